@@ -1,0 +1,45 @@
+#pragma once
+// Isolated XDG data, config, cache and runtime folders for one test run, so
+// tests never see the developer's own settings, vault files or caches.
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace zupo::test {
+
+class TempAppData
+{
+public:
+    TempAppData();
+    ~TempAppData();
+    TempAppData(const TempAppData &) = delete;
+    TempAppData &operator=(const TempAppData &) = delete;
+
+    QString Root() const { return _dir.path(); }
+    QString DataHome() const { return _dir.path() + QStringLiteral("/data"); }
+    QString ConfigHome() const { return _dir.path() + QStringLiteral("/config"); }
+    QString CacheHome() const { return _dir.path() + QStringLiteral("/cache"); }
+
+    // Every file below the root whose bytes contain needle (for "no secret on disk" checks).
+    QStringList FilesContaining(const QByteArray &needle) const;
+
+private:
+    QTemporaryDir _dir;
+    QByteArray _saved[3];
+};
+
+} // namespace zupo::test
+
+// Like QTEST_MAIN, but the XDG folders point into a fresh temporary folder
+// before the application object exists.
+#define ZUPO_TEST_MAIN(TestObject)                                                  \
+    int main(int argc, char *argv[])                                                \
+    {                                                                               \
+        zupo::test::TempAppData appData;                                            \
+        QGuiApplication app(argc, argv);                                            \
+        QCoreApplication::setApplicationName(QStringLiteral("zupo"));               \
+        QCoreApplication::setOrganizationName(QStringLiteral("zupo"));              \
+        QTEST_SET_MAIN_SOURCE_PATH                                                  \
+        TestObject tc;                                                              \
+        return QTest::qExec(&tc, argc, argv);                                       \
+    }
