@@ -1,0 +1,162 @@
+#pragma once
+// Playback for the feed and the editing pages: an interface the view models
+// talk to, the real player over QMediaPlayer (shown through a QML VideoOutput),
+// and the scheduler that raises named timeline markers as playback passes them.
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+class QMediaPlayer;
+class QAudioOutput;
+
+namespace platform::media {
+
+// A named point on a player's timeline, in milliseconds.
+struct TimelineMarker
+{
+    QString Text;
+    qint64 Time = 0;
+    bool operator==(const TimelineMarker &) const = default;
+};
+
+// The states a media element goes through, as its users test them.
+enum class MediaElementState { Closed, Opening, Buffering, Playing, Paused, Stopped };
+
+class IMediaPlayer;
+
+// Raises each marker of a player once, as its position passes the marker's
+// time. Position reports of the player drive it; while the player plays, a
+// timer aimed at the next marker asks for the position in between, so a marker
+// is not late by a whole position-report interval.
+class MarkerScheduler : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MarkerScheduler(IMediaPlayer *player);
+
+    // Re-reads the player's markers; only those after the current position stay armed.
+    void Rearm();
+    // Called with each new position (the player's PositionChanged).
+    void OnPosition(qint64 ms);
+    // Markers not yet raised, in time order.
+    QList<TimelineMarker> Pending() const { return _pending; }
+
+private:
+    void AimTimer();
+    void OnTimer();
+
+    IMediaPlayer *_player;
+    QList<TimelineMarker> _pending;
+    QTimer _timer;
+    qint64 _lastPosition = 0;
+};
+
+// What the view models hold: a media element. Every implementation reports
+// position, state and failures through these signals; markers are raised by
+// the scheduler the base owns.
+class IMediaPlayer : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QUrl Source READ Source NOTIFY SourceChanged)
+    Q_PROPERTY(int CurrentState READ CurrentStateValue NOTIFY CurrentStateChanged)
+    Q_PROPERTY(qint64 Position READ Position NOTIFY PositionChanged)
+    Q_PROPERTY(qint64 NaturalDuration READ NaturalDuration NOTIFY NaturalDurationChanged)
+    Q_PROPERTY(bool IsMuted READ IsMuted WRITE SetIsMuted NOTIFY IsMutedChanged)
+public:
+    explicit IMediaPlayer(QObject *parent = nullptr);
+    ~IMediaPlayer() override = default;
+
+    // An empty URL clears the source and closes the element.
+    Q_INVOKABLE virtual void SetSource(const QUrl &source) = 0;
+    virtual QUrl Source() const = 0;
+    Q_INVOKABLE virtual void Play() = 0;
+    Q_INVOKABLE virtual void Pause() = 0;
+    Q_INVOKABLE virtual void Stop() = 0;
+    // Milliseconds from the start of the current source.
+    virtual qint64 Position() const = 0;
+    Q_INVOKABLE virtual void SetPosition(qint64 ms) = 0;
+    // Milliseconds; -1 while it is not known (nothing open, or a live stream).
+    virtual qint64 NaturalDuration() const = 0;
+    virtual MediaElementState CurrentState() const = 0;
+    int CurrentStateValue() const { return static_cast<int>(CurrentState()); }
+    virtual bool IsMuted() const = 0;
+    virtual void SetIsMuted(bool muted) = 0;
+
+    // The element's markers. Changing them re-arms the scheduler; a marker
+    // already behind the position is not raised.
+    QList<TimelineMarker> Markers() const { return _markers; }
+    void ClearMarkers();
+    void AddMarker(const TimelineMarker &marker);
+    void SetMarkers(const QList<TimelineMarker> &markers);
+
+    // The view that showed this player is gone; holders drop their handlers.
+    void RaiseUnloaded() { emit Unloaded(); }
+    // Speed of playback, for aiming the marker timer (1 = normal).
+    virtual double PlaybackRate() const { return 1.0; }
+    MarkerScheduler *Scheduler() const { return _scheduler; }
+
+signals:
+    void SourceChanged();
+    void CurrentStateChanged();
+    void PositionChanged(qint64 ms);
+    void NaturalDurationChanged();
+    void IsMutedChanged();
+    void MediaOpened();
+    void MediaEnded();
+    void MediaFailed(const QString &message);
+    void MarkerReached(const platform::media::TimelineMarker &marker);
+    void MarkersChanged();
+    void Unloaded();
+
+private:
+    QList<TimelineMarker> _markers;
+    MarkerScheduler *_scheduler;
+};
+
+// The real player: QMediaPlayer with an audio output. Give it the QML
+// VideoOutput item that shows it through SetVideoOutput (or the VideoOutput
+// property from QML).
+class MediaPlayer : public IMediaPlayer
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject *VideoOutput READ VideoOutput WRITE SetVideoOutput NOTIFY VideoOutputChanged)
+public:
+    explicit MediaPlayer(QObject *parent = nullptr);
+    ~MediaPlayer() override;
+
+    void SetSource(const QUrl &source) override;
+    QUrl Source() const override;
+    void Play() override;
+    void Pause() override;
+    void Stop() override;
+    qint64 Position() const override;
+    void SetPosition(qint64 ms) override;
+    qint64 NaturalDuration() const override;
+    MediaElementState CurrentState() const override { return _state; }
+    bool IsMuted() const override;
+    void SetIsMuted(bool muted) override;
+
+    QObject *VideoOutput() const { return _videoOutput; }
+    Q_INVOKABLE void SetVideoOutput(QObject *videoOutput);
+    QMediaPlayer *Backend() const { return _player; }
+    double PlaybackRate() const override;
+
+signals:
+    void VideoOutputChanged();
+
+private:
+    void UpdateState();
+
+    QMediaPlayer *_player = nullptr;
+    QAudioOutput *_audio = nullptr;
+    QPointer<QObject> _videoOutput;
+    MediaElementState _state = MediaElementState::Closed;
+};
+
+} // namespace platform::media
+
+Q_DECLARE_METATYPE(platform::media::TimelineMarker)
