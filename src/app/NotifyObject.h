@@ -5,6 +5,8 @@
 // property) and the generic PropertyChanged(name) that C++ observers use.
 // ZUPO_PROPERTY declares the property, its getter, setter, signal and field in
 // one line; moc expands the macro, so the Q_PROPERTY inside it is seen.
+// type_identity_t keeps `const` on the member itself when T is a pointer
+// (ZUPO_PROPERTY(Child *, Item) gives Child *const &, not const Child *&).
 
 #include <QObject>
 #include <QString>
@@ -67,8 +69,8 @@ private:
 #define ZUPO_PROPERTY(T, Name)                                                           \
     Q_PROPERTY(T Name READ Name WRITE Set##Name NOTIFY Name##Changed)                    \
 public:                                                                                  \
-    const T &Name() const { return _##Name; }                                            \
-    void Set##Name(const T &v)                                                           \
+    const std::type_identity_t<T> &Name() const { return _##Name; }                      \
+    void Set##Name(const std::type_identity_t<T> &v)                                     \
     {                                                                                    \
         SetProperty(_##Name, v, &std::remove_pointer_t<decltype(this)>::Name##Changed, #Name); \
     }                                                                                    \
@@ -81,8 +83,8 @@ private:                                                                        
 #define ZUPO_PROPERTY_INIT(T, Name, Init)                                                \
     Q_PROPERTY(T Name READ Name WRITE Set##Name NOTIFY Name##Changed)                    \
 public:                                                                                  \
-    const T &Name() const { return _##Name; }                                            \
-    void Set##Name(const T &v)                                                           \
+    const std::type_identity_t<T> &Name() const { return _##Name; }                      \
+    void Set##Name(const std::type_identity_t<T> &v)                                     \
     {                                                                                    \
         SetProperty(_##Name, v, &std::remove_pointer_t<decltype(this)>::Name##Changed, #Name); \
     }                                                                                    \

@@ -1,0 +1,20 @@
+#pragma once
+// One entry of the recent searches (settings file "RecentSearches").
+
+#include "app/NotifyObject.h"
+#include "app/Serialization.h"
+
+namespace zupo {
+
+class ZupoRecentSearch : public NotifyObject
+{
+    Q_OBJECT
+    ZUPO_PROPERTY(QString, Query)
+
+public:
+    Q_INVOKABLE explicit ZupoRecentSearch(QObject *parent = nullptr) : NotifyObject(parent) {}
+};
+
+} // namespace zupo
+
+ZUPO_JSON_LIST(zupo::ZupoRecentSearch)

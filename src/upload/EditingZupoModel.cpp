@@ -1,0 +1,1 @@
+#include "upload/EditingZupoModel.h"
