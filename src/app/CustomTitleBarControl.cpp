@@ -1,0 +1,160 @@
+#include "app/CustomTitleBarControl.h"
+
+#include "app/App.h"
+#include "app/BasePage.h"
+#include "app/PopupPageManager.h"
+#include "app/RootVisual.h"
+#include "app/ViewContext.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/WindowService.h"
+
+namespace zupo {
+
+namespace {
+QPointer<CustomTitleBarControl> g_current;
+}
+
+CustomTitleBarControl::CustomTitleBarControl(ViewContext *context, QObject *parent)
+    : NotifyControl(parent), _context(context)
+{
+    auto *w = context->Window();
+    SetWidth(w->Width());
+    connect(w, &platform::ui::WindowService::SizeChanged, this, [this, w] { SetWidth(w->Width()); });
+    connect(w, &platform::ui::WindowService::TitleBarChanged, this, &CustomTitleBarControl::OnTitleBarChanged);
+    auto hookFrame = [this] {
+        if (auto *f = _context ? _context->RootFrame() : nullptr)
+            connect(f, &platform::ui::Frame::Navigated, this, &CustomTitleBarControl::UpdateBackButtonVisual,
+                    Qt::UniqueConnection);
+    };
+    hookFrame();
+    connect(context, &ViewContext::RootFrameChanged, this, hookFrame);
+    SetIsVisible(w->IsTitleBarVisible());
+    SetActualHeight(w->IsTitleBarVisible() ? w->TitleBarHeight() : 0);
+}
+
+void CustomTitleBarControl::Show(ViewContext *context)
+{
+    if (!context) context = ViewContext::Main();
+    // Only the main window has a title bar of ours.
+    if (context->IsShareView()) return;
+    auto *bar = new CustomTitleBarControl(context, context);
+    bar->SetIsRightToLeft(App::PageFlowIsRightToLeft());
+    if (g_current && g_current != bar) g_current->deleteLater();
+    g_current = bar;
+}
+
+CustomTitleBarControl *CustomTitleBarControl::Current() { return g_current; }
+
+void CustomTitleBarControl::ResetForTest()
+{
+    if (g_current) g_current->deleteLater();
+    g_current = nullptr;
+}
+
+void CustomTitleBarControl::OnTitleBarChanged()
+{
+    auto *w = _context->Window();
+    SetIsVisible(w->IsTitleBarVisible());
+    SetActualHeight(w->IsTitleBarVisible() ? w->TitleBarHeight() : 0);
+    App::PublishTitleBarChanged();
+}
+
+void CustomTitleBarControl::UpdateBackButtonVisual()
+{
+    SetIsBackAndBrandingVisible(true);
+    platform::ui::Frame *root = _context ? _context->RootFrame() : nullptr;
+    bool canGoBack = root && root->CanGoBack();
+    if (root)
+        if (auto *page = qobject_cast<BasePage *>(root->Content())) canGoBack = page->NavigationHelper()->CanGoBack();
+    SetIsBackButtonVisible(canGoBack);
+    SetIsIconVisible(!canGoBack);
+}
+
+NavigationHelper *CustomTitleBarControl::CommandTarget() const
+{
+    if (!_context) return nullptr;
+    if (auto *rv = RootVisual::Of(_context)) {
+        platform::ui::Frame *secondary = rv->SecondaryFrame();
+        if (secondary && secondary->Content() && _context->Window()->Width() < 1100) {
+            auto *page = qobject_cast<BasePage *>(secondary->Content());
+            return page ? page->NavigationHelper() : nullptr;
+        }
+    }
+    platform::ui::Frame *root = _context->RootFrame();
+    auto *page = root ? qobject_cast<BasePage *>(root->Content()) : nullptr;
+    return page ? page->NavigationHelper() : nullptr;
+}
+
+void CustomTitleBarControl::GoBackCommand()
+{
+    if (auto *h = CommandTarget()) h->GoBack();
+}
+
+void CustomTitleBarControl::GoForwardCommand()
+{
+    if (auto *h = CommandTarget()) h->GoForward();
+}
+
+void CustomTitleBarControl::Back_Click()
+{
+    if (auto *h = CommandTarget(); h && h->CanGoBack()) h->GoBack();
+}
+
+bool CustomTitleBarControl::SystemBackRequested(bool alreadyHandled)
+{
+    if (alreadyHandled) return false;
+    auto *h = CommandTarget();
+    if (!h || !h->CanGoBack()) return false;
+    h->GoBack();
+    return true;
+}
+
+bool CustomTitleBarControl::KeyDown(int key, int modifiers)
+{
+    const bool alt = modifiers & Qt::AltModifier;
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    if (key == Qt::Key_Back && !alt && !ctrl && !shift) {
+        GoBackCommand();
+        return true;
+    }
+    if (key == Qt::Key_Left && alt && !ctrl && !shift) {
+        GoBackCommand();
+        return true;
+    }
+    if (key == Qt::Key_Forward && !alt && !ctrl && !shift) {
+        GoForwardCommand();
+        return true;
+    }
+    if (key == Qt::Key_Right && alt && !ctrl && !shift) {
+        GoForwardCommand();
+        return true;
+    }
+    return false;
+}
+
+bool CustomTitleBarControl::KeyUp(int key, int, bool focusIsTextInput)
+{
+    if (key == Qt::Key_Backspace && !focusIsTextInput) {
+        GoBackCommand();
+        return true;
+    }
+    if (key == Qt::Key_Escape && _context && _context->Popups()->IsOpen()) {
+        _context->Popups()->CloseAndForget(true);
+        return true;
+    }
+    return false;
+}
+
+bool CustomTitleBarControl::PointerPressed(int buttons)
+{
+    if (buttons & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton)) return false;
+    const bool first = buttons & Qt::BackButton;
+    const bool second = buttons & Qt::ForwardButton;
+    if (first == second) return false;
+    if (first) GoBackCommand();
+    else GoForwardCommand();
+    return true;
+}
+
+} // namespace zupo

@@ -1,0 +1,76 @@
+#include "app/ViewContext.h"
+
+#include "app/PopupPageManager.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/WindowService.h"
+
+#include <QCoreApplication>
+
+namespace zupo {
+
+namespace {
+QPointer<ViewContext> g_main;
+QPointer<ViewContext> g_share;
+QPointer<ViewContext> g_current;
+} // namespace
+
+ViewContext::ViewContext(bool isShareView, QObject *parent) : QObject(parent), _isShareView(isShareView) {}
+
+ViewContext::~ViewContext() = default;
+
+platform::ui::Frame *ViewContext::RootFrame() const { return _rootFrame; }
+
+void ViewContext::SetRootFrame(platform::ui::Frame *f)
+{
+    if (_rootFrame == f) return;
+    _rootFrame = f;
+    if (f) f->SetContext(this);
+    emit RootFrameChanged();
+}
+
+PopupPageManager *ViewContext::Popups()
+{
+    if (!_popups) _popups = new PopupPageManager(this, this);
+    return _popups;
+}
+
+platform::ui::DialogHost *ViewContext::Dialogs()
+{
+    if (!_dialogs) _dialogs = new platform::ui::DialogHost(this);
+    return _dialogs;
+}
+
+platform::ui::WindowService *ViewContext::Window()
+{
+    if (!_window) _window = new platform::ui::WindowService(this);
+    return _window;
+}
+
+ViewContext *ViewContext::Main()
+{
+    if (!g_main) g_main = new ViewContext(false, qApp);
+    return g_main;
+}
+
+ViewContext *ViewContext::Share() { return g_share; }
+
+ViewContext *ViewContext::NewShare()
+{
+    ClearShare();
+    g_share = new ViewContext(true, qApp);
+    return g_share;
+}
+
+void ViewContext::ClearShare()
+{
+    if (g_current == g_share) g_current = nullptr;
+    if (g_share) g_share->deleteLater();
+    g_share = nullptr;
+}
+
+ViewContext *ViewContext::Current() { return g_current ? g_current.data() : Main(); }
+
+void ViewContext::SetCurrent(ViewContext *c) { g_current = c; }
+
+} // namespace zupo

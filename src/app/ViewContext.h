@@ -1,0 +1,63 @@
+#pragma once
+// Everything the app ties to "the current view": the main window and the
+// share window live on the same GUI thread, so code that needs the view's
+// root frame, popup layer, dialogs or window asks the view context instead of
+// the thread.
+
+#include <QObject>
+#include <QPointer>
+
+namespace platform::ui {
+class Frame;
+class DialogHost;
+class WindowService;
+} // namespace platform::ui
+
+namespace zupo {
+
+class PopupPageManager;
+
+class ViewContext : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ViewContext(bool isShareView, QObject *parent = nullptr);
+    ~ViewContext() override;
+
+    bool IsShareView() const { return _isShareView; }
+
+    platform::ui::Frame *RootFrame() const;
+    void SetRootFrame(platform::ui::Frame *f);
+
+    // The window's content (the RootVisual); null until the window is set up.
+    QObject *Content() const { return _content; }
+    void SetContent(QObject *c) { _content = c; }
+
+    // Created on first use, one per view.
+    PopupPageManager *Popups();
+    platform::ui::DialogHost *Dialogs();
+    platform::ui::WindowService *Window();
+
+    // The main view's context (created on first use) and the share view's (or null).
+    static ViewContext *Main();
+    static ViewContext *Share();
+    // Creates a fresh share context (dropping the previous one) / forgets it.
+    static ViewContext *NewShare();
+    static void ClearShare();
+    // The view being served: the share view while it is active, else the main view.
+    static ViewContext *Current();
+    static void SetCurrent(ViewContext *c);
+
+signals:
+    void RootFrameChanged();
+
+private:
+    bool _isShareView;
+    QPointer<platform::ui::Frame> _rootFrame;
+    QPointer<QObject> _content;
+    PopupPageManager *_popups = nullptr;
+    platform::ui::DialogHost *_dialogs = nullptr;
+    platform::ui::WindowService *_window = nullptr;
+};
+
+} // namespace zupo
