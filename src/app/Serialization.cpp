@@ -71,6 +71,7 @@ struct Prop
     const QMetaObject *childType = nullptr; // Object, Gadget
     const JsonListHandler *list = nullptr;  // List
     bool enumAsText = false;
+    bool omitEmpty = false; // plain form: an empty list is left out like a null
 };
 
 struct ClassTable
@@ -156,6 +157,7 @@ std::shared_ptr<const ClassTable> BuildTable(const QMetaObject *mo)
         const QString wire = ClassInfo(mo, "json:" + name);
         p.wireName = wire.isEmpty() ? QString::fromLatin1(name) : wire;
         p.enumAsText = ClassInfo(mo, "jsonenum:" + name) == QLatin1String("text");
+        p.omitEmpty = ClassInfo(mo, "jsonomitempty:" + name) == QLatin1String("true");
         const std::optional<Kind> kind = KindOf(mp, p);
         if (!kind) {
             qWarning("json: %s.%s has a type the JSON layer does not map (%s); it is skipped",
@@ -273,6 +275,8 @@ private:
                 if (_mode.typeNames) _w.Name(p.wireName).Null();
                 continue;
             }
+            if (p.omitEmpty && !_mode.typeNames && p.kind == Kind::List && p.list->Count(v.constData()) == 0)
+                continue;
             _w.Name(p.wireName);
             Value(p, v);
         }

@@ -7,6 +7,8 @@
 // declaration order under the property name, or under the name given by
 // Q_CLASSINFO("json:Prop", "wire_name"). Enumerations are written as their
 // number, or as their key text with Q_CLASSINFO("jsonenum:Prop", "text").
+// Q_CLASSINFO("jsonomitempty:Prop", "true") leaves an empty list out of the
+// plain form, as a null member is.
 //
 // Supported member types: QString, bool, int, qint64, double, QDateTime,
 // zupo::DateTime (tick precision), QStringList, QUrl, std::optional of

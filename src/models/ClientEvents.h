@@ -3,6 +3,8 @@
 // device, as the "/jot" batch carries them. Keys are snake_case, enumerations
 // travel as text, and absent values are left out of the JSON.
 
+#include "app/Serialization.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -310,16 +312,17 @@ class EventDetails : public QObject
     Q_OBJECT
     Q_CLASSINFO("json:Timestamp", "timestamp")
     Q_CLASSINFO("json:Items", "items")
+    Q_CLASSINFO("jsonomitempty:Items", "true")
     Q_CLASSINFO("json:HttpRequestDetails", "http_request_details")
     Q_PROPERTY(double Timestamp MEMBER Timestamp)
-    Q_PROPERTY(std::optional<QList<zupo::EventItem *>> Items MEMBER Items)
+    Q_PROPERTY(QList<zupo::EventItem *> Items MEMBER Items)
     Q_PROPERTY(zupo::HttpRequestDetails *HttpRequestDetails MEMBER HttpRequestDetails)
 public:
     // Takes the time stamp.
     Q_INVOKABLE explicit EventDetails(QObject *parent = nullptr);
     double Timestamp = 0;
-    // Absent for events without items, so the key is left out.
-    std::optional<QList<EventItem *>> Items;
+    // Left out of the JSON when empty.
+    QList<EventItem *> Items;
     zupo::HttpRequestDetails *HttpRequestDetails = nullptr;
 };
 
@@ -442,6 +445,9 @@ public:
     Q_INVOKABLE explicit SkrivoLog(QObject *parent = nullptr) : QObject(parent) {}
     QList<ClientEvent *> Events; // not owned
 };
+
+ZUPO_JSON_LIST(EventItem)
+ZUPO_JSON_LIST(ClientEvent)
 
 // Decimal ids as the events carry them: no sign, spaces or separators; 0 otherwise.
 qint64 ParseEventId(const QString &text);

@@ -1,0 +1,184 @@
+#pragma once
+// The user's own recent changes to posts and users (likes, re-posts,
+// follows, blocks, caption edits), kept in memory until sign-out and applied
+// to lists and profiles that are shown again from saved page state without
+// being downloaded anew. Used on the GUI thread only.
+
+#include "people/ZupoToggleButtonState.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace zupo {
+
+class Entity;
+
+struct ReplaceUserDataConsistency
+{
+    std::optional<bool> Following;
+    std::optional<bool> FollowRequestPending;
+    std::optional<bool> Blocking;
+    std::optional<qint64> FollowerCount;
+};
+
+struct ReplaceZupoDataConsistency
+{
+    std::optional<ZupoToggleButtonState> LikeButtonState;
+    std::optional<ZupoToggleButtonState> RezupoButtonState;
+    qint64 LikeCount = 0;
+    qint64 RezupoCount = 0;
+    bool Following = false;
+    QString Description; // null when the caption did not change
+    // The new caption's entities; shared so a record can be applied many times.
+    std::shared_ptr<QList<Entity *>> Entities;
+};
+
+class DataConsistencyProvider
+{
+public:
+    DataConsistencyProvider() = default;
+    DataConsistencyProvider(const DataConsistencyProvider &) = delete;
+    DataConsistencyProvider &operator=(const DataConsistencyProvider &) = delete;
+
+    // The app's one provider (App.DataConsistency).
+    static DataConsistencyProvider &Current();
+
+    bool ReplacePosts = false;
+    bool ReplaceLikes = false;
+    bool ReplaceFollowing = false;
+    bool ReplaceZupoFollowing = false;
+    QHash<QString, ReplaceUserDataConsistency> ReplaceUser;
+    QHash<QString, ReplaceZupoDataConsistency> ReplaceZupo;
+
+    // Posts: like and re-post states, counts, the author's following flag and
+    // a new caption. Returns whether the post's following flag changed.
+    template <typename PostViewModel>
+    bool ProcessZupoList(PostViewModel &post) const;
+    // Every post of a list; a changed following flag spreads to the author's
+    // other posts of the list (their model only).
+    template <typename PostViewModelPointers>
+    void ProcessZupoList(const PostViewModelPointers &posts) const;
+
+    // Users: follow and block state of each post's author.
+    template <typename PostViewModel>
+    void ProcessZupoUserList(PostViewModel &post) const;
+    template <typename PostViewModelPointers>
+    void ProcessZupoUserList(const PostViewModelPointers &posts) const;
+
+    // A profile shown again.
+    template <typename UserModel>
+    void ProcessOtherUser(UserModel &user) const;
+    template <typename UserModelPointers>
+    void ProcessUserList(const UserModelPointers &users) const
+    {
+        for (auto *u : users)
+            if (u) ProcessOtherUser(*u);
+    }
+
+    bool HasUserToProcess(const QString &userId) const
+    {
+        if (userId.trimmed().isEmpty()) return false;
+        return ReplaceUser.contains(userId);
+    }
+
+    // Whether any change flag was set since the last call; clears them.
+    bool ResyncZupos()
+    {
+        const bool any = ReplacePosts || ReplaceLikes || ReplaceFollowing || ReplaceZupoFollowing;
+        ReplacePosts = ReplaceLikes = ReplaceFollowing = ReplaceZupoFollowing = false;
+        return any;
+    }
+
+    // At sign-out: forgets every record (the flags stay as they are).
+    void Clear()
+    {
+        ReplaceUser.clear();
+        ReplaceZupo.clear();
+    }
+};
+
+// ---- templates: post view models (Model() with PostId, UserId, Likes,
+// Reposts, Following; SetLikeButtonState, SetRezupoButtonState, SetIsFollowing,
+// Blocking, UpdateDescription) and user models (UserId, Following,
+// FollowRequested, Blocking, FollowerCount with setters)
+
+template <typename PostViewModel>
+bool DataConsistencyProvider::ProcessZupoList(PostViewModel &post) const
+{
+    auto *model = post.Model();
+    if (!model) return false;
+    const auto it = ReplaceZupo.constFind(model->PostId());
+    if (it == ReplaceZupo.constEnd()) return false;
+    const ReplaceZupoDataConsistency &r = *it;
+    post.SetLikeButtonState(r.LikeButtonState);
+    post.SetRezupoButtonState(r.RezupoButtonState);
+    if (model->Likes()) model->Likes()->SetCount(r.LikeCount);
+    if (model->Reposts()) model->Reposts()->SetCount(r.RezupoCount);
+    bool followingChanged = false;
+    if (model->Following() != r.Following) {
+        model->SetFollowing(r.Following);
+        post.SetIsFollowing(r.Following);
+        followingChanged = true;
+    }
+    if (!r.Description.isNull())
+        post.UpdateDescription(r.Description, r.Entities ? *r.Entities : QList<Entity *>());
+    return followingChanged;
+}
+
+template <typename PostViewModelPointers>
+void DataConsistencyProvider::ProcessZupoList(const PostViewModelPointers &posts) const
+{
+    for (auto *post : posts) {
+        if (!post || !ProcessZupoList(*post)) continue;
+        const auto *changed = post->Model();
+        for (auto *other : posts) {
+            if (!other || !other->Model()) continue;
+            if (other->Model()->UserId() == changed->UserId()) other->Model()->SetFollowing(changed->Following());
+        }
+    }
+}
+
+template <typename PostViewModel>
+void DataConsistencyProvider::ProcessZupoUserList(PostViewModel &post) const
+{
+    auto *model = post.Model();
+    if (!model) return;
+    const auto it = ReplaceUser.constFind(model->UserId());
+    if (it == ReplaceUser.constEnd()) return;
+    const ReplaceUserDataConsistency &r = *it;
+    if (!r.Following || *r.Following != model->Following()) {
+        const bool following = r.Following.value_or(false);
+        model->SetFollowing(following);
+        post.SetIsFollowing(following);
+    }
+    if (r.Blocking.value_or(false)) {
+        // A blocked author offers no follow button.
+        model->SetFollowing(true);
+        post.SetIsFollowing(true);
+        post.Blocking = true;
+    }
+}
+
+template <typename PostViewModelPointers>
+void DataConsistencyProvider::ProcessZupoUserList(const PostViewModelPointers &posts) const
+{
+    for (auto *post : posts)
+        if (post) ProcessZupoUserList(*post);
+}
+
+template <typename UserModel>
+void DataConsistencyProvider::ProcessOtherUser(UserModel &user) const
+{
+    const auto it = ReplaceUser.constFind(user.UserId());
+    if (it == ReplaceUser.constEnd()) return;
+    const ReplaceUserDataConsistency &r = *it;
+    user.SetFollowing(r.Following.value_or(user.Following()));
+    if (r.FollowRequestPending) user.SetFollowRequested(*r.FollowRequestPending);
+    if (r.Blocking) user.SetBlocking(*r.Blocking);
+    if (r.FollowerCount) user.SetFollowerCount(*r.FollowerCount);
+}
+
+} // namespace zupo
