@@ -1,0 +1,36 @@
+#include "web/ModelDecoder.h"
+
+#include "app/Serialization.h"
+
+namespace zupo {
+
+bool ModelDecoder::IsBlank(const QByteArray &body) { return body.trimmed().isEmpty(); }
+
+QJsonObject ModelDecoder::ParseObject(const QByteArray &body)
+{
+    try {
+        return Serialization::ParseObject(body);
+    } catch (const JsonError &e) {
+        throw JsonDecodeException(e.Message());
+    }
+}
+
+void ModelDecoder::ReadRecord(QObject *target, const QJsonObject &json)
+{
+    try {
+        Serialization::ReadInto(target, json);
+    } catch (const JsonError &e) {
+        throw JsonDecodeException(e.Message());
+    }
+}
+
+QJsonValue ModelDecoder::Member(const QJsonObject &json, QLatin1String name)
+{
+    const auto exact = json.constFind(name);
+    if (exact != json.constEnd()) return exact.value();
+    for (auto it = json.constBegin(); it != json.constEnd(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0) return it.value();
+    return QJsonValue(QJsonValue::Undefined);
+}
+
+} // namespace zupo

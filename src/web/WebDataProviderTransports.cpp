@@ -1,0 +1,355 @@
+// The transports of WebDataProvider: request set-up, headers, sending,
+// reply expansion and the failure mapping shared by every endpoint.
+
+#include "web/WebDataProvider.h"
+
+#include "models/KwazoErrorModel.h"
+#include "models/LiveErrorModel.h"
+#include "web/OAuth.h"
+#include "web/ServiceExceptions.h"
+#include "web/WebSettings.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <zlib.h>
+
+#include <qcoro/qcoronetworkreply.h>
+
+Q_LOGGING_CATEGORY(lcWeb, "zupo.web")
+
+namespace zupo {
+
+const QStringList WebDataProvider::LangValues = {
+    QStringLiteral("ar"),         QStringLiteral("af"),         QStringLiteral("da"),
+    QStringLiteral("de"),         QStringLiteral("en"),         QStringLiteral("en-GB"),
+    QStringLiteral("es"),         QStringLiteral("fa"),         QStringLiteral("fi"),
+    QStringLiteral("fil"),        QStringLiteral("fr"),         QStringLiteral("he"),
+    QStringLiteral("hi"),         QStringLiteral("hu"),         QStringLiteral("id"),
+    QStringLiteral("in"),         QStringLiteral("it"),         QStringLiteral("ja"),
+    QStringLiteral("ko"),         QStringLiteral("ms"),         QStringLiteral("ms-Latn-MY"),
+    QStringLiteral("msa"),        QStringLiteral("nb"),         QStringLiteral("nb-NO"),
+    QStringLiteral("nl"),         QStringLiteral("no"),         QStringLiteral("pl"),
+    QStringLiteral("pt"),         QStringLiteral("ru"),         QStringLiteral("sw"),
+    QStringLiteral("sv"),         QStringLiteral("th"),         QStringLiteral("tl"),
+    QStringLiteral("tr"),         QStringLiteral("zh-CN"),      QStringLiteral("zh-HK"),
+    QStringLiteral("zh-Hans"),    QStringLiteral("zh-Hans-CN"), QStringLiteral("zh-Hant"),
+    QStringLiteral("zh-Hant-HK"), QStringLiteral("zh-Hant-TW"), QStringLiteral("zh-TW"),
+    QStringLiteral("zh-rCN"),     QStringLiteral("zh-rHK"),
+};
+
+namespace {
+QMutex gAcceptLangLock;
+std::optional<QString> gAcceptLang;
+
+// Expands one content coding; none when the data is not of that coding.
+std::optional<QByteArray> Inflate(const QByteArray &data, int windowBits)
+{
+    z_stream zs{};
+    if (inflateInit2(&zs, windowBits) != Z_OK) return std::nullopt;
+    QByteArray out;
+    char chunk[16384];
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    zs.avail_in = uInt(data.size());
+    int rc = Z_OK;
+    do {
+        zs.next_out = reinterpret_cast<Bytef *>(chunk);
+        zs.avail_out = sizeof chunk;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END) break;
+        out.append(chunk, qsizetype(sizeof chunk - zs.avail_out));
+    } while (rc != Z_STREAM_END && (zs.avail_in > 0 || zs.avail_out == 0));
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END) return std::nullopt;
+    return out;
+}
+
+// Undoes the codings of Content-Encoding, last applied first. The client
+// asks for gzip and deflate itself, so Qt leaves the body as it came.
+std::optional<QByteArray> ExpandBody(QByteArray body, const QByteArray &contentEncoding)
+{
+    QList<QByteArray> codings = contentEncoding.split(',');
+    for (auto it = codings.rbegin(); it != codings.rend(); ++it) {
+        const QByteArray coding = it->trimmed().toLower();
+        if (coding.isEmpty() || coding == "identity") continue;
+        if (body.isEmpty()) continue;
+        std::optional<QByteArray> expanded;
+        if (coding == "gzip" || coding == "x-gzip") {
+            expanded = Inflate(body, 16 + MAX_WBITS);
+        } else if (coding == "deflate") {
+            // "deflate" means the zlib format; some servers send raw deflate data.
+            expanded = Inflate(body, MAX_WBITS);
+            if (!expanded) expanded = Inflate(body, -MAX_WBITS);
+        }
+        if (!expanded) return std::nullopt;
+        body = std::move(*expanded);
+    }
+    return body;
+}
+
+// The six "no network" codes for failures that came without any reply.
+quint32 NetworkHResult(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::HostNotFoundError: return ErrorCodes::WININET_E_NAME_NOT_RESOLVED;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyTimeoutError: return ErrorCodes::WININET_E_CANNOT_CONNECT;
+    case QNetworkReply::ProxyConnectionClosedError: return ErrorCodes::WININET_E_CONNECTION_ABORTED;
+    case QNetworkReply::RemoteHostClosedError: return ErrorCodes::WININET_E_CONNECTION_RESET;
+    case QNetworkReply::ProxyNotFoundError: return ErrorCodes::INET_E_RESOURCE_NOT_FOUND;
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::UnknownNetworkError: return ErrorCodes::ERROR_WINHTTP_NO_CM_CONNECTION;
+    default: return Exception::GeneralHResult;  // TLS, redirects, protocol: not "no network"
+    }
+}
+
+// Errors Qt raises only because of the HTTP status; the status tells them already.
+bool IsStatusError(QNetworkReply::NetworkError error)
+{
+    return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+}
+
+// The address without query, fragment or user info: safe to show and log.
+QString Redacted(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+}
+
+QString SafeErrorText(const QNetworkReply *reply)
+{
+    QString text = reply->errorString();
+    for (const QString &full : {reply->url().toString(), reply->url().toDisplayString(),
+                                reply->request().url().toString(), reply->request().url().toDisplayString()})
+        if (!full.isEmpty()) text.replace(full, Redacted(reply->url()));
+    return text;
+}
+} // namespace
+
+void ResetAcceptLang()
+{
+    QMutexLocker lock(&gAcceptLangLock);
+    gAcceptLang.reset();
+}
+
+WebDataProvider::WebDataProvider(QObject *parent)
+    : QObject(parent), _nam(new QNetworkAccessManager(this))
+{
+    const auto settings = WebSettings::Current();
+    ApiKey = settings->KwazoConsumerKey();
+    ApiSecret = settings->KwazoConsumerSecret();
+    // Never follow a redirect on a guess; each request says which it allows.
+    _nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+WebDataProvider::~WebDataProvider() = default;
+
+QString WebDataProvider::AcceptLangFor(const QString &languages)
+{
+    const QString first = languages.section(QLatin1Char(';'), 0, 0);
+    if (LangValues.contains(first)) return first;
+    return first.section(QLatin1Char('-'), 0, 0);
+}
+
+QString WebDataProvider::AcceptLangValue()
+{
+    QMutexLocker lock(&gAcceptLangLock);
+    if (!gAcceptLang) gAcceptLang = AcceptLangFor(WebSettings::Current()->PreferredLanguages().value(0));
+    return *gAcceptLang;
+}
+
+QString WebDataProvider::PathSegment(const QString &text) { return OAuth::OAuthUrlEncode(text); }
+
+void WebDataProvider::SetHeaders(QNetworkRequest &request, WebPlatform platform) const
+{
+    const auto settings = WebSettings::Current();
+    const QByteArray version = settings->ClientVersion().toUtf8();
+    const QByteArray client = ClientName.toUtf8() + '/' + version;
+    request.setRawHeader("Accept", "application/json");
+    request.setRawHeader("Accept-Language", AcceptLangValue().toUtf8());
+    request.setRawHeader("User-Agent", client);
+    request.setRawHeader("X-Zupo-Client", client);
+    request.setRawHeader("Accept-Encoding", "gzip, deflate");
+    if (platform == WebPlatform::Kwazo) {
+        request.setRawHeader("X-Kwazo-Client", KwazoClientName.toUtf8());
+        request.setRawHeader("X-Kwazo-Client-Version", version);
+        request.setRawHeader("X-Client-UUID", settings->DeviceId().toUtf8());
+    }
+    if (platform == WebPlatform::Zupo) {
+        // The session key goes only to the hosts the settings name as Zupo's.
+        const std::optional<IWebSettings::Session> session = settings->ZupoSession();
+        if (session && !session->Key.isEmpty() && WebSettings::IsZupoHost(request.url()))
+            request.setRawHeader("zupo-session-id", session->Key.toUtf8());
+    }
+}
+
+QString WebDataProvider::WithQuery(const QString &path, const std::optional<ParameterCollection> &parameters)
+{
+    if (!parameters || parameters->IsEmpty()) return path;
+    // A path that has a query already gets the pairs appended to it.
+    const QChar joiner = path.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
+    return path + joiner + parameters->ToDataString();
+}
+
+QByteArray WebDataProvider::KwazoAuthorization(const QString &url, const QString &token, const QString &callbackUrl,
+                                               const std::optional<ParameterCollection> &parameters) const
+{
+    const QString credential = OAuth::GenerateAuthorizationHeader(
+        QStringLiteral("POST"), url, ApiKey, ApiSecret, token, QString(), callbackUrl,
+        parameters ? &*parameters : nullptr);
+    return "OAuth " + credential.toUtf8();
+}
+
+std::shared_ptr<const Exception> WebDataProvider::Failure(const std::exception &e)
+{
+    if (const auto *ours = dynamic_cast<const Exception *>(&e)) return ours->Clone();
+    return std::make_shared<Exception>(QString::fromUtf8(e.what()));
+}
+
+std::shared_ptr<BaseZupoResponseModel<>> WebDataProvider::DecodeEnvelope(const QByteArray &body)
+{
+    return ModelDecoder::Decode<BaseZupoResponseModel<>>(body);
+}
+
+std::shared_ptr<const Exception> WebDataProvider::KwazoFailure(const QByteArray &body)
+{
+    try {
+        const auto errors = ModelDecoder::Decode<KwazoErrorResponseModel>(body);
+        return std::make_shared<KwazoException>(errors.get());
+    } catch (const std::exception &e) {
+        return Failure(e);
+    }
+}
+
+std::shared_ptr<const Exception> WebDataProvider::LiveFailure(const QByteArray &body)
+{
+    try {
+        const auto reply = ModelDecoder::Decode<LiveErrorResponseModel>(body);
+        return std::make_shared<MicrosoftLiveException>(reply.get());
+    } catch (const std::exception &e) {
+        return Failure(e);
+    }
+}
+
+void WebDataProvider::QueueSignOut()
+{
+    if (_signOutQueued) return;
+    _signOutQueued = true;
+    // Queued on the GUI thread and not awaited: the reply goes back to its caller at once.
+    QMetaObject::invokeMethod(
+        this, [this] { RunSignOut(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<void> WebDataProvider::RunSignOut()
+{
+    try {
+        if (_signOutHandler) co_await _signOutHandler();
+    } catch (const std::exception &e) {
+        qCWarning(lcWeb) << "sign-out failed:" << e.what();
+    }
+    _signOutQueued = false;
+}
+
+QCoro::Task<QByteArray> WebDataProvider::Send(Request req, ApiResult<> &result)
+{
+    const QUrl url(req.Url, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        result.Error = std::make_shared<Exception>(QStringLiteral("The request address is not a valid absolute URL."));
+        co_return QByteArray();
+    }
+    if (req.Cancellation && req.Cancellation->IsCancellationRequested()) {
+        result.Error = std::make_shared<OperationCanceledException>();
+        co_return QByteArray();
+    }
+
+    QNetworkRequest request(url);
+    SetHeaders(request, req.Platform);
+    if (!req.Authorization.isEmpty()) request.setRawHeader("Authorization", req.Authorization);
+    if (!req.ContentType.isEmpty()) request.setRawHeader("Content-Type", req.ContentType);
+    // A redirect must not carry the session header to another host.
+    if (req.Platform == WebPlatform::Zupo)
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+
+    QNetworkReply *raw = nullptr;
+    if (req.Stream) raw = _nam->sendCustomRequest(request, req.Method, req.Stream);
+    else if (req.HasBody) raw = _nam->sendCustomRequest(request, req.Method, req.Body);
+    else raw = _nam->sendCustomRequest(request, req.Method);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
+
+    if (req.Progress) {
+        auto progress = std::make_shared<HttpProgress>();
+        HttpProgressCallback callback = req.Progress;
+        connect(raw, &QNetworkReply::uploadProgress, raw, [progress, callback](qint64 sent, qint64 total) {
+            progress->BytesSent = sent;
+            progress->TotalBytesToSend = total >= 0 ? std::optional<qint64>(total) : std::nullopt;
+            callback(*progress);
+        });
+        connect(raw, &QNetworkReply::downloadProgress, raw, [progress, callback](qint64 received, qint64 total) {
+            progress->BytesReceived = received;
+            progress->TotalBytesToReceive = total >= 0 ? std::optional<qint64>(total) : std::nullopt;
+            callback(*progress);
+        });
+    }
+    if (req.Cancellation) req.Cancellation->OnCancel(raw, [raw] { raw->abort(); });
+
+    if (!raw->isFinished()) co_await raw;
+
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        HttpResponseMessage message;
+        message.StatusCode = status.toInt();
+        message.ReasonPhrase = raw->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+        message.Headers = raw->rawHeaderPairs();
+        message.RequestUri = raw->url();
+        result.HttpResponse = std::move(message);
+    }
+    if ((req.Cancellation && req.Cancellation->IsCancellationRequested())
+        || raw->error() == QNetworkReply::OperationCanceledError) {
+        result.Error = std::make_shared<OperationCanceledException>();
+        co_return QByteArray();
+    }
+    if (raw->error() != QNetworkReply::NoError && !(status.isValid() && IsStatusError(raw->error()))) {
+        const quint32 hresult = status.isValid() ? Exception::GeneralHResult : NetworkHResult(raw->error());
+        result.Error = std::make_shared<HttpRequestException>(SafeErrorText(raw), hresult);
+        qCInfo(lcWeb) << req.Method << Redacted(url) << "failed:" << result.Error->Message();
+        co_return QByteArray();
+    }
+
+    std::optional<QByteArray> body = ExpandBody(raw->readAll(), raw->rawHeader("Content-Encoding"));
+    if (!body) {
+        result.Error = std::make_shared<Exception>(QStringLiteral("The reply body could not be decompressed."));
+        co_return QByteArray();
+    }
+    co_return *body;
+}
+
+QCoro::Task<ApiResult<QIODevice>> WebDataProvider::GetZupoAuthStream(QString path,
+                                                                     std::optional<ParameterCollection> parameters)
+{
+    ApiResult<QIODevice> result;
+    Request request;
+    request.Method = "GET";
+    request.Url = WithQuery(path, parameters);
+    request.Platform = WebPlatform::Zupo;
+    const QByteArray body = co_await Send(std::move(request), result);
+    if (result.HttpResponse && !result.Error) {
+        auto buffer = std::make_shared<QBuffer>();
+        buffer->setData(body);
+        buffer->open(QIODevice::ReadOnly);
+        result.Model = std::move(buffer);
+    }
+    co_return result;
+}
+
+} // namespace zupo
