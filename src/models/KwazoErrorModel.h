@@ -2,6 +2,7 @@
 // The error records of a failed Kwazo API reply: {"errors":[{"message":..,"code":32}]}.
 
 #include "app/NotifyObject.h"
+#include "app/Serialization.h"
 
 #include <QList>
 
@@ -17,6 +18,12 @@ public:
     // One line of KwazoException's text.
     QString ToString() const { return QStringLiteral("%1: %2").arg(Code(), Message()); }
 };
+
+} // namespace zupo
+
+ZUPO_JSON_LIST(zupo::KwazoErrorModel)
+
+namespace zupo {
 
 class KwazoErrorResponseModel : public NotifyObject
 {

@@ -112,12 +112,10 @@ quint32 NetworkHResult(QNetworkReply::NetworkError error)
     }
 }
 
-// Errors Qt raises only because of the HTTP status; the status tells them already.
-bool IsStatusError(QNetworkReply::NetworkError error)
-{
-    return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
-}
+// Errors Qt raises only because of the HTTP status (400 is "protocol invalid
+// operation", 404 "content not found" ...); the status tells them already.
+// Below 100 are the failures of the connection itself.
+bool IsStatusError(QNetworkReply::NetworkError error) { return error >= 100; }
 
 // The address without query, fragment or user info: safe to show and log.
 QString Redacted(const QUrl &url)

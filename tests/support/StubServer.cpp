@@ -63,7 +63,12 @@ StubServer::StubServer(QObject *parent) : QObject(parent)
     connect(&_server, &QTcpServer::newConnection, this, &StubServer::OnNewConnection);
 }
 
-StubServer::~StubServer() = default;
+StubServer::~StubServer()
+{
+    // The sockets go with the server; their signals must not reach this half-destroyed object.
+    for (QTcpSocket *socket : _server.findChildren<QTcpSocket *>()) socket->disconnect(this);
+    _server.close();
+}
 
 bool StubServer::Start()
 {
