@@ -1,0 +1,20 @@
+#pragma once
+// Navigation parameter of the profile pages.
+
+#include "app/NotifyObject.h"
+#include "app/Serialization.h"
+
+namespace zupo {
+
+class ProfileNavigationViewModel : public NotifyObject
+{
+    Q_OBJECT
+    ZUPO_PROPERTY(int, NavigationState) // the profile tab, first tab 0
+    ZUPO_PROPERTY(QString, CurrentZupoID)
+    ZUPO_PROPERTY(QString, UserId)
+
+public:
+    Q_INVOKABLE explicit ProfileNavigationViewModel(QObject *parent = nullptr) : NotifyObject(parent) {}
+};
+
+} // namespace zupo
