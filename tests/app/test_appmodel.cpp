@@ -1,0 +1,108 @@
+// Command line forms, forwarding to the running instance, the previous
+// execution state and a suspension whose handler fails.
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QtTest>
+#include <future>
+
+#include "platform/appmodel/Activation.h"
+#include "platform/appmodel/Lifecycle.h"
+#include "platform/appmodel/SingleInstance.h"
+#include "support/TempAppData.h"
+
+using namespace platform::appmodel;
+
+class TestAppModel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<int>("files");
+        QTest::newRow("none") << QStringList{} << int(ActivationKind::Launch) << "" << "" << 0;
+        QTest::newRow("link") << QStringList{"zupo://post/1"} << int(ActivationKind::Protocol) << "" << "zupo://post/1" << 0;
+        QTest::newRow("args") << QStringList{"--args", "{\"Type\":\"x\"}"} << int(ActivationKind::Launch)
+                              << "{\"Type\":\"x\"}" << "" << 0;
+        QTest::newRow("args without text") << QStringList{"--args"} << int(ActivationKind::Launch) << "" << "" << 0;
+        QTest::newRow("share") << QStringList{"--share", "a.mp4", "/tmp/b.mp4"} << int(ActivationKind::ShareTarget)
+                               << "" << "" << 2;
+        QTest::newRow("unknown option") << QStringList{"--evil"} << int(ActivationKind::Launch) << "" << "" << 0;
+        QTest::newRow("other scheme") << QStringList{"http://x/"} << int(ActivationKind::Launch) << "" << "" << 0;
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, kind);
+        QFETCH(QString, arguments);
+        QFETCH(QString, uri);
+        QFETCH(int, files);
+        const ActivationArgs a = CommandLine::Parse(args);
+        QCOMPARE(int(a.Kind), kind);
+        QCOMPARE(a.Arguments, arguments);
+        QCOMPARE(a.Uri, uri);
+        QCOMPARE(a.Files.size(), files);
+        for (const auto &f : a.Files) QVERIFY(QDir::isAbsolutePath(f));
+    }
+
+    void secondInstanceForwardsItsArguments()
+    {
+        const QString key = SingleInstance::DefaultKey() + QStringLiteral("-t");
+        SingleInstance running(key);
+        QVERIFY(running.Listen());
+        QSignalSpy received(&running, &SingleInstance::ArgumentsReceived);
+        // the second start blocks while it sends, so it runs on its own thread
+        auto second = std::async(std::launch::async, [key] {
+            SingleInstance other(key);
+            return other.TryForward({QStringLiteral("zupo://home"), QStringLiteral("x y")}, 5000);
+        });
+        QTRY_COMPARE(received.count(), 1);
+        QCOMPARE(received.at(0).at(0).toStringList(), (QStringList{"zupo://home", "x y"}));
+        QTRY_VERIFY(second.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+        QVERIFY(second.get());
+
+        SingleInstance nobody(key + QStringLiteral("-none"));
+        QVERIFY(!nobody.TryForward({}, 200));
+    }
+
+    void previousExecutionState()
+    {
+        QFile::remove(Lifecycle::MarkerPath());
+        Lifecycle first;
+        QCOMPARE(first.Start(), ApplicationExecutionState::NotRunning);
+        // the run never ended cleanly
+        Lifecycle second;
+        QCOMPARE(second.Start(), ApplicationExecutionState::Terminated);
+    }
+
+    void failingSuspendingHandlerStillSuspends()
+    {
+        Lifecycle l;
+        l.Start();
+        bool ran = false;
+        l.SetSuspendingHandler([&ran]() -> QCoro::Task<> {
+            ran = true;
+            throw std::runtime_error("disk full");
+            co_return;
+        });
+        QSignalSpy suspended(&l, &Lifecycle::Suspended);
+        QSignalSpy resumed(&l, &Lifecycle::Resumed);
+        auto t = l.Suspend();
+        QTRY_COMPARE(suspended.count(), 1);
+        QVERIFY(ran);
+        QVERIFY(l.IsSuspended());
+        QFile marker(Lifecycle::MarkerPath());
+        QVERIFY(marker.open(QIODevice::ReadOnly));
+        QCOMPARE(marker.readAll(), QByteArray("suspended"));
+        l.Resume();
+        QCOMPARE(resumed.count(), 1);
+        l.Resume(); // not suspended: nothing
+        QCOMPARE(resumed.count(), 1);
+    }
+};
+
+ZUPO_TEST_MAIN(TestAppModel)
+#include "test_appmodel.moc"
