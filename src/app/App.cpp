@@ -1,6 +1,8 @@
 #include "app/App.h"
 
 #include "app/BasePage.h"
+#include "app/EventAggregator.h"
+#include "app/Events.h"
 #include "app/NavigationExtensions.h"
 #include "app/ViewContext.h"
 #include "platform/ui/Frame.h"
@@ -39,10 +41,22 @@ bool App::IsActivePage(const platform::ui::Page *page) { return NavigationExtens
 
 bool App::PageFlowIsRightToLeft() { return false; }
 
-void App::SubscribeToResuming(BasePage *) {}
+void App::SubscribeToResuming(BasePage *page) { ViewContext::Current()->Bus()->Subscribe(page); }
 
-void App::PublishPinState(platform::ui::Page *, bool, bool) {}
+namespace {
+ViewContext *ContextOf(platform::ui::Page *page)
+{
+    auto *frame = page ? page->Frame() : nullptr;
+    auto *ctx = frame ? qobject_cast<ViewContext *>(frame->Context()) : nullptr;
+    return ctx ? ctx : ViewContext::Current();
+}
+} // namespace
 
-void App::PublishTitleBarChanged() {}
+void App::PublishPinState(platform::ui::Page *page, bool isPinVisible, bool isPinPressed)
+{
+    ContextOf(page)->Bus()->Publish(PinStateChanged{isPinVisible, isPinPressed});
+}
+
+void App::PublishTitleBarChanged() { ViewContext::Main()->Bus()->Publish(TitleBarChanged{}); }
 
 } // namespace zupo

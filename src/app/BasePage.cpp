@@ -82,7 +82,7 @@ void BasePage::LoadState()
 
 void BasePage::ClearPageState() { _navigationHelper->ClearPageState(); }
 
-void BasePage::HandleAppResuming()
+void BasePage::Handle(const AppResuming &)
 {
     if (App::IsActivePage(this)) LoadState();
 }

@@ -3,6 +3,8 @@
 // state across navigation and suspension, reloads on resumption, and applies
 // the back-stack requests of App (ClearBackStack, ClearLastPage).
 
+#include "app/EventAggregator.h"
+#include "app/Events.h"
 #include "app/NavigationHelper.h"
 #include "app/NotifyPage.h"
 
@@ -11,7 +13,7 @@
 
 namespace zupo {
 
-class BasePage : public NotifyPage
+class BasePage : public NotifyPage, public IEventHandler<AppResuming>
 {
     Q_OBJECT
     Q_PROPERTY(QObject *NavigationHelper READ NavigationHelperObject CONSTANT)
@@ -53,8 +55,11 @@ protected:
     virtual void LoadState(QObject *sender, LoadStateEventArgs &e);
     virtual void SaveState(QObject *sender, SaveStateEventArgs &e) {}
 
+public:
     // Resumption of the app: reloads when this page is the one shown.
-    void HandleAppResuming();
+    void Handle(const AppResuming &) override;
+
+protected:
 
 signals:
     void NavigationParamChanged();

@@ -1,5 +1,6 @@
 #include "app/ViewContext.h"
 
+#include "app/EventAggregator.h"
 #include "app/PopupPageManager.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Frame.h"
@@ -20,6 +21,8 @@ ViewContext::ViewContext(bool isShareView, QObject *parent) : QObject(parent), _
 ViewContext::~ViewContext() = default;
 
 platform::ui::Frame *ViewContext::RootFrame() const { return _rootFrame; }
+
+std::shared_ptr<EventAggregator> ViewContext::Bus() const { return EventAggregator::Current(Kind()); }
 
 void ViewContext::SetRootFrame(platform::ui::Frame *f)
 {
@@ -58,6 +61,7 @@ ViewContext *ViewContext::Share() { return g_share; }
 ViewContext *ViewContext::NewShare()
 {
     ClearShare();
+    EventAggregator::ClearSecondary();
     g_share = new ViewContext(true, qApp);
     return g_share;
 }

@@ -6,6 +6,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <memory>
+
+#include "app/ViewKind.h"
 
 namespace platform::ui {
 class Frame;
@@ -16,6 +19,7 @@ class WindowService;
 namespace zupo {
 
 class PopupPageManager;
+class EventAggregator;
 
 class ViewContext : public QObject
 {
@@ -25,6 +29,9 @@ public:
     ~ViewContext() override;
 
     bool IsShareView() const { return _isShareView; }
+    ViewKind Kind() const { return _isShareView ? ViewKind::Share : ViewKind::Main; }
+    // The view's event bus.
+    std::shared_ptr<EventAggregator> Bus() const;
 
     platform::ui::Frame *RootFrame() const;
     void SetRootFrame(platform::ui::Frame *f);
