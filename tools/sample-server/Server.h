@@ -1,0 +1,63 @@
+#pragma once
+// The HTTP side of the sample server: loopback only, the API of Api.cpp, the
+// media files with range requests, the control endpoint for injected faults,
+// gzip for clients that ask for it, and the state file after every change.
+
+#include "Api.h"
+
+#include <QAbstractHttpServer>
+#include <QPointer>
+#include <QRegularExpression>
+
+class QTcpSocket;
+
+namespace zupo::sample {
+
+// One rule of POST /_control/faults: which requests it hits and what it does.
+struct Fault
+{
+    QString Pattern;           // path pattern, "*" matches any run of characters
+    QRegularExpression Match;  // Pattern, anchored
+    QByteArray Method;         // empty: any method
+    int Status = 0;            // answer with this status and an error envelope
+    QString Code;              // envelope code of that answer (default: the status)
+    QString Error;             // envelope error text of that answer
+    int DelayMs = 0;           // wait before answering
+    QString Body;              // "truncated", "notJson", "empty" or empty
+    bool Drop = false;         // close the connection without an answer
+    int Count = 1;             // requests it applies to; -1: until cleared
+
+    QJsonObject ToJson() const;
+    static bool FromJson(const QJsonObject &o, Fault *out, QString *error);
+};
+
+class Server : public QAbstractHttpServer
+{
+public:
+    Server(Store &store, Folders folders, QString stateFile, QObject *parent = nullptr);
+
+    // Listens on 127.0.0.1 (port 0: a free one); false when that fails.
+    bool Listen(quint16 port);
+    QString BaseUrl() const { return _api.BaseUrl(); }
+
+    void Save();
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    void Answer(QPointer<QTcpSocket> socket, const Request &request, const Fault &fault, bool faulted);
+    Reply Compute(const Request &request);
+    Reply Control(const Request &request);
+    Reply Media(const Request &request);
+    // truncate: announce the whole body but send only its first half
+    static void Write(QTcpSocket *socket, const Request &request, const Reply &reply, bool truncate = false);
+
+    Store &_store;
+    Api _api;
+    QString _stateFile;
+    QList<Fault> _faults;
+};
+
+} // namespace zupo::sample

@@ -1,0 +1,95 @@
+// zupo-sample-server: a local stand-in for the Zupo web API and media-upload
+// host, with sample data, for the tests and for running the app offline.
+
+#include "Server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace zupo::sample;
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zupo-sample-server"));
+
+    QCommandLineParser args;
+    args.setApplicationDescription(QStringLiteral(
+        "A local Zupo web API with sample data. Listens on 127.0.0.1 only."));
+    args.addHelpOption();
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (0: a free one)."),
+                                  QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption data(QStringLiteral("data"),
+                                  QStringLiteral("Keep the state and uploads in DIR, so they survive a restart."),
+                                  QStringLiteral("DIR"));
+    const QCommandLineOption media(QStringLiteral("media-dir"),
+                                   QStringLiteral("Folder of the generated sample clips, thumbnails and avatars."),
+                                   QStringLiteral("DIR"));
+    args.addOptions({port, data, media});
+    args.process(app);
+    if (!args.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "unexpected argument %s\n", qPrintable(args.positionalArguments().first()));
+        return 2;
+    }
+    bool portOk = false;
+    const uint portNumber = args.value(port).toUInt(&portOk);
+    if (!portOk || portNumber > 65535) {
+        std::fprintf(stderr, "--port needs a number from 0 to 65535\n");
+        return 2;
+    }
+
+    const QString mediaDir = args.isSet(media)
+                                 ? QDir(args.value(media)).absolutePath()
+                                 : QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../sample-media")).absolutePath();
+    if (!QFile::exists(mediaDir + QStringLiteral("/clips/clip-00.mp4"))) {
+        std::fprintf(stderr, "no sample clips in %s (the build makes them; or give --media-dir)\n", qPrintable(mediaDir));
+        return 1;
+    }
+
+    Store store;
+    QString stateFile;
+    QTemporaryDir scratch; // uploads of a run without --data
+    Folders folders{mediaDir, scratch.path() + QStringLiteral("/uploads")};
+    if (args.isSet(data)) {
+        const QString dir = QDir(args.value(data)).absolutePath();
+        if (!QDir().mkpath(dir)) {
+            std::fprintf(stderr, "cannot create %s\n", qPrintable(dir));
+            return 1;
+        }
+        folders.Uploads = dir + QStringLiteral("/uploads");
+        stateFile = dir + QStringLiteral("/state.json");
+        QFile file(stateFile);
+        if (file.open(QIODevice::ReadOnly)) {
+            QJsonParseError err{};
+            const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &err);
+            if (err.error != QJsonParseError::NoError || !store.FromJson(doc.object())) {
+                // keep the unreadable file for a look, start again from the sample data
+                const QString aside = stateFile + QStringLiteral(".unreadable");
+                QFile::remove(aside);
+                file.close();
+                QFile::rename(stateFile, aside);
+                std::fprintf(stderr, "%s is not a state this server wrote; moved to %s, starting afresh\n",
+                             qPrintable(stateFile), qPrintable(aside));
+            }
+        }
+    }
+    if (store.users.isEmpty())
+        store.Seed(MediaCounts{ZUPO_SAMPLE_CLIPS, ZUPO_SAMPLE_AVATARS, ZUPO_SAMPLE_CHANNELS});
+    QDir().mkpath(folders.Uploads);
+
+    Server server(store, folders, stateFile);
+    if (!server.Listen(quint16(portNumber))) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", portNumber);
+        return 1;
+    }
+    server.Save();
+    std::printf("zupo-sample-server listening on %s\n", qPrintable(server.BaseUrl()));
+    std::fflush(stdout);
+    return app.exec();
+}
