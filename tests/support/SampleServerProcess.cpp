@@ -1,0 +1,75 @@
+#include "support/SampleServerProcess.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace zupo::test {
+
+SampleServerProcess::SampleServerProcess(QStringList extraArguments) : _arguments(std::move(extraArguments)) {}
+
+SampleServerProcess::~SampleServerProcess() { Stop(); }
+
+QString SampleServerProcess::Program()
+{
+    QString dir = qEnvironmentVariable("ZUPO_BIN_DIR");
+    if (dir.isEmpty())
+        dir = QStringLiteral(ZUPO_BINARY_DIR "/bin");
+    return dir + QStringLiteral("/zupo-sample-server");
+}
+
+bool SampleServerProcess::Start(int timeoutMs)
+{
+    Stop();
+    _error.clear();
+    _log.clear();
+    const QString program = Program();
+    if (!QFileInfo(program).isExecutable()) {
+        _error = QStringLiteral("%1 is missing; build the zupo-sample-server target").arg(program);
+        return false;
+    }
+    _process.setProgram(program);
+    _process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + _arguments);
+    _process.start();
+    if (!_process.waitForStarted(timeoutMs)) {
+        _error = _process.errorString();
+        return false;
+    }
+    static const QRegularExpression address(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)"));
+    QByteArray out;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (_process.canReadLine() || _process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
+            out += _process.readAllStandardOutput();
+            const auto m = address.match(QString::fromUtf8(out));
+            if (m.hasMatch()) {
+                _baseUrl = m.captured(1);
+                return true;
+            }
+        }
+        if (_process.state() != QProcess::Running)
+            break;
+    }
+    _error = QStringLiteral("the sample server printed no address: %1 %2")
+                 .arg(QString::fromUtf8(out), QString::fromUtf8(_process.readAllStandardError()));
+    Stop();
+    return false;
+}
+
+void SampleServerProcess::Stop()
+{
+    if (_process.state() != QProcess::NotRunning) {
+        _log += QString::fromUtf8(_process.readAllStandardError());
+        _process.kill();
+        _process.waitForFinished(5000);
+    }
+    _baseUrl.clear();
+}
+
+QString SampleServerProcess::Log()
+{
+    _log += QString::fromUtf8(_process.readAllStandardError());
+    return _log;
+}
+
+} // namespace zupo::test

@@ -1,0 +1,47 @@
+#pragma once
+// Starts build/bin/zupo-sample-server on a free loopback port for a test,
+// reads the base address it prints, and stops it again when the test ends.
+//
+//   zupo::test::SampleServerProcess server;
+//   QVERIFY2(server.Start(), qPrintable(server.ErrorString()));
+//   qputenv("ZUPO_API_URL", server.BaseUrl().toUtf8());   // and ZUPO_MEDIA_URL
+//
+// The same server stands in for the web API host and the media-upload host.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace zupo::test {
+
+class SampleServerProcess
+{
+public:
+    // extraArguments go to the server, for example {"--data", dir}.
+    explicit SampleServerProcess(QStringList extraArguments = {});
+    ~SampleServerProcess();
+    SampleServerProcess(const SampleServerProcess &) = delete;
+    SampleServerProcess &operator=(const SampleServerProcess &) = delete;
+
+    // Starts the server and waits (up to timeoutMs) for its address.
+    bool Start(int timeoutMs = 20000);
+    // Kills the server and waits for it to end; Start may be called again.
+    void Stop();
+
+    bool IsRunning() const { return _process.state() == QProcess::Running; }
+    QString BaseUrl() const { return _baseUrl; }          // "http://127.0.0.1:PORT"
+    QString ErrorString() const { return _error; }
+    QString Log();                                          // what the server wrote to stderr so far
+
+    // The server program: $ZUPO_BIN_DIR/zupo-sample-server, else the build tree's bin/.
+    static QString Program();
+
+private:
+    QStringList _arguments;
+    QProcess _process;
+    QString _baseUrl;
+    QString _error;
+    QString _log;
+};
+
+} // namespace zupo::test
