@@ -8,6 +8,7 @@
 // type_identity_t keeps `const` on the member itself when T is a pointer
 // (ZUPO_PROPERTY(Child *, Item) gives Child *const &, not const Child *&).
 
+#include <QMetaMethod>
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -50,7 +51,9 @@ public:                                                                         
         if (::zupo::detail::SameValue(storage, value)) return false;                     \
         storage = value;                                                                 \
         if (signal) emit(static_cast<Self *>(this)->*signal)();                          \
-        emit PropertyChanged(QString::fromLatin1(name));                                 \
+        /* records are filled by the thousand with nobody listening: no name then */      \
+        static const QMetaMethod changed = QMetaMethod::fromSignal(&Self::PropertyChanged); \
+        if (isSignalConnected(changed)) emit PropertyChanged(QString::fromLatin1(name));  \
         return true;                                                                     \
     }                                                                                    \
     template <typename T>                                                                \

@@ -58,7 +58,7 @@ using detail::JsonListHandler;
 // ---------------------------------------------------------------- per-class tables
 
 enum class Kind {
-    String, Bool, Int, Int64, Double, QtDateTime, TickDateTime, StringList, Url,
+    String, Bool, Int, Int64, Double, QtDateTime, TickDateTime, StringList, Url, IntList, OptIntList,
     OptString, OptBool, OptInt, OptInt64, OptDouble, OptTickDateTime,
     Enum, Object, Gadget, List, VariantMap, Variant, JsonObject, JsonArray, JsonValue,
 };
@@ -74,12 +74,70 @@ struct Prop
     bool omitEmpty = false; // plain form: an empty list is left out like a null
 };
 
+// Member names looked up without regard to case and without allocating: the
+// server's names ("userId") rarely match the property names ("UserId") exactly.
+class FoldedIndex
+{
+public:
+    static size_t Hash(QStringView key)
+    {
+        size_t h = 1469598103934665603ull;
+        for (const QChar c : key) {
+            char16_t u = c.unicode();
+            if (u >= u'A' && u <= u'Z') u = char16_t(u + 32);
+            else if (u >= 0x80) u = c.toCaseFolded().unicode();
+            h = (h ^ u) * 1099511628211ull;
+        }
+        return h;
+    }
+
+    void Build(const std::vector<QString> &names)
+    {
+        size_t size = 8;
+        while (size < names.size() * 2) size *= 2;
+        _buckets.assign(size, -1);
+        _names = &names;
+        for (int i = 0; i < int(names.size()); ++i) {
+            size_t b = Hash(names[size_t(i)]) & (size - 1);
+            while (_buckets[b] >= 0) {
+                if (names[size_t(_buckets[b])].compare(names[size_t(i)], Qt::CaseInsensitive) == 0) {
+                    _collisions = true;
+                    break;
+                }
+                b = (b + 1) & (size - 1);
+            }
+            if (_buckets[b] < 0) _buckets[b] = i;
+        }
+    }
+
+    // The first member whose name equals key without regard to case, or -1.
+    int Find(QStringView key) const
+    {
+        const size_t mask = _buckets.size() - 1;
+        for (size_t b = Hash(key) & mask; _buckets[b] >= 0; b = (b + 1) & mask) {
+            const QString &name = (*_names)[size_t(_buckets[b])];
+            if (name.size() == key.size() && QStringView(name).compare(key, Qt::CaseInsensitive) == 0)
+                return _buckets[b];
+        }
+        return -1;
+    }
+
+    // Two members differ only in case, so an exact lookup has to come first.
+    bool HasCollisions() const { return _collisions; }
+
+private:
+    std::vector<int> _buckets;
+    const std::vector<QString> *_names = nullptr;
+    bool _collisions = false;
+};
+
 struct ClassTable
 {
     const QMetaObject *metaObject = nullptr;
     std::vector<Prop> props; // writable, supported, in declaration order
+    std::vector<QString> wireNames; // wireNames[i] is props[i].wireName
     QHash<QString, int> exact;
-    QHash<QString, int> folded;
+    FoldedIndex folded;
     int constructor = -1;    // QObject records: index of the constructor used
     bool constructorTakesParent = false;
 };
@@ -91,6 +149,8 @@ const int kOptInt64 = qMetaTypeId<std::optional<qint64>>();
 const int kOptDouble = qMetaTypeId<std::optional<double>>();
 const int kTickDateTime = qMetaTypeId<DateTime>();
 const int kOptTickDateTime = qMetaTypeId<std::optional<DateTime>>();
+const int kIntList = qMetaTypeId<QList<int>>();
+const int kOptIntList = qMetaTypeId<std::optional<QList<int>>>();
 
 QString ClassInfo(const QMetaObject *mo, const QByteArray &name)
 {
@@ -126,6 +186,8 @@ std::optional<Kind> KindOf(const QMetaProperty &p, Prop &out)
     if (id == kOptDouble) return Kind::OptDouble;
     if (id == kTickDateTime) return Kind::TickDateTime;
     if (id == kOptTickDateTime) return Kind::OptTickDateTime;
+    if (id == kIntList) return Kind::IntList;
+    if (id == kOptIntList) return Kind::OptIntList;
     if ((t.flags() & QMetaType::PointerToQObject) && t.metaObject()) {
         out.childType = t.metaObject();
         return Kind::Object;
@@ -168,9 +230,9 @@ std::shared_ptr<const ClassTable> BuildTable(const QMetaObject *mo)
         const int index = int(table->props.size());
         table->props.push_back(p);
         table->exact.insert(p.wireName, index);
-        const QString folded = p.wireName.toLower();
-        if (!table->folded.contains(folded)) table->folded.insert(folded, index);
+        table->wireNames.push_back(p.wireName);
     }
+    table->folded.Build(table->wireNames);
     if (isObject) {
         for (int i = 0; i < mo->constructorCount(); ++i) {
             const QMetaMethod c = mo->constructor(i);
@@ -295,6 +357,7 @@ private:
         case Kind::OptInt64: return !static_cast<const std::optional<qint64> *>(v.constData())->has_value();
         case Kind::OptDouble: return !static_cast<const std::optional<double> *>(v.constData())->has_value();
         case Kind::OptTickDateTime: return !static_cast<const std::optional<DateTime> *>(v.constData())->has_value();
+        case Kind::OptIntList: return !static_cast<const std::optional<QList<int>> *>(v.constData())->has_value();
         case Kind::Object: return *static_cast<QObject *const *>(v.constData()) == nullptr;
         case Kind::Variant: return !v.value<QVariant>().isValid() || v.value<QVariant>().isNull();
         case Kind::JsonValue: {
@@ -326,6 +389,21 @@ private:
             }
             _w.BeginArray();
             for (const QString &s : list) _w.Value(s);
+            _w.EndArray();
+            if (_mode.typeNames) _w.EndObject();
+            break;
+        }
+        case Kind::IntList:
+        case Kind::OptIntList: {
+            const QList<int> &list = p.kind == Kind::IntList ? *static_cast<const QList<int> *>(d)
+                                                             : **static_cast<const std::optional<QList<int>> *>(d);
+            if (_mode.typeNames) {
+                _w.BeginObject();
+                _w.Name(u"$type").Value(Serialization::ListTypeName(QStringLiteral("Int32")));
+                _w.Name(u"$values");
+            }
+            _w.BeginArray();
+            for (int i : list) _w.Value(i);
             _w.EndArray();
             if (_mode.typeNames) _w.EndObject();
             break;
@@ -428,14 +506,11 @@ public:
         std::vector<std::unique_ptr<QObject>> made;
         for (auto it = json.constBegin(); it != json.constEnd(); ++it) {
             const QString key = it.key();
-            bool exact = true;
-            auto found = table.exact.constFind(key);
-            if (found == table.exact.cend()) {
-                exact = false;
-                found = table.folded.constFind(key.toLower());
-                if (found == table.folded.cend()) continue; // not a member of this record
-            }
-            const int index = *found;
+            int index = -1;
+            if (table.folded.HasCollisions()) index = table.exact.value(key, -1);
+            if (index < 0) index = table.folded.Find(key);
+            if (index < 0) continue; // not a member of this record
+            const bool exact = table.wireNames[size_t(index)] == key;
             // the exact name wins over one that matches only without regard to case
             if (slot[index] >= 0 && exactly[index] && !exact) continue;
             const Prop &p = table.props[size_t(index)];
@@ -451,7 +526,18 @@ public:
         if (!gadget) {
             QObject *owner = static_cast<QObject *>(target);
             for (auto &o : made) o.release()->setParent(owner);
-            for (const Pending &pv : pending) pv.prop->meta.write(owner, pv.value);
+            for (Pending &pv : pending) {
+                // values built with the member's exact type skip QMetaProperty::write's
+                // conversions and go straight to the setter
+                if (pv.value.metaType() != pv.prop->meta.metaType()) {
+                    pv.prop->meta.write(owner, pv.value);
+                    continue;
+                }
+                int status = -1;
+                int flags = 0;
+                void *argv[] = {pv.value.data(), &pv.value, &status, &flags};
+                QMetaObject::metacall(owner, QMetaObject::WriteProperty, pv.prop->meta.propertyIndex(), argv);
+            }
         } else {
             // gadgets hold values; objects inside them stay unowned as with any gadget
             for (auto &o : made) o.release();
@@ -604,6 +690,22 @@ public:
                 else Fail(p, "a list of strings", item);
             }
             return QVariant(list);
+        }
+        case Kind::IntList:
+        case Kind::OptIntList: {
+            if (null) {
+                if (p.kind == Kind::IntList) return QVariant::fromValue(QList<int>());
+                return QVariant::fromValue(std::optional<QList<int>>());
+            }
+            QList<int> list;
+            for (const QJsonValue &item : Elements(&p, v, nullptr)) {
+                const auto n = item.isDouble() ? Integer(item) : std::nullopt;
+                if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+                    Fail(p, "a list of 32-bit integers", item);
+                list.append(int(*n));
+            }
+            if (p.kind == Kind::IntList) return QVariant::fromValue(list);
+            return QVariant::fromValue(std::optional<QList<int>>(list));
         }
         case Kind::Enum: {
             const QMetaEnum e = p.meta.enumerator();

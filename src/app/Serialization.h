@@ -11,8 +11,8 @@
 // plain form, as a null member is.
 //
 // Supported member types: QString, bool, int, qint64, double, QDateTime,
-// zupo::DateTime (tick precision), QStringList, QUrl, std::optional of
-// QString/bool/int/qint64/double/zupo::DateTime, enumerations, record
+// zupo::DateTime (tick precision), QStringList, QList<int>, QUrl, std::optional of
+// QString/bool/int/qint64/double/zupo::DateTime/QList<int>, enumerations, record
 // pointers (created through the meta-object, parented to their owner),
 // QList of record pointers or gadgets (declare ZUPO_JSON_LIST(Type) once, in
 // the record's header), QVariantMap, QVariant, QJsonObject, QJsonArray, QJsonValue.

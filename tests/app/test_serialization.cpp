@@ -77,6 +77,7 @@ private:
     ZUPO_PROPERTY(sample::Child *, Single)
     ZUPO_PROPERTY(QList<sample::Child *>, Children)
     ZUPO_PROPERTY(sample::Point, Where)
+    ZUPO_PROPERTY(std::optional<QList<int>>, Range)
     Q_PROPERTY(QString Display READ Display)
 public:
     Q_INVOKABLE explicit Record(QObject *parent = nullptr) : NotifyObject(parent)
@@ -134,7 +135,7 @@ private slots:
                               "\"Tags\":{\"$type\":\"List[String]\",\"$values\":[]},\"Single\":null,"
                               "\"Children\":{\"$type\":\"List[Zupo.Tests.Child, Zupo]\",\"$values\":"
                               "[{\"$type\":\"Zupo.Tests.Child, Zupo\",\"Label\":null,\"Rank\":3}]},"
-                              "\"Where\":{\"$type\":\"Zupo.Tests.Point, Zupo\",\"X\":0,\"Y\":0}}");
+                              "\"Where\":{\"$type\":\"Zupo.Tests.Point, Zupo\",\"X\":0,\"Y\":0},\"Range\":null}");
         QTest::newRow("values, empty strings and empty optionals-with-value are written")
             << Setup([](sample::Record &r) {
                    r.SetUserId(QStringLiteral("1269437234449403904"));
@@ -200,6 +201,7 @@ private slots:
         QTest::newRow("enum by key, any case") << "{\"Shade\":\"auto\"}" << "Shade" << QVariant::fromValue(sample::Record::Mode::Auto);
         QTest::newRow("optional given null") << "{\"MaybeFlag\":null}" << "MaybeFlag" << QVariant::fromValue(std::optional<bool>());
         QTest::newRow("optional given false") << "{\"MaybeFlag\":false}" << "MaybeFlag" << QVariant::fromValue(std::optional<bool>(false));
+        QTest::newRow("integer list") << "{\"range\":[1,5]}" << "Range" << QVariant::fromValue(std::optional<QList<int>>({1, 5}));
         QTest::newRow("string list with numbers") << "{\"Tags\":[\"a\",5]}" << "Tags" << QVariant(QStringList{"a", "5"});
     }
 
@@ -229,6 +231,7 @@ private slots:
         QTest::newRow("object for a list") << "{\"Children\":{\"Label\":\"x\"}}";
         QTest::newRow("number in a list of records") << "{\"Children\":[1]}";
         QTest::newRow("not a date") << "{\"When\":\"yesterday\"}";
+        QTest::newRow("text in an integer list") << "{\"Range\":[1,\"x\"]}";
         QTest::newRow("unknown enum key") << "{\"Shade\":\"Purple\"}";
         QTest::newRow("wrong type deep inside") << "{\"Children\":[{\"Label\":\"ok\"},{\"Rank\":\"x\"}]}";
         QTest::newRow("truncated") << "{\"Name\":\"ann\",\"Cou";
