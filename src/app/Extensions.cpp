@@ -1,11 +1,12 @@
 #include "app/Extensions.h"
 
 #include <QLocale>
-#include <QUrl>
 
 #include <cmath>
 
 #include "app/ResourceHelper.h"
+#include "web/OAuth.h"
+#include "web/ParameterCollection.h"
 
 namespace zupo {
 
@@ -104,7 +105,8 @@ QString Extensions::ToStringInvariantCulture(qint32 value) { return QString::num
 QString Extensions::ToStringInvariantCulture(qint64 value) { return QString::number(value); }
 QString Extensions::ToStringInvariantCulture(double value)
 {
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    // The same invariant text the request parameters use.
+    return ParameterCollection::FormatDouble(value);
 }
 
 QString Extensions::ToXmlFormattedString(const QString &text)
@@ -177,14 +179,10 @@ void Extensions::LoadXml(QDomDocument &document, const QString &format, const QV
 
 QString Extensions::ToDataString(const QList<QPair<QString, QString>> &parameters)
 {
-    // The same encoding as the request signer's: unreserved characters stay,
-    // every other UTF-8 byte becomes %XX with uppercase digits.
     QStringList pairs;
     pairs.reserve(parameters.size());
-    for (const auto &[name, value] : parameters) {
-        pairs.append(QString::fromLatin1(QUrl::toPercentEncoding(name)) + QLatin1Char('=') +
-                     QString::fromLatin1(QUrl::toPercentEncoding(value)));
-    }
+    for (const auto &[name, value] : parameters)
+        pairs.append(OAuth::OAuthUrlEncode(name) + QLatin1Char('=') + OAuth::OAuthUrlEncode(value));
     return pairs.join(QLatin1Char('&'));
 }
 
