@@ -96,7 +96,11 @@ MediaPlayer::MediaPlayer(QObject *parent)
     connect(_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         UpdateState();
         if (status == QMediaPlayer::LoadedMedia) emit MediaOpened();
-        if (status == QMediaPlayer::EndOfMedia) emit MediaEnded();
+        if (status == QMediaPlayer::EndOfMedia) {
+            // the end passes every marker still ahead, whatever the last position report was
+            Scheduler()->OnPosition(std::max<qint64>(_player->duration(), _player->position()));
+            emit MediaEnded();
+        }
     });
     connect(_player, &QMediaPlayer::playbackStateChanged, this, &MediaPlayer::UpdateState);
     connect(_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &text) {

@@ -1,0 +1,66 @@
+// The real player on a clip made in the test: it opens, reports its length,
+// plays, raises the markers it passes, ends, and reports a broken file.
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/media/MediaPlayer.h"
+#include "support/MediaFixtures.h"
+#include "support/TempAppData.h"
+
+using platform::media::MediaElementState;
+using platform::media::MediaPlayer;
+using platform::media::TimelineMarker;
+
+class TestMediaPlayer : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir _dir;
+
+private slots:
+    void playsAndRaisesMarkers()
+    {
+        zupo::test::ClipSpec spec;
+        spec.Width = 64;
+        spec.Height = 64;
+        spec.Seconds = 1.0;
+        const QString path = _dir.filePath("clip.mp4");
+        QVERIFY(zupo::test::MakeClip(path, spec));
+        MediaPlayer player;
+        player.SetIsMuted(true);
+        QSignalSpy opened(&player, &MediaPlayer::MediaOpened);
+        QSignalSpy ended(&player, &MediaPlayer::MediaEnded);
+        QSignalSpy markers(&player, &MediaPlayer::MarkerReached);
+        QSignalSpy failed(&player, &MediaPlayer::MediaFailed);
+        player.SetSource(QUrl::fromLocalFile(path));
+        QTRY_VERIFY_WITH_TIMEOUT(opened.count() == 1 || failed.count() > 0, 10000);
+        QCOMPARE(failed.count(), 0);
+        QVERIFY(qAbs(player.NaturalDuration() - 1000) < 100);
+        player.SetMarkers({{"early", 200}, {"late", 800}});
+        player.Play();
+        QTRY_COMPARE_WITH_TIMEOUT(player.CurrentState(), MediaElementState::Playing, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ended.count() == 1, 15000);
+        QCOMPARE(markers.count(), 2);
+        QCOMPARE(markers[0][0].value<TimelineMarker>().Text, QStringLiteral("early"));
+        QCOMPARE(markers[1][0].value<TimelineMarker>().Text, QStringLiteral("late"));
+    }
+
+    void brokenFileFails()
+    {
+        const QString path = _dir.filePath("broken.mp4");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+        f.close();
+        MediaPlayer player;
+        QSignalSpy failed(&player, &MediaPlayer::MediaFailed);
+        player.SetSource(QUrl::fromLocalFile(path));
+        player.Play();
+        QTRY_VERIFY_WITH_TIMEOUT(failed.count() > 0, 10000);
+        QVERIFY(player.CurrentState() != MediaElementState::Playing);
+    }
+};
+
+ZUPO_TEST_MAIN(TestMediaPlayer)
+#include "test_media_player.moc"
