@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QMutex>
+#include <QString>
 #include <QThread>
 #include <QCoroTask>
 
@@ -42,15 +43,16 @@ void PostToUiThread(std::coroutine_handle<> handle);
 // with `what`, so a fire-and-forget coroutine can never end silently or take
 // the process down.
 template <typename T>
-void RunDetached(QCoro::Task<T> task, const char *what)
+void RunDetached(QCoro::Task<T> task, QString what)
 {
-    [](QCoro::Task<T> t, const char *label) -> QCoro::Task<void> {
+    // The label is copied into the coroutine: it may outlive the caller's text.
+    [](QCoro::Task<T> t, QString label) -> QCoro::Task<void> {
         try {
             co_await t;
         } catch (...) {
-            detail::LogDetachedFailure(label, std::current_exception());
+            detail::LogDetachedFailure(label.toUtf8().constData(), std::current_exception());
         }
-    }(std::move(task), what);
+    }(std::move(task), std::move(what));
 }
 
 // co_await ResumeOnUiThread(): continues on the GUI thread, in a later turn of

@@ -64,7 +64,7 @@ std::shared_ptr<TaskCompletionSource<bool>> DispatcherEx::InvokeBackgroundCancel
             if (!cts.IsCancellationRequested())
                 done->TrySetResult(true);
         }(std::move(action), std::move(cancellation), source),
-        "InvokeBackgroundCancellable");
+        QStringLiteral("InvokeBackgroundCancellable"));
     return source;
 }
 

@@ -212,6 +212,11 @@ QString StringFormatExtensions::ToZupoCount(qint64 count)
     return DefaultNumberText(RoundOneDecimal(count / 1000000.0)) + QLatin1Char('m');
 }
 
+QString StringFormatExtensions::ToZupoMsgTime(const DateTime &time, const QDateTime &now)
+{
+    return ToZupoMsgTime(DateTime::FromTicks(time.UtcTicks(), DateTime::Kind::Utc).ToQDateTime(), now);
+}
+
 QString StringFormatExtensions::ToZupoMsgTime(const QDateTime &time, const QDateTime &now)
 {
     const QDateTime utc = AsUtc(time);

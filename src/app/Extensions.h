@@ -114,6 +114,7 @@ public:
     static QString ToZupoCount(qint32 count) { return ToZupoCount(qint64(count)); }
     // "Today 6:42 PM", "Yesterday 6:42 PM", or the locale's short date and time.
     static QString ToZupoMsgTime(const QDateTime &time, const QDateTime &now = QDateTime::currentDateTimeUtc());
+    static QString ToZupoMsgTime(const DateTime &time, const QDateTime &now = QDateTime::currentDateTimeUtc());
 };
 
 } // namespace zupo

@@ -28,7 +28,7 @@ QCoro::Task<void> TaskManager::RunAtEndOfQueue(Action action)
         }
     }
     if (startDrain)
-        RunDetached(ExecuteQueue(), "TaskManager drain");
+        RunDetached(ExecuteQueue(), QStringLiteral("TaskManager drain"));
     co_await WaitForEmptyQueue();
     // Rethrows this caller's own action's failure, if it had one.
     co_await done->Task();

@@ -82,6 +82,11 @@ private slots:
         // A time with an offset is the instant it names.
         const QDateTime offset = QDateTime::fromString(QStringLiteral("2016-03-10T21:00:00+03:00"), Qt::ISODate);
         QCOMPARE(Extensions::ToZupoTime(offset, now), QStringLiteral("2 hours ago"));
+        // Message times read them the same way.
+        QCOMPARE(StringFormatExtensions::ToZupoMsgTime(*DateTime::Parse(u"2016-03-10T01:30:00"), now),
+                 QStringLiteral("Today 10:30 AM"));
+        QCOMPARE(StringFormatExtensions::ToZupoMsgTime(QDateTime(QDate(2016, 3, 9), QTime(23, 0), Qt::LocalTime), now),
+                 QStringLiteral("Yesterday 8:00 AM"));
     }
 
     void messageTime_data()
