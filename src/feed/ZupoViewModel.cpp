@@ -1,0 +1,390 @@
+#include "feed/ZupoViewModel.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+
+#include "feed/FeedServices.h"
+#include "feed/RecordAccess.h"
+#include "feed/ZupoMediaSource.h"
+
+namespace zupo {
+
+Q_LOGGING_CATEGORY(lcPost, "zupo.feed.post")
+
+namespace {
+bool Blank(const QString &s) { return s.trimmed().isEmpty(); }
+// The post's recorded repost id means "re-posted by me" unless empty or "0".
+bool IsOwnRepostId(const QString &id) { return !id.isEmpty() && id != QLatin1String("0"); }
+} // namespace
+
+ZupoViewModel::ZupoViewModel(QObject *model, const QString &secondaryBrush, QObject *parent)
+    : NotifyObject(parent), _model(model), _secondaryBrush(secondaryBrush)
+{
+    if (_model) _model->setParent(this);
+    const QString me = FeedServices::Current().SessionUserId();
+    _isFollowing = Record::Bool(_model, "Following") || (!me.isNull() && Record::Str(_model, "UserId") == me);
+}
+
+ZupoViewModel::~ZupoViewModel() = default;
+
+QString ZupoViewModel::PostId() const { return Record::Str(_model, "PostId"); }
+QString ZupoViewModel::UserName() const { return Record::Str(_model, "UserName"); }
+QString ZupoViewModel::AvatarUrl() const { return Record::Str(_model, "AvatarUrl"); }
+
+void ZupoViewModel::SetIsFollowing(bool v)
+{
+    _isFollowing = v;
+    emit IsFollowingChanged();
+    emit PropertyChanged(QStringLiteral("IsFollowing"));
+    emit PropertyChanged(QStringLiteral("IsFollowingOpacity"));
+    emit PropertyChanged(QStringLiteral("IsNotFollowing"));
+}
+
+void ZupoViewModel::SetSecondaryBrush(const QString &v)
+{
+    _secondaryBrush = v;
+    emit SecondaryBrushChanged();
+    emit PropertyChanged(QStringLiteral("SecondaryBrush"));
+}
+
+void ZupoViewModel::SetIsNextButtonEnabled(bool v)
+{
+    _isNextButtonEnabled = v;
+    emit IsNextButtonEnabledChanged();
+    emit PropertyChanged(QStringLiteral("IsNextButtonEnabled"));
+}
+
+void ZupoViewModel::SetIsPreviousButtonEnabled(bool v)
+{
+    _isPreviousButtonEnabled = v;
+    emit IsPreviousButtonEnabledChanged();
+    emit PropertyChanged(QStringLiteral("IsPreviousButtonEnabled"));
+}
+
+void ZupoViewModel::SetLoopZupo(bool v)
+{
+    _loopZupo = v;
+    emit LoopZupoChanged();
+    emit PropertyChanged(QStringLiteral("LoopZupo"));
+}
+
+void ZupoViewModel::SetIsPlaying(bool v)
+{
+    _isPlaying = v;
+    emit IsPlayingChanged();
+    emit PropertyChanged(QStringLiteral("IsPlaying"));
+    if (!v) SetLoopZupo(false);
+}
+
+ZupoToggleButtonState ZupoViewModel::LikeButtonState()
+{
+    if (!_likeButtonState) _likeButtonState = Record::Bool(_model, "Liked") ? ZupoToggleButtonStates::On : ZupoToggleButtonStates::Off;
+    return *_likeButtonState;
+}
+
+void ZupoViewModel::SetLikeButtonState(ZupoToggleButtonState v)
+{
+    _likeButtonState = v;
+    emit LikeButtonStateChanged();
+    emit PropertyChanged(QStringLiteral("LikeButtonState"));
+}
+
+ZupoToggleButtonState ZupoViewModel::RezupoButtonState()
+{
+    if (!_rezupoButtonState)
+        _rezupoButtonState = IsRezupodByMe() ? ZupoToggleButtonStates::On : ZupoToggleButtonStates::Off;
+    return *_rezupoButtonState;
+}
+
+void ZupoViewModel::SetRezupoButtonState(ZupoToggleButtonState v)
+{
+    _rezupoButtonState = v;
+    emit RezupoButtonStateChanged();
+    emit PropertyChanged(QStringLiteral("RezupoButtonState"));
+}
+
+bool ZupoViewModel::IsMyPost() const
+{
+    const QString me = FeedServices::Current().SessionUserId();
+    return !me.isNull() && Record::Str(_model, "UserId") == me;
+}
+
+bool ZupoViewModel::RezupoEnabled() const
+{
+    if (IsMyPost()) return false;
+    return !Record::Bool(_model, "Private");
+}
+
+bool ZupoViewModel::IsRezupodByMe() const { return IsOwnRepostId(Record::Str(_model, "MyRepostId")); }
+
+bool ZupoViewModel::IsRezupod() const
+{
+    return Record::Obj(Record::Obj(_model, "Repost"), "User") != nullptr;
+}
+
+QString ZupoViewModel::RezupodByText() const
+{
+    if (!IsRezupod()) return QString("");
+    const QString name = Record::Str(Record::Obj(Record::Obj(_model, "Repost"), "User"), "Username");
+    return FeedServices::Current().Tr(QStringLiteral("FeedRepostLabel")).replace(QLatin1String("{0}"), name);
+}
+
+QString ZupoViewModel::LikeStatText() const
+{
+    return FeedServices::Current().ToZupoCount(Record::Int64(Record::Obj(_model, "Likes"), "Count"));
+}
+
+QString ZupoViewModel::CommentStatText() const
+{
+    return FeedServices::Current().ToZupoCount(Record::Int64(Record::Obj(_model, "Comments"), "Count"));
+}
+
+QString ZupoViewModel::RezupoStatText() const
+{
+    return FeedServices::Current().ToZupoCount(Record::Int64(Record::Obj(_model, "Reposts"), "Count"));
+}
+
+QString ZupoViewModel::LoopText()
+{
+    if (DisplayLoops == 0) DisplayLoops = Record::Int64(Record::Obj(_model, "Loops"), "Count");
+    return QLocale(QLocale::English).toString(DisplayLoops); // grouped thousands, no decimals
+}
+
+QString ZupoViewModel::LoopLabelText() const
+{
+    const qint64 count = Record::Int64(Record::Obj(_model, "Loops"), "Count");
+    const QString key = count == 1 ? QStringLiteral("FeedCellTextLoop") : QStringLiteral("FeedCellTextLoops");
+    return QStringLiteral(" ") + FeedServices::Current().Tr(key);
+}
+
+QString ZupoViewModel::CreatedText() const
+{
+    const QString time = FeedServices::Current().ToZupoTime(Record::Date(_model, "Created"));
+    const QString venue = Record::Str(_model, "VenueName");
+    return venue.isEmpty() ? time : QStringLiteral("%1 at %2").arg(time, venue);
+}
+
+bool ZupoViewModel::LocationVisibile() const { return Record::Str(_model, "VenueName").isEmpty(); }
+
+bool ZupoViewModel::IsEditable() const
+{
+    const QDateTime created = Record::Date(_model, "Created");
+    if (!created.isValid()) return false;
+    const qint64 ms = created.msecsTo(FeedServices::Current().Now());
+    return ms <= 20LL * 60 * 1000;
+}
+
+bool ZupoViewModel::HasMusic()
+{
+    if (!_hasMusic) {
+        const QList<QObject *> tracks = Record::List(_model, "AudioTracks");
+        _hasMusic = !tracks.isEmpty() && tracks.first() && Record::Obj(tracks.first(), "Track");
+    }
+    return *_hasMusic;
+}
+
+QString ZupoViewModel::MusicTrack()
+{
+    if (!HasMusic()) return QString("");
+    return Record::Str(Record::Obj(Record::List(_model, "AudioTracks").first(), "Track"), "TrackName");
+}
+
+QString ZupoViewModel::MusicArtist()
+{
+    if (!HasMusic()) return QString("");
+    const QObject *track = Record::Obj(Record::List(_model, "AudioTracks").first(), "Track");
+    const QString artist = Record::Str(track, "ArtistName");
+    return Blank(artist) ? Record::Str(track, "AlbumArtist") : artist;
+}
+
+QString ZupoViewModel::MusicInfo()
+{
+    if (!HasMusic()) return QString("");
+    return MusicTrack() + QStringLiteral(" - ") + MusicArtist();
+}
+
+QString ZupoViewModel::MusicDisplayString()
+{
+    const QString track = MusicTrack();
+    const QString artist = MusicArtist();
+    if (!Blank(track) && !Blank(artist)) return QStringLiteral("%1 - %2").arg(track, artist);
+    if (!Blank(artist)) return artist;
+    if (!Blank(track)) return track;
+    return QString("");
+}
+
+// The session key rides along only on private posts, only to Zupo's own hosts.
+QString ZupoViewModel::AuthUrl(const QString &url) const
+{
+    if (url.isNull()) return url;
+    const FeedServices &services = FeedServices::Current();
+    if (!Record::Bool(_model, "Private") || !services.Session) return url;
+    const auto session = services.Session();
+    if (!session || session->Key.isEmpty()) return url;
+    if (!services.IsZupoHost || !services.IsZupoHost(QUrl(url))) return url;
+    const QChar separator = url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
+    return url + separator + QStringLiteral("zupo-session-id=")
+           + QString::fromLatin1(QUrl::toPercentEncoding(session->Key));
+}
+
+QUrl ZupoViewModel::ThumbnailUri() const
+{
+    const QString t = AuthUrl(Record::Str(_model, "ThumbnailUrl"));
+    return Blank(t) ? QUrl() : QUrl(t);
+}
+
+QString ZupoViewModel::VideoUrlAuth() const { return AuthUrl(Record::Str(_model, "VideoUrl")); }
+
+std::optional<QString> ZupoViewModel::VideoLowUrlAuth() const
+{
+    const QString low = Record::Str(_model, "VideoLowUrl");
+    if (low.isNull()) return std::nullopt;
+    return AuthUrl(low);
+}
+
+QUrl ZupoViewModel::VideoUri() const
+{
+    if (!_zupoUri.isEmpty()) return _zupoUri;
+    const QString v = VideoUrlAuth();
+    return v.isNull() ? QUrl() : QUrl(v);
+}
+
+ZupoMediaSource *ZupoViewModel::MediaSource()
+{
+    if (!_mediaSource) {
+        const QString v = VideoUrlAuth();
+        const QUrl remote = v.isNull() ? QUrl() : QUrl(v);
+        _mediaSource = new ZupoMediaSource(_zupoUri.isEmpty() ? remote : _zupoUri, false, remote, this);
+    }
+    return _mediaSource;
+}
+
+QObject *ZupoViewModel::MediaSourceObject() { return MediaSource(); }
+
+ZupoMediaSource *ZupoViewModel::ThumbnailMediaSource()
+{
+    if (!_thumbnailMediaSource) {
+        const QString v = VideoUrlAuth();
+        const QUrl remote = v.isNull() ? QUrl() : QUrl(v);
+        const auto low = VideoLowUrlAuth();
+        _thumbnailMediaSource = new ZupoMediaSource(low ? QUrl(*low) : remote, false, remote, this);
+    }
+    return _thumbnailMediaSource;
+}
+
+// Caption text as rich text built from escaped runs; links keep their targets
+// for the view, which opens only what OpenLink allows.
+QString ZupoViewModel::RichBody(int fontSize, bool trim) const
+{
+    const FeedServices &services = FeedServices::Current();
+    const auto segments = services.CaptionSegments
+                              ? services.CaptionSegments(Record::Str(_model, "Description"), Record::Value(_model, "Entities"))
+                              : QList<FeedServices::CaptionSegment>{{Record::Str(_model, "Description"), {}}};
+    const QString color = _secondaryBrush.isEmpty() ? QStringLiteral("#00bf8f") : _secondaryBrush;
+    QString html = QStringLiteral("<span style=\"font-size:%1px;font-weight:300\">").arg(fontSize);
+    for (const auto &s : segments) {
+        const QString text = s.Text.toHtmlEscaped();
+        if (s.Link.isEmpty()) html += text;
+        else html += QStringLiteral("<a href=\"%1\" style=\"color:%2;text-decoration:none\">%3</a>")
+                         .arg(s.Link.toHtmlEscaped(), color.toHtmlEscaped(), text);
+    }
+    html += QStringLiteral("</span>");
+    Q_UNUSED(trim) // the narrow view elides the laid-out text itself
+    return html;
+}
+
+QVariantList ZupoViewModel::RichBodyWide() const { return {RichBody(19, false)}; }
+QVariantList ZupoViewModel::RichBodyNarrow() const { return {RichBody(16, true)}; }
+QVariantList ZupoViewModel::RichBodyGrid() const { return {RichBody(12, false)}; }
+
+void ZupoViewModel::NotifyCountChange()
+{
+    emit CountsChanged();
+    emit PropertyChanged(QStringLiteral("LikeStatText"));
+    emit PropertyChanged(QStringLiteral("CommentStatText"));
+    emit PropertyChanged(QStringLiteral("RezupoStatText"));
+}
+
+void ZupoViewModel::NotifyLoopChange()
+{
+    emit LoopTextChanged();
+    emit PropertyChanged(QStringLiteral("LoopText"));
+}
+
+void ZupoViewModel::UpdateDescription(const QString &description, const QVariant &entities)
+{
+    Record::Set(_model, "Description", description);
+    if (entities.isValid()) Record::Set(_model, "Entities", entities);
+    emit RichBodyChanged();
+    emit PropertyChanged(QStringLiteral("RichBodyGrid"));
+    emit PropertyChanged(QStringLiteral("RichBodyNarrow"));
+    emit PropertyChanged(QStringLiteral("RichBodyWide"));
+}
+
+bool ZupoViewModel::Equals(const ZupoViewModel *other) const
+{
+    if (!other || !_model || !other->_model) return false;
+    return PostId() == other->PostId();
+}
+
+void ZupoViewModel::PointPlayersAt(const QUrl &uri)
+{
+    MediaSource()->UrlSource = uri;
+    ThumbnailMediaSource()->UrlSource = uri;
+}
+
+QCoro::Task<> ZupoViewModel::DownloadZupo(QString view)
+{
+    if (IsDownloaded || _isDownloading || Record::Str(_model, "VideoUrl").isNull()) co_return;
+    _isDownloading = true;
+    QPointer<ZupoViewModel> self(this);
+    FeedServices &services = FeedServices::Current();
+    const QString postId = PostId();
+    std::optional<QUrl> cached = services.GetZupoCacheFilepath ? services.GetZupoCacheFilepath(postId) : std::nullopt;
+    if (cached && !cached->isEmpty()) {
+        _zupoUri = *cached;
+    } else if (services.DownloadVideo) {
+        const FeedServices::Download result = co_await services.DownloadVideo(VideoUrlAuth());
+        if (!self) co_return;
+        if (result.Ok && services.SetZupoCacheFile) {
+            const QUrl file = co_await services.SetZupoCacheFile(postId, result.Content);
+            if (!self) co_return;
+            if (!file.isEmpty()) {
+                _zupoUri = file;
+                IsDownloaded = true;
+            }
+        }
+        QVariantMap fields{{QStringLiteral("view"), view}, {QStringLiteral("success"), result.Ok}};
+        if (result.StatusCode) fields.insert(QStringLiteral("status"), result.StatusCode);
+        services.LogEvent(QStringLiteral("video_downloaded"), fields);
+        if (_zupoUri.isEmpty()) _zupoUri = VideoUri();
+    }
+    PointPlayersAt(VideoUri());
+    _isDownloading = false;
+}
+
+QCoro::Task<bool> ZupoViewModel::IsCached()
+{
+    if (_zupoUri.isLocalFile() && QFile::exists(_zupoUri.toLocalFile())) co_return true;
+    const FeedServices &services = FeedServices::Current();
+    const std::optional<QUrl> cached = services.GetZupoCacheFilepath ? services.GetZupoCacheFilepath(PostId()) : std::nullopt;
+    // Only a local file that is really there counts.
+    if (cached && cached->isLocalFile() && QFile::exists(cached->toLocalFile())) {
+        IsDownloaded = true;
+        _zupoUri = *cached;
+        PointPlayersAt(VideoUri());
+        co_return true;
+    }
+    co_return false;
+}
+
+void ZupoViewModel::FallbackToRemoteUri()
+{
+    const QString v = VideoUrlAuth();
+    _zupoUri = v.isNull() ? QUrl() : QUrl(v);
+    IsDownloaded = false;
+    emit VideoUriChanged();
+    emit PropertyChanged(QStringLiteral("VideoUri"));
+}
+
+} // namespace zupo

@@ -1,0 +1,178 @@
+#pragma once
+// A post as the feed shows it: the record plus what the views bind to (button
+// states, count and caption texts, the music line, the two players' sources,
+// the authenticated video addresses, the download into the local video cache)
+// and the loop bookkeeping the post list keeps while the post plays.
+
+#include <QDateTime>
+#include <QPointer>
+#include <QUrl>
+#include <QVariantList>
+#include <optional>
+
+#include <QCoroTask>
+
+#include "app/NotifyObject.h"
+#include "feed/ListViewSnapPointsControl.h"
+#include "people/ZupoToggleButtonState.h"
+
+namespace zupo {
+
+class ZupoMediaSource;
+
+class ZupoViewModel : public NotifyObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject *Model READ ModelObject CONSTANT)
+    Q_PROPERTY(QString PostId READ PostId CONSTANT)
+    Q_PROPERTY(QString UserName READ UserName CONSTANT)
+    Q_PROPERTY(QString AvatarUrl READ AvatarUrl CONSTANT)
+    Q_PROPERTY(QUrl ThumbnailUri READ ThumbnailUri CONSTANT)
+    Q_PROPERTY(bool IsFollowing READ IsFollowing WRITE SetIsFollowing NOTIFY IsFollowingChanged)
+    Q_PROPERTY(bool IsNotFollowing READ IsNotFollowing NOTIFY IsFollowingChanged)
+    Q_PROPERTY(double IsFollowingOpacity READ IsFollowingOpacity NOTIFY IsFollowingChanged)
+    Q_PROPERTY(QString SecondaryBrush READ SecondaryBrush WRITE SetSecondaryBrush NOTIFY SecondaryBrushChanged)
+    Q_PROPERTY(bool IsNextButtonEnabled READ IsNextButtonEnabled WRITE SetIsNextButtonEnabled NOTIFY IsNextButtonEnabledChanged)
+    Q_PROPERTY(bool IsPreviousButtonEnabled READ IsPreviousButtonEnabled WRITE SetIsPreviousButtonEnabled NOTIFY IsPreviousButtonEnabledChanged)
+    Q_PROPERTY(bool LoopZupo READ LoopZupo WRITE SetLoopZupo NOTIFY LoopZupoChanged)
+    Q_PROPERTY(bool IsPlaying READ IsPlaying WRITE SetIsPlaying NOTIFY IsPlayingChanged)
+    Q_PROPERTY(int LikeButtonState READ LikeButtonStateValue NOTIFY LikeButtonStateChanged)
+    Q_PROPERTY(int RezupoButtonState READ RezupoButtonStateValue NOTIFY RezupoButtonStateChanged)
+    Q_PROPERTY(bool IsMyPost READ IsMyPost CONSTANT)
+    Q_PROPERTY(bool RezupoEnabled READ RezupoEnabled CONSTANT)
+    Q_PROPERTY(bool IsRezupod READ IsRezupod CONSTANT)
+    Q_PROPERTY(QString RezupodByText READ RezupodByText CONSTANT)
+    Q_PROPERTY(QString LikeStatText READ LikeStatText NOTIFY CountsChanged)
+    Q_PROPERTY(QString CommentStatText READ CommentStatText NOTIFY CountsChanged)
+    Q_PROPERTY(QString RezupoStatText READ RezupoStatText NOTIFY CountsChanged)
+    Q_PROPERTY(QString LoopText READ LoopText NOTIFY LoopTextChanged)
+    Q_PROPERTY(QString LoopLabelText READ LoopLabelText CONSTANT)
+    Q_PROPERTY(QString CreatedText READ CreatedText CONSTANT)
+    Q_PROPERTY(bool LocationVisibile READ LocationVisibile CONSTANT)
+    Q_PROPERTY(bool HasMusic READ HasMusic CONSTANT)
+    Q_PROPERTY(QString MusicDisplayString READ MusicDisplayString CONSTANT)
+    Q_PROPERTY(QVariantList RichBodyWide READ RichBodyWide NOTIFY RichBodyChanged)
+    Q_PROPERTY(QVariantList RichBodyNarrow READ RichBodyNarrow NOTIFY RichBodyChanged)
+    Q_PROPERTY(QVariantList RichBodyGrid READ RichBodyGrid NOTIFY RichBodyChanged)
+    Q_PROPERTY(QObject *MediaSource READ MediaSourceObject CONSTANT)
+public:
+    // Takes the record (a ZupoModel; it becomes a child of the view model).
+    ZupoViewModel(QObject *model, const QString &secondaryBrush, QObject *parent = nullptr);
+    ~ZupoViewModel() override;
+
+    QObject *Model() const { return _model; }
+    QObject *ModelObject() const { return _model; }
+    QString PostId() const;
+    QString UserName() const;
+    QString AvatarUrl() const;
+
+    bool IsFollowing() const { return _isFollowing; }
+    void SetIsFollowing(bool v);
+    bool IsNotFollowing() const { return !_isFollowing; }
+    double IsFollowingOpacity() const { return _isFollowing ? 0.0 : 1.0; }
+    QString SecondaryBrush() const { return _secondaryBrush; }
+    void SetSecondaryBrush(const QString &v);
+    bool IsNextButtonEnabled() const { return _isNextButtonEnabled; }
+    void SetIsNextButtonEnabled(bool v);
+    bool IsPreviousButtonEnabled() const { return _isPreviousButtonEnabled; }
+    void SetIsPreviousButtonEnabled(bool v);
+    bool LoopZupo() const { return _loopZupo; }
+    void SetLoopZupo(bool v);
+    bool IsPlaying() const { return _isPlaying; }
+    // Stopping a post always clears LoopZupo.
+    void SetIsPlaying(bool v);
+    ZupoToggleButtonState LikeButtonState();
+    void SetLikeButtonState(ZupoToggleButtonState v);
+    int LikeButtonStateValue() { return LikeButtonState(); }
+    ZupoToggleButtonState RezupoButtonState();
+    void SetRezupoButtonState(ZupoToggleButtonState v);
+    int RezupoButtonStateValue() { return RezupoButtonState(); }
+
+    // Plain state, no notification.
+    bool Blocking = false;
+    QString TimelineApiUrl;
+    bool IsDownloaded = false;
+    int PendingLoopCount = 0;
+    int LoopsWatchedCount = 0;
+    qint64 DisplayLoops = 0;
+    QDateTime LastLoopFinishTime;  // invalid: never
+    QDateTime FirstLoopStartTime;  // invalid: never
+    std::optional<ListViewEvent> LastListViewEvent;
+
+    bool IsMyPost() const;
+    bool RezupoEnabled() const;
+    bool IsRezupodByMe() const;
+    bool IsRezupod() const;
+    QString RezupodByText() const;
+    QString LikeStatText() const;
+    QString CommentStatText() const;
+    QString RezupoStatText() const;
+    QString LoopText();
+    QString LoopLabelText() const;
+    QString CreatedText() const;
+    bool LocationVisibile() const;
+    bool IsEditable() const;
+    bool HasMusic();
+    QString MusicTrack();
+    QString MusicArtist();
+    QString MusicInfo();
+    QString MusicDisplayString();
+    QUrl ThumbnailUri() const;
+    QString VideoUrlAuth() const;
+    std::optional<QString> VideoLowUrlAuth() const;
+    QUrl VideoUri() const;
+    ZupoMediaSource *MediaSource();
+    ZupoMediaSource *ThumbnailMediaSource();
+    QObject *MediaSourceObject();
+    QVariantList RichBodyWide() const;
+    QVariantList RichBodyNarrow() const;
+    QVariantList RichBodyGrid() const;
+
+    void NotifyCountChange();
+    void NotifyLoopChange();
+    // entities: the record's entity list as its property holds it.
+    void UpdateDescription(const QString &description, const QVariant &entities);
+    bool Equals(const ZupoViewModel *other) const;
+
+    QCoro::Task<> DownloadZupo(QString view);
+    QCoro::Task<bool> IsCached();
+    void FallbackToRemoteUri();
+
+    // Today's time for the age and loop arithmetic; tests replace it.
+
+signals:
+    void IsFollowingChanged();
+    void SecondaryBrushChanged();
+    void IsNextButtonEnabledChanged();
+    void IsPreviousButtonEnabledChanged();
+    void LoopZupoChanged();
+    void IsPlayingChanged();
+    void LikeButtonStateChanged();
+    void RezupoButtonStateChanged();
+    void CountsChanged();
+    void LoopTextChanged();
+    void RichBodyChanged();
+    void VideoUriChanged();
+
+private:
+    QString AuthUrl(const QString &url) const;
+    QString RichBody(int fontSize, bool trim) const;
+    void PointPlayersAt(const QUrl &uri);
+
+    bool _isFollowing = false;
+    QObject *_model = nullptr;
+    ZupoMediaSource *_mediaSource = nullptr;
+    ZupoMediaSource *_thumbnailMediaSource = nullptr;
+    bool _isPlaying = false;
+    bool _isDownloading = false;
+    QUrl _zupoUri;
+    bool _loopZupo = false;
+    QString _secondaryBrush;
+    bool _isNextButtonEnabled = true;
+    bool _isPreviousButtonEnabled = true;
+    std::optional<ZupoToggleButtonState> _likeButtonState;
+    std::optional<ZupoToggleButtonState> _rezupoButtonState;
+    std::optional<bool> _hasMusic;
+};
+
+} // namespace zupo
