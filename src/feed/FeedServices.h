@@ -14,9 +14,12 @@
 #include <QList>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QCoroTask>
+
+#include "feed/ZupoListType.h"
 
 class QIODevice;
 
@@ -24,6 +27,32 @@ namespace zupo {
 
 class ZupoViewModel;
 class WebDataProvider;
+template <typename T>
+class ApiResult;
+
+// One timeline page as the web client returned it.
+struct TimelineFetch
+{
+    std::shared_ptr<ApiResult<void>> Result; // the call's result, when one was made
+    bool HasError = true;
+    bool HasConnectivityError = false;
+    QList<QObject *> Records;                // the page's records (ZupoModel), handed to the caller
+    QString AnchorStr;
+    std::optional<int> NextPage;
+    QString RequestUrl;                      // the address of the request, for the views
+};
+
+struct LoopCount
+{
+    QString PostId;
+    qint64 Ts = 0;
+    qint64 Count = 0;
+};
+struct LoopReportResult
+{
+    bool Ok = false;
+    std::optional<int> NextAfter; // seconds; unset when the reply had none
+};
 
 struct FeedSession
 {
@@ -52,6 +81,12 @@ public:
     std::function<bool(const QUrl &url)> IsZupoHost;
     // The shared web client.
     std::function<WebDataProvider *()> Api;
+    // One page of a timeline: the web operation of query.Source.
+    std::function<QCoro::Task<TimelineFetch>(TimelineQuery query)> FetchTimeline;
+    // The loop report ("/loops").
+    std::function<QCoro::Task<LoopReportResult>(QList<LoopCount> loops)> UpdateLoops;
+    // A copy of a record, for saved state that outlives the list's items.
+    std::function<QObject *(const QObject *record)> CopyRecord;
     // One client event (name and fields) for the event queue.
     std::function<void(const QString &name, const QVariantMap &fields)> LogEvent;
     // The local video cache: the cached file of a post, or none.

@@ -67,16 +67,4 @@ void IncrementalLoadingCollectionBase::RemoveFront(int count)
 
 void IncrementalLoadingCollectionBase::RemoveAll() { RemoveFront(_items.size()); }
 
-void StartDetached(QCoro::Task<> task, const char *what)
-{
-    // The task starts running eagerly; keep its frame alive until it ends and
-    // log anything it throws instead of letting it end the process.
-    auto *holder = new QCoro::Task<>(std::move(task));
-    holder->then([holder]() { delete holder; },
-                 [holder, what](const std::exception &e) {
-                     qCWarning(lcPaging) << what << "failed:" << e.what();
-                     delete holder;
-                 });
-}
-
 } // namespace zupo

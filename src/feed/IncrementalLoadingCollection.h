@@ -19,8 +19,11 @@
 
 #include <QCoroTask>
 
+#include "app/Async.h"
+
 namespace zupo {
 
+template <typename T>
 class ApiResult;
 
 // A fetch the page source gave up.
@@ -34,25 +37,31 @@ public:
 template <typename T>
 struct PagedItemsResult
 {
-    std::shared_ptr<zupo::ApiResult> ApiResult; // carries the failure of a failed page
+    std::shared_ptr<zupo::ApiResult<void>> ApiResult; // carries the failure of a failed page
     QList<T *> ViewModels;                       // may be empty
     bool IsCancelled = false;
     std::optional<qint64> Anchor;
     QString AnchorStr;                           // the anchor for the next page
     std::optional<qint64> BackAnchor;
     std::optional<bool> HasMoreItems;            // unset: decided by whether the page had items
+    // Set by sources that know the outcome without a web result (a page
+    // served without a request, a cancelled page); otherwise ApiResult decides.
+    std::optional<bool> Failed;
 
-    // Whether the page failed (a missing result counts as failed).
+    // Whether the page failed (without an outcome or a result: failed).
     bool HasError() const;
 };
 
 // Marks a cancelled page's result as failed (its parsed error becomes a
 // CancellationException). Defined beside the web result type.
-void MarkPageCancelled(std::shared_ptr<ApiResult> &result);
-bool PageResultHasError(const ApiResult *result);
+void MarkPageCancelled(std::shared_ptr<ApiResult<void>> &result);
+bool PageResultHasError(const ApiResult<void> *result);
 
 template <typename T>
-bool PagedItemsResult<T>::HasError() const { return PageResultHasError(ApiResult.get()); }
+bool PagedItemsResult<T>::HasError() const
+{
+    return Failed.has_value() ? *Failed : PageResultHasError(this->ApiResult.get());
+}
 
 template <typename T>
 class IIncrementalSource
@@ -179,14 +188,12 @@ private:
 };
 
 // Starts an awaited-by-nobody task, logging what it throws.
-void StartDetached(QCoro::Task<> task, const char *what);
+// (started through RunDetached of app/Async.h)
 
 template <typename T>
 void IncrementalLoadingCollection<T>::LoadMoreItemsAsync(int count)
 {
-    StartDetached([](IncrementalLoadingCollection<T> *self, int c) -> QCoro::Task<> {
-        co_await self->LoadMoreItemsTask(c);
-    }(this, count), "load more items");
+    RunDetached(LoadMoreItemsTask(count), "load more items");
 }
 
 template <typename T>
@@ -231,6 +238,7 @@ QCoro::Task<PagedItemsResult<T>> IncrementalLoadingCollection<T>::LoadMoreItemsA
     }
     if (result.IsCancelled) {
         MarkPageCancelled(result.ApiResult);
+        result.Failed = true;
     } else {
         SetHasMoreItems(result.HasMoreItems.has_value() ? *result.HasMoreItems : !result.ViewModels.isEmpty());
         Anchor = result.AnchorStr;

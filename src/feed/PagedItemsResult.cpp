@@ -3,7 +3,7 @@
 namespace zupo {
 
 // PENDING: the web result type; until it is here a page without a result is a failed page.
-bool PageResultHasError(const ApiResult *result) { return result == nullptr; }
-void MarkPageCancelled(std::shared_ptr<ApiResult> &) {}
+bool PageResultHasError(const ApiResult<void> *result) { return result == nullptr; }
+void MarkPageCancelled(std::shared_ptr<ApiResult<void>> &) {}
 
 } // namespace zupo

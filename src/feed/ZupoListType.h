@@ -2,6 +2,7 @@
 // The kinds of post list; the number is what navigation parameters carry.
 
 #include <QObject>
+#include <QString>
 
 namespace zupo {
 
@@ -32,5 +33,24 @@ public:
 };
 
 using ZupoListType = ZupoListTypes::ZupoListType;
+
+// What one page request of a list carries; which members a list type uses is
+// the list control's table.
+struct TimelineQuery
+{
+    ZupoListType Source = ZupoListTypes::None;
+    int Page = 1;
+    int Count = 80;
+    QString Anchor;
+    QString UserId;
+    QString Sort;
+    bool HideRezupos = false;
+    QString SearchTag;
+    QString ChannelId;
+    QString ZupoId;
+    QString SearchText;
+    QString TimelinePath;
+    QString GeographicCode;
+};
 
 } // namespace zupo

@@ -1,0 +1,315 @@
+#pragma once
+// The post feed: the one control every timeline uses. A hosting page sets the
+// list type and its parameters and activates it; the control pages posts in
+// through its loading collection, shows them as a snapping list of playing
+// posts or as a grid of thumbnails, plays the active post in a seamless loop,
+// counts loops and reports them, and saves and restores its state when the
+// page is left and re-entered. Its QML view (Zupo.Feed/ZupoListControl.qml)
+// binds to the properties here and calls the invokables.
+//
+// Split by concern: ZupoListControl.cpp (pages, errors, reloads),
+// ZupoListControlState.cpp (activation and saved state),
+// ZupoListControlPlayback.cpp (item life cycle, loops, reports),
+// ZupoListControlInput.cpp (taps, keys, hover, grid previews),
+// ZupoListControlLayout.cpp (modes and adaptive sizes).
+
+#include <QDateTime>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QCoroTask>
+
+#include "app/NavigationHelper.h"
+#include "app/NotifyControl.h"
+#include "feed/FeedServices.h"
+#include "feed/IncrementalLoadingCollection.h"
+#include "feed/ListLayout.h"
+#include "feed/ListViewSnapPointsControl.h"
+#include "feed/ZupoListType.h"
+#include "feed/ZupoViewModel.h"
+
+class QQuickItem;
+
+namespace platform::media {
+class IMediaPlayer;
+struct TimelineMarker;
+} // namespace platform::media
+
+namespace zupo {
+
+class QuickSnapListView;
+
+class ZupoListControl : public NotifyControl, public IIncrementalSource<ZupoViewModel>
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject *ZupoList READ ZupoListObject CONSTANT)
+    Q_PROPERTY(QObject *ActiveZupo READ ActiveZupoObject NOTIFY ActiveZupoChanged)
+    Q_PROPERTY(int ActiveIndex READ ActiveIndex NOTIFY ActiveZupoChanged)
+    Q_PROPERTY(QObject *Player READ PlayerObject CONSTANT)
+    Q_PROPERTY(QObject *GridPlayer READ GridPlayerObject CONSTANT)
+    Q_PROPERTY(int Source READ SourceValue NOTIFY SourceChanged)
+    ZUPO_PROPERTY(bool, IsLoading)
+    ZUPO_PROPERTY(bool, IsBusy)
+    ZUPO_PROPERTY(bool, HasPopupError)
+    ZUPO_PROPERTY(QString, PopupErrorMessage)
+    ZUPO_PROPERTY(bool, ErrorRefreshingList)
+    ZUPO_PROPERTY(bool, ShowLoadingIndicator)
+    ZUPO_PROPERTY(bool, IsGridEnabled)
+    ZUPO_PROPERTY(bool, IsFullScreenEnabled)
+    ZUPO_PROPERTY(bool, IsMuted)
+    ZUPO_PROPERTY(bool, IsCommentsActivated)
+    ZUPO_PROPERTY(bool, ShowTimelineInjection)
+    ZUPO_PROPERTY(QString, SecondaryBrush)
+    ZUPO_PROPERTY(QString, PageTitle)
+    ZUPO_PROPERTY(QString, PageSubTitle)
+    ZUPO_PROPERTY(bool, NewUserHintsActive)
+    ZUPO_PROPERTY(bool, Hint1Visibility)
+    ZUPO_PROPERTY(bool, Hint2Visibility)
+    ZUPO_PROPERTY(QString, LayoutState)
+    ZUPO_PROPERTY(double, ZupoSize)
+    ZUPO_PROPERTY(double, ZupoWrapperSize)
+    ZUPO_PROPERTY(double, ZupoListOpacity)
+    ZUPO_PROPERTY(double, GridItemWidth)
+    ZUPO_PROPERTY(double, GridItemHeight)
+    ZUPO_PROPERTY(bool, InlineCaptionVisibility)
+    ZUPO_PROPERTY(bool, OverlayCaptionVisibility)
+    ZUPO_PROPERTY(bool, IsPointerInMainList)
+    Q_PROPERTY(bool AutoPlay READ AutoPlay WRITE SetAutoPlay NOTIFY AutoPlayChanged)
+    Q_PROPERTY(bool IsListMode READ IsListMode WRITE SetIsListMode NOTIFY IsListModeChanged)
+    Q_PROPERTY(bool IsConnectivityErrorGridVisible READ IsConnectivityErrorGridVisible WRITE SetIsConnectivityErrorGridVisible NOTIFY ErrorStateChanged)
+    Q_PROPERTY(bool IsGeneralErrorGridVisible READ IsGeneralErrorGridVisible WRITE SetIsGeneralErrorGridVisible NOTIFY ErrorStateChanged)
+    Q_PROPERTY(bool HasNoZuposErrorGridVisible READ HasNoZuposErrorGridVisible WRITE SetHasNoZuposErrorGridVisible NOTIFY ErrorStateChanged)
+    Q_PROPERTY(bool HasError READ HasError NOTIFY ErrorStateChanged)
+    Q_PROPERTY(double GridOpacity READ GridOpacity NOTIFY GridOpacityChanged)
+    Q_PROPERTY(double WindowHeight READ WindowHeight NOTIFY WindowHeightChanged)
+    Q_PROPERTY(double ControlWidth READ ControlWidth NOTIFY ControlWidthChanged)
+    Q_PROPERTY(bool IsNarrowState READ IsNarrowState NOTIFY IsNarrowStateChanged)
+    Q_PROPERTY(bool IsListModeAndNarrow READ IsListModeAndNarrow NOTIFY IsNarrowStateChanged)
+    Q_PROPERTY(bool IsListModeAndWide READ IsListModeAndWide NOTIFY IsNarrowStateChanged)
+    Q_PROPERTY(double CommentsMaxHeight READ CommentsMaxHeight NOTIFY WindowHeightChanged)
+    Q_PROPERTY(double HeaderHeight READ HeaderHeight WRITE SetHeaderHeight NOTIFY HeaderHeightChanged)
+    Q_PROPERTY(bool HeaderVisible READ HeaderVisible WRITE SetHeaderVisible NOTIFY HeaderHeightChanged)
+public:
+    static constexpr int PageSize = 80;
+    static inline const QString LoopIndicatorActiveState = QStringLiteral("FadeIn");
+    static inline const QString LoopIndicatorHiddenState = QStringLiteral("FadeOut");
+
+    explicit ZupoListControl(QObject *parent = nullptr);
+    ~ZupoListControl() override;
+
+    // ---- configuration (set by the hosting page before activation)
+    ZupoListType Source = ZupoListTypes::None;
+    int SourceValue() const { return Source; }
+    void SetSource(ZupoListType s);
+    QString ZupoId;
+    QString SearchTag;
+    QString SearchText;
+    QString ChannelId;
+    QString UserId;
+    QString InitialAnchor;
+    QString TimelinePath;
+    QString Sort;
+    bool AreRezuposHidden = false;
+    bool KeepCommentsOpen = false;
+    QPointer<zupo::NavigationHelper> NavigationHelper;
+    bool ShowSignUpDialog = false;
+
+    // ---- list state
+    IncrementalLoadingCollection<ZupoViewModel> *ZupoList() const { return _zupoList; }
+    QObject *ZupoListObject() const { return _zupoList; }
+    ZupoViewModel *ActiveZupo() const { return _activeZupo; }
+    QObject *ActiveZupoObject() const { return _activeZupo; }
+    void SetActiveZupo(ZupoViewModel *post);
+    int ActiveIndex() const { return _activeZupo ? _zupoList->IndexOf(_activeZupo.data()) : -1; }
+    bool IsActive = false;
+    bool IsFinishedLoading = false;
+    QString LastAuthenticatedUser;
+    QPointer<ZupoViewModel> TimelineInjection;
+    QVariant User; // the user of a user timeline (a record), when loaded
+
+    // ---- errors
+    bool IsConnectivityErrorGridVisible() const { return _connectivityErrorVisible; }
+    void SetIsConnectivityErrorGridVisible(bool v);
+    bool IsGeneralErrorGridVisible() const { return _generalErrorVisible; }
+    void SetIsGeneralErrorGridVisible(bool v);
+    bool HasNoZuposErrorGridVisible() const { return _noZuposVisible; }
+    void SetHasNoZuposErrorGridVisible(bool v);
+    bool HasError() const { return _hasError; }
+    void SetHasError(bool v);
+    double GridOpacity() const { return _hasError || IsLoading() ? 0.0 : 1.0; }
+    void HandleError(bool isConnectivityError);
+    void HandlePopUpError(bool isConnectivityError);
+    // The retry of the overlays and the banner (replaced by each failed page).
+    Q_INVOKABLE void ErrorRetry();
+    Q_INVOKABLE void ErrorDismiss() { SetHasPopupError(false); }
+
+    // ---- loading
+    QCoro::Task<PagedItemsResult<ZupoViewModel>> GetPagedItems(int page, int count, QString anchor) override;
+    QCoro::Task<PagedItemsResult<ZupoViewModel>> Refresh(QString initialAnchor, QString zupoToPlayId);
+    QCoro::Task<> PullToRefresh();
+    QCoro::Task<> RefreshWithLoadingIndicator();
+    Q_INVOKABLE void PullToRefreshRequested();
+    QString GetKey(QObject *item);
+    ZupoViewModel *GetItem(const QString &key) const;
+    bool IsUserTimeline() const { return Source == ZupoListTypes::PostTimeline || Source == ZupoListTypes::LikeTimeline; }
+    QString View() const;
+
+    // ---- activation and saved state
+    QCoro::Task<> OnActivate(const LoadStateEventArgs *loadStateEventArgs);
+    void OnDeactivate(StateDictionary *pageState);
+    void Clear();
+    bool DoesTimelineNeedResync(const LoadStateEventArgs *loadStateEventArgs);
+    bool DoesUserNeedResync() const;
+    // Whether pending changes of a user exist (the data-consistency cache; none until it is wired).
+    std::function<bool(const QString &userId)> HasUserToProcess;
+    // Replays pending post and author changes onto restored items.
+    std::function<void(IncrementalLoadingCollection<ZupoViewModel> *list)> ProcessZupoList;
+
+    // ---- playback
+    bool AutoPlay() const { return _autoPlay; }
+    void SetAutoPlay(bool v);
+    platform::media::IMediaPlayer *Player() const { return _player; }
+    QObject *PlayerObject() const;
+    QObject *GridPlayerObject() const;
+    // The players are made by a factory so tests hand in fakes.
+    using PlayerFactory = std::function<platform::media::IMediaPlayer *(QObject *parent)>;
+    static PlayerFactory &DefaultPlayerFactory();
+    Q_INVOKABLE void PlayZupoAt(int index);
+    QCoro::Task<> PlayZupo(int index);
+    QCoro::Task<> PlayZupo(const QString &postId);
+    QCoro::Task<> NextZupo();
+    QCoro::Task<> PreviousZupo();
+    Q_INVOKABLE void Next();
+    Q_INVOKABLE void Previous();
+    void ResetLastPlayedZupo();
+    void DeactivateAllZupoListViewItems();
+    void UpdateDisplayLoopCount(ZupoViewModel *post);
+    QCoro::Task<> SendLoopCountUpdate();
+    int MinLoopUploadSeconds() const { return _minLoopUploadSeconds; }
+    QDateTime LastLoopCountSent() const { return _lastLoopCountSent; }
+    ListViewSnapPointsControl *SnapPoints() const { return _snapPoints; }
+    // Handlers of the snapping list's events and of the player.
+    QCoro::Task<> OnItemInitializing(ListViewSnapPointsEventArgs e);
+    QCoro::Task<> OnItemActivated(ListViewSnapPointsEventArgs e);
+    void OnItemDeactivating(const ListViewSnapPointsEventArgs &e);
+    void OnItemDeactivated(const ListViewSnapPointsEventArgs &e);
+    void OnItemDeinitializing(const ListViewSnapPointsEventArgs &e);
+    QCoro::Task<> OnMarkerReached(QString markerText);
+    QCoro::Task<> OnMediaEnded();
+
+    // ---- input
+    Q_INVOKABLE void TogglePlayPause();
+    Q_INVOKABLE void DoubleTapped(double x, double y);
+    Q_INVOKABLE void PressAndHold(bool isMouse);
+    // Keys arrive on release; returns whether the key was handled.
+    Q_INVOKABLE bool KeyReleased(int key);
+    Q_INVOKABLE void PostPointerEntered(QObject *post);
+    Q_INVOKABLE void PostPointerExited(QObject *post);
+    Q_INVOKABLE void HoverPlay(QObject *post);
+    Q_INVOKABLE void HoverPause(QObject *post);
+    Q_INVOKABLE void StopGridZupo();
+    Q_INVOKABLE void WindowLostFocus() { StopGridZupo(); }
+    // The last heart: where it stands and how it tilts (x, y, rotation), for the view.
+    Q_INVOKABLE QVariantMap LastHeart() const { return _lastHeart; }
+    std::optional<int> LastTapToLikeAngle() const { return _lastTapToLikeAngle; }
+
+    // ---- modes and layout
+    bool IsListMode() const { return _isListMode; }
+    void SetIsListMode(bool v);
+    Q_INVOKABLE void ShowGrid();
+    Q_INVOKABLE void GridItemTapped(int index);
+    QCoro::Task<> ShowGridView(int index, bool push);
+    QCoro::Task<> HideGridAndPlayZupo(int index);
+    double WindowHeight() const { return _windowHeight; }
+    void SetWindowHeight(double h);
+    double ControlWidth() const { return _controlWidth; }
+    void SetControlWidth(double w);
+    bool IsNarrowState() const { return _isNarrowState; }
+    bool IsListModeAndNarrow() const { return _isNarrowState && _isListMode; }
+    bool IsListModeAndWide() const { return !_isNarrowState && _isListMode; }
+    double CommentsMaxHeight() const { return ListLayout::CommentsMaxHeight(_windowHeight); }
+    double HeaderHeight() const { return _headerHeight; }
+    void SetHeaderHeight(double h);
+    bool HeaderVisible() const { return _headerVisible; }
+    void SetHeaderVisible(bool v);
+    double TitleBarHeight = 0; // the custom title bar's height while visible
+    // Size changes of the control (its own size) and the window's bounds.
+    Q_INVOKABLE void SizeChanged(double controlWidth, double controlHeight, double windowWidth, double windowHeight);
+    void UpdateLayout(ListLayoutState state);
+    void UpdateZupoSize();
+    Q_INVOKABLE void GridSizeChanged(double gridWidth, double leftPadding);
+
+    // ---- the view
+    Q_INVOKABLE void AttachListView(QQuickItem *listView);
+    Q_INVOKABLE void ContainerChanged(QQuickItem *container, bool recycling);
+    Q_INVOKABLE void ListViewChanged(bool isIntermediate);
+    Q_INVOKABLE void ListLoaded();
+    // Tests hand in a list of their own.
+    void SetSnapListView(ISnapListView *view);
+    // Opens a caption link: only "zupo://" targets and web addresses.
+    Q_INVOKABLE void OpenLink(const QString &link);
+
+signals:
+    void ActiveZupoChanged();
+    void SourceChanged();
+    void AutoPlayChanged();
+    void IsListModeChanged();
+    void ErrorStateChanged();
+    void GridOpacityChanged();
+    void WindowHeightChanged();
+    void ControlWidthChanged();
+    void IsNarrowStateChanged();
+    void HeaderHeightChanged();
+    // Asks the view to bring a post into view (list mode) or a tile (grid mode).
+    void ScrollToIndexRequested(int index, bool grid);
+    // A heart to show at the last double tap.
+    void HeartRequested(double x, double y, int rotation);
+
+private:
+    QCoro::Task<> RetryPage();
+    void SetLoopingButtonState(ZupoViewModel *post, bool shown);
+    QString Text(const QString &key) const;
+    ZupoViewModel *ItemAtOrNull(int index) const { return _zupoList->ItemAt(index); }
+    ZupoViewModel *ItemOfContainer(QObject *container) const;
+
+    IncrementalLoadingCollection<ZupoViewModel> *_zupoList;
+    ListViewSnapPointsControl *_snapPoints;
+    std::unique_ptr<QuickSnapListView> _quickListView;
+    QPointer<ZupoViewModel> _activeZupo;
+    QPointer<ZupoViewModel> _lastPlayedZupo;
+    std::optional<int> _lastZupoIndex;
+    platform::media::IMediaPlayer *_player = nullptr;     // the one player of the list
+    platform::media::IMediaPlayer *_gridPlayer = nullptr; // the grid's hover preview
+    QPointer<ZupoViewModel> _gridActiveZupo;
+    QDateTime _lastLoopCountSent;
+    int _minLoopUploadSeconds = 30;
+    bool _autoPlay = false;
+    bool _isListMode = true;
+    bool _connectivityErrorVisible = false;
+    bool _generalErrorVisible = false;
+    bool _noZuposVisible = false;
+    bool _hasError = false;
+    bool _isInPullToRefresh = false;
+    bool _isRefreshing = false;
+    bool _reportInFlight = false;
+    std::function<QCoro::Task<>()> _errorRetry;
+    QString _persistedItemKey;
+    QString _persistedPosition;
+    std::optional<QString> _zupoToPlayAfterRestore;
+    std::optional<int> _lastTapToLikeAngle;
+    QVariantMap _lastHeart;
+    double _windowHeight = 0;
+    double _controlWidth = 0;
+    double _rootGridWidth = 0;
+    double _headerHeight = 0;
+    bool _headerVisible = false;
+    bool _isNarrowState = false;
+    ListLayoutState _layoutState = ListLayoutState::None;
+    WindowSizeTracker _sizeTracker;
+    QPointer<QObject> _savedRecordsHolder;
+};
+
+} // namespace zupo

@@ -1,0 +1,169 @@
+// List and grid modes, and the sizes of the list: the layout state chosen by
+// the control's shape, the post and wrapper sizes, the grid tiles, and the
+// hookup of the QML list view.
+#include "feed/ZupoListControl.h"
+
+#include "app/Async.h"
+#include "feed/QuickSnapListView.h"
+#include "feed/ZupoMediaSource.h"
+#include "platform/media/MediaPlayer.h"
+
+namespace zupo {
+
+void ZupoListControl::SetIsListMode(bool v)
+{
+    if (_isListMode != v) {
+        _isListMode = v;
+        SetZupoListOpacity(v ? 1.0 : 0.0);
+        emit IsListModeChanged();
+        emit PropertyChanged(QStringLiteral("IsListMode"));
+    }
+    emit IsNarrowStateChanged(); // IsListModeAndNarrow / IsListModeAndWide
+}
+
+void ZupoListControl::ShowGrid()
+{
+    RunDetached(ShowGridView(ActiveIndex(), true), "show grid");
+}
+
+void ZupoListControl::GridItemTapped(int index)
+{
+    SetAutoPlay(true);
+    RunDetached(HideGridAndPlayZupo(index), "grid item");
+}
+
+QCoro::Task<> ZupoListControl::ShowGridView(int index, bool push)
+{
+    Q_UNUSED(push) // the list's own back stack belongs to nested timelines
+    _snapPoints->DisableScrollViewChangeTracking();
+    if (_activeZupo) {
+        _activeZupo->SetIsPlaying(false);
+        _activeZupo->MediaSource()->CleanUp(_player);
+        SetActiveZupo(nullptr);
+    }
+    _lastZupoIndex.reset();
+    _lastPlayedZupo = nullptr;
+    SetIsListMode(false);
+    if (index >= 0 && index < _zupoList->Count()) emit ScrollToIndexRequested(index, true);
+    DeactivateAllZupoListViewItems();
+    co_return;
+}
+
+QCoro::Task<> ZupoListControl::HideGridAndPlayZupo(int index)
+{
+    _snapPoints->DisableScrollViewChangeTracking();
+    StopGridZupo();
+    if (ZupoViewModel *post = ItemAtOrNull(index)) {
+        post->SetIsPlaying(false);
+        post->SetLoopZupo(false);
+    }
+    SetIsListMode(true);
+    SetActiveZupo(nullptr);
+    _snapPoints->ResetContainers();
+    QPointer<ZupoListControl> self(this);
+    co_await PlayZupo(index);
+    if (!self) co_return;
+    _snapPoints->EnableScrollViewChangeTracking();
+}
+
+void ZupoListControl::SetWindowHeight(double h)
+{
+    const double available = ListLayout::AvailableHeight(h, _headerVisible, _headerHeight, TitleBarHeight > 0, TitleBarHeight);
+    if (_windowHeight != available) {
+        _windowHeight = available;
+        emit PropertyChanged(QStringLiteral("WindowHeight"));
+    }
+    emit WindowHeightChanged(); // CommentsMaxHeight follows every assignment
+}
+
+void ZupoListControl::SetControlWidth(double w)
+{
+    const double width = ListLayout::SanitizeWidth(w);
+    if (_controlWidth == width) return;
+    _controlWidth = width;
+    emit ControlWidthChanged();
+    emit PropertyChanged(QStringLiteral("ControlWidth"));
+}
+
+void ZupoListControl::SetHeaderHeight(double h)
+{
+    if (_headerHeight == h) return;
+    _headerHeight = h;
+    emit HeaderHeightChanged();
+}
+
+void ZupoListControl::SetHeaderVisible(bool v)
+{
+    if (_headerVisible == v) return;
+    _headerVisible = v;
+    emit HeaderHeightChanged();
+}
+
+void ZupoListControl::SizeChanged(double controlWidth, double controlHeight, double windowWidth, double windowHeight)
+{
+    _rootGridWidth = controlWidth;
+    const ListLayoutState state = ListLayout::StateForSize(controlWidth, controlHeight);
+    if (state != _layoutState) UpdateLayout(state);
+    const WindowSizeTracker::Change change = _sizeTracker.Update(windowWidth, windowHeight);
+    if (!change.Any()) return;
+    if (change.HeightChanged) SetWindowHeight(windowHeight);
+    if (change.WidthChanged) SetControlWidth(controlWidth);
+    UpdateZupoSize();
+}
+
+void ZupoListControl::UpdateLayout(ListLayoutState state)
+{
+    if (state == ListLayoutState::None) return;
+    _layoutState = state;
+    SetLayoutState(ListLayoutStateName(state));
+    const bool narrow = state != ListLayoutState::Landscape;
+    SetInlineCaptionVisibility(state == ListLayoutState::PortraitCrop);
+    SetOverlayCaptionVisibility(state == ListLayoutState::Square);
+    if (_isNarrowState != narrow) {
+        _isNarrowState = narrow;
+        emit IsNarrowStateChanged();
+        emit PropertyChanged(QStringLiteral("IsNarrowState"));
+    }
+    UpdateZupoSize();
+}
+
+void ZupoListControl::UpdateZupoSize()
+{
+    const ZupoSizes s = ListLayout::ComputeZupoSize(_layoutState, _controlWidth, _rootGridWidth, _windowHeight);
+    SetZupoSize(s.ZupoSize);
+    SetZupoWrapperSize(s.ZupoWrapperSize);
+}
+
+void ZupoListControl::GridSizeChanged(double gridWidth, double leftPadding)
+{
+    const ListLayout::GridTileSize g = ListLayout::ComputeGridTileSize(gridWidth, leftPadding);
+    if (!g.HasTiles) return;
+    SetGridItemWidth(g.ItemWidth);
+    SetGridItemHeight(g.ItemHeight);
+}
+
+// ---- the QML list
+
+void ZupoListControl::AttachListView(QQuickItem *listView)
+{
+    _quickListView = std::make_unique<QuickSnapListView>(listView, _zupoList);
+    _snapPoints->SetListView(_quickListView.get());
+}
+
+void ZupoListControl::SetSnapListView(ISnapListView *view)
+{
+    _quickListView.reset();
+    _snapPoints->SetListView(view);
+}
+
+void ZupoListControl::ContainerChanged(QQuickItem *container, bool recycling)
+{
+    if (!_snapPoints->ListView()) return;
+    _snapPoints->OnContainerContentChanging(container, _snapPoints->ListView()->ContentOf(container), recycling);
+}
+
+void ZupoListControl::ListViewChanged(bool isIntermediate) { _snapPoints->OnViewChanged(isIntermediate); }
+
+void ZupoListControl::ListLoaded() { _snapPoints->OnListLoaded(); }
+
+} // namespace zupo

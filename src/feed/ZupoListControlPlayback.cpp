@@ -1,0 +1,274 @@
+// Playback of the post list: which post is active and plays, how the list
+// moves from post to post, loop counting on the source's markers, the live
+// loop count, and the batched loop reports.
+#include "feed/ZupoListControl.h"
+
+#include <QHash>
+#include <QLoggingCategory>
+
+#include "app/Async.h"
+#include "feed/QuickSnapListView.h"
+#include "feed/RecordAccess.h"
+#include "feed/SeamlessLoop.h"
+#include "feed/ZupoMediaSource.h"
+#include "platform/media/MediaPlayer.h"
+
+namespace zupo {
+
+using platform::media::IMediaPlayer;
+using platform::media::MediaElementState;
+
+QObject *ZupoListControl::PlayerObject() const { return _player; }
+QObject *ZupoListControl::GridPlayerObject() const { return _gridPlayer; }
+
+void ZupoListControl::SetAutoPlay(bool v)
+{
+    if (_autoPlay == v) return;
+    _autoPlay = v;
+    emit AutoPlayChanged();
+    emit PropertyChanged(QStringLiteral("AutoPlay"));
+}
+
+ZupoViewModel *ZupoListControl::ItemOfContainer(QObject *container) const
+{
+    if (!container) return nullptr;
+    auto *list = _snapPoints->ListView();
+    return list ? qobject_cast<ZupoViewModel *>(list->ContentOf(container)) : nullptr;
+}
+
+// ---- item life cycle
+
+QCoro::Task<> ZupoListControl::OnItemInitializing(ListViewSnapPointsEventArgs e)
+{
+    QPointer<ZupoViewModel> post = qobject_cast<ZupoViewModel *>(e.Item);
+    if (!post) co_return;
+    post->LastListViewEvent = ListViewEvent::Initializing;
+    // Every post goes into the local cache as soon as its container is made.
+    co_await post->DownloadZupo(View());
+}
+
+QCoro::Task<> ZupoListControl::OnItemActivated(ListViewSnapPointsEventArgs e)
+{
+    QPointer<ZupoViewModel> post = qobject_cast<ZupoViewModel *>(e.Item);
+    if (!post) co_return;
+    if (post->LastListViewEvent == ListViewEvent::Activated) co_return; // repeated on a settled view
+    if (_lastPlayedZupo && _lastPlayedZupo != post && _lastPlayedZupo->IsPlaying()) _lastPlayedZupo->SetIsPlaying(false);
+    post->LastListViewEvent = ListViewEvent::Activated;
+    _lastPlayedZupo = post;
+    SetActiveZupo(post);
+    const int index = _zupoList->IndexOf(post.data());
+    _lastZupoIndex = index;
+    if (_autoPlay) post->SetIsPlaying(true);
+
+    QPointer<ZupoListControl> self(this);
+    _player->SetIsMuted(IsMuted());
+    // A clip still being fetched plays from its address; a cached one as a loop.
+    co_await post->IsCached();
+    if (!self || !post) co_return;
+    co_await post->MediaSource()->Refresh(_player);
+    if (!self || !post || _activeZupo != post) co_return;
+    if (post->IsPlaying()) _player->Play();
+    else _player->Pause();
+
+    // The injection card shows only above the first post.
+    if (ShowTimelineInjection() && index > 0) SetShowTimelineInjection(false);
+    else if (TimelineInjection && index == 0) SetShowTimelineInjection(true);
+
+    const FeedServices &services = FeedServices::Current();
+    const bool popupOpen = services.IsPopupOpen && services.IsPopupOpen();
+    bool loopWish = (post->LoopZupo() || IsCommentsActivated()) && !popupOpen;
+    if (services.HandleCommentsTapped && IsCommentsActivated()) services.HandleCommentsTapped(post, true);
+    // The mouse resting on the list keeps the post looping (the hover rule).
+    if (IsPointerInMainList() && _autoPlay && Source != ZupoListTypes::SingleZupo && !popupOpen) loopWish = true;
+    post->SetLoopZupo(loopWish || Source == ZupoListTypes::SingleZupo);
+}
+
+void ZupoListControl::OnItemDeactivating(const ListViewSnapPointsEventArgs &e)
+{
+    auto *post = qobject_cast<ZupoViewModel *>(e.Item);
+    if (!post) return;
+    post->LastListViewEvent = ListViewEvent::Deactivating;
+    post->SetIsPlaying(false);
+    // Only the active post holds the player.
+    if (_activeZupo == post || _lastPlayedZupo == post) post->MediaSource()->CleanUp(_player);
+    SetIsCommentsActivated(false);
+}
+
+void ZupoListControl::OnItemDeactivated(const ListViewSnapPointsEventArgs &e)
+{
+    if (auto *post = qobject_cast<ZupoViewModel *>(e.Item)) post->LastListViewEvent = ListViewEvent::Deactivated;
+}
+
+void ZupoListControl::OnItemDeinitializing(const ListViewSnapPointsEventArgs &e)
+{
+    auto *post = qobject_cast<ZupoViewModel *>(e.Item);
+    if (!post) return;
+    post->LastListViewEvent = ListViewEvent::Deinitializing;
+    if (_activeZupo == post) post->MediaSource()->CleanUp(_player);
+}
+
+void ZupoListControl::DeactivateAllZupoListViewItems()
+{
+    for (ZupoViewModel *post : _zupoList->Items()) {
+        if (!post->LastListViewEvent) continue;
+        if (*post->LastListViewEvent == ListViewEvent::Deactivated || *post->LastListViewEvent == ListViewEvent::Deactivating)
+            continue;
+        if (*post->LastListViewEvent == ListViewEvent::Deinitializing) continue;
+        OnItemDeactivating({nullptr, post});
+        post->LastListViewEvent = ListViewEvent::Deactivated;
+    }
+}
+
+// ---- choosing the post to play
+
+QCoro::Task<> ZupoListControl::PlayZupo(const QString &postId)
+{
+    const QList<ZupoViewModel *> items = _zupoList->Items();
+    for (int i = 0; i < items.size(); ++i)
+        if (items[i]->PostId() == postId) {
+            co_await PlayZupo(i);
+            co_return;
+        }
+}
+
+QCoro::Task<> ZupoListControl::PlayZupo(int index)
+{
+    if (index < 0 || index >= _zupoList->Count() || (_lastZupoIndex && *_lastZupoIndex == index)) co_return;
+    ISnapListView *list = _snapPoints->ListView();
+    if (list) {
+        const int first = list->FirstVisibleIndex();
+        const int last = list->LastVisibleIndex();
+        if ((index == first || index == last) && first != last) {
+            const int other = index == first ? last : first;
+            ZupoViewModel *otherPost = ItemAtOrNull(other);
+            if (otherPost && otherPost->LastListViewEvent && *otherPost->LastListViewEvent != ListViewEvent::Deactivated)
+                _snapPoints->DeActivateItem(other);
+        }
+        if (first != index) {
+            if (_quickListView) _quickListView->PositionAtIndex(index);
+            emit ScrollToIndexRequested(index, false);
+        }
+    }
+    const bool wasTracking = _snapPoints->IsTrackingEnabled();
+    _snapPoints->DisableScrollViewChangeTracking();
+    if (list && list->ContainerAt(index)) {
+        _snapPoints->ActivateItem(index);
+    } else {
+        // Not realized (no view, or the view has not laid it out yet): activate the post itself.
+        ZupoViewModel *previous = _activeZupo;
+        if (previous && previous != ItemAtOrNull(index)) {
+            OnItemDeactivating({nullptr, previous});
+            previous->LastListViewEvent = ListViewEvent::Deactivated;
+        }
+        co_await OnItemActivated({nullptr, ItemAtOrNull(index)});
+    }
+    if (wasTracking) _snapPoints->EnableScrollViewChangeTracking();
+}
+
+QCoro::Task<> ZupoListControl::NextZupo()
+{
+    const int i = (_activeZupo ? _zupoList->IndexOf(_activeZupo.data()) : -1) + 1;
+    if (i < _zupoList->Count()) co_await PlayZupo(i);
+    else if (i == _zupoList->Count()) co_await PlayZupo(0); // wraps to the first post
+}
+
+QCoro::Task<> ZupoListControl::PreviousZupo()
+{
+    const int i = (_activeZupo ? _zupoList->IndexOf(_activeZupo.data()) : -1) - 1;
+    if (i >= 0) co_await PlayZupo(i);
+}
+
+void ZupoListControl::Next() { RunDetached(NextZupo(), "next post"); }
+void ZupoListControl::Previous() { RunDetached(PreviousZupo(), "previous post"); }
+void ZupoListControl::PlayZupoAt(int index) { RunDetached(PlayZupo(index), "play post"); }
+
+void ZupoListControl::ResetLastPlayedZupo()
+{
+    if (_lastPlayedZupo) _lastPlayedZupo->SetIsPlaying(false);
+    _lastPlayedZupo = nullptr;
+    _lastZupoIndex.reset();
+}
+
+QCoro::Task<> ZupoListControl::OnMediaEnded()
+{
+    co_await NextZupo();
+}
+
+// ---- loop counting
+
+QCoro::Task<> ZupoListControl::OnMarkerReached(QString markerText)
+{
+    QPointer<ZupoListControl> self(this);
+    QPointer<ZupoViewModel> post = _activeZupo;
+    FeedServices &services = FeedServices::Current();
+    if (post) {
+        if ((markerText == SeamlessLoop::LoopStartMarker && post->PendingLoopCount == 0)
+            || markerText == SeamlessLoop::ThreeSecondsMarker) {
+            UpdateDisplayLoopCount(post);
+        } else if (markerText == SeamlessLoop::NearEndMarker) {
+            post->PendingLoopCount += 1;
+            post->LoopsWatchedCount += 1;
+            post->LastLoopFinishTime = services.Now();
+            services.LogEvent(QStringLiteral("post_played"),
+                              {{QStringLiteral("postId"), post->PostId()}, {QStringLiteral("view"), View()}});
+            UpdateDisplayLoopCount(post);
+            if (!post->LoopZupo() && post == _activeZupo) {
+                co_await NextZupo();
+                if (!self) co_return;
+            }
+        }
+    }
+    const double since = _lastLoopCountSent.isValid() ? _lastLoopCountSent.msecsTo(services.Now()) / 1000.0
+                                                      : std::numeric_limits<double>::infinity();
+    if (since >= _minLoopUploadSeconds) co_await SendLoopCountUpdate();
+}
+
+void ZupoListControl::UpdateDisplayLoopCount(ZupoViewModel *post)
+{
+    if (!post) return;
+    const QDateTime now = FeedServices::Current().Now();
+    if (!post->LastLoopFinishTime.isValid()) post->LastLoopFinishTime = now;
+    if (!post->FirstLoopStartTime.isValid()) {
+        post->FirstLoopStartTime = now;
+        if (post->PendingLoopCount == 0) {
+            post->PendingLoopCount = 1; // the first view counts as one loop at once
+            FeedServices::Current().LogEvent(QStringLiteral("post_played"),
+                                             {{QStringLiteral("postId"), post->PostId()}, {QStringLiteral("view"), View()}});
+        }
+    }
+    const QObject *loops = Record::Obj(post->Model(), "Loops");
+    const double seconds = post->FirstLoopStartTime.msecsTo(now) / 1000.0;
+    post->DisplayLoops = Record::Int64(loops, "Count") + post->LoopsWatchedCount
+                         + static_cast<qint64>(seconds * Record::Double(loops, "Velocity"));
+    post->NotifyLoopChange();
+}
+
+QCoro::Task<> ZupoListControl::SendLoopCountUpdate()
+{
+    FeedServices &services = FeedServices::Current();
+    QList<LoopCount> loops;
+    // What each post had pending when the report left: only that much is
+    // taken off afterwards, so loops counted meanwhile stay pending.
+    QHash<QString, int> reported;
+    QList<QPointer<ZupoViewModel>> posts;
+    for (ZupoViewModel *post : _zupoList->Items()) {
+        if (post->PendingLoopCount <= 0) continue;
+        const qint64 ts = static_cast<qint32>(post->LastLoopFinishTime.toSecsSinceEpoch());
+        loops.append({post->PostId(), ts, post->PendingLoopCount});
+        posts.append(post);
+        reported.insert(post->PostId(), post->PendingLoopCount);
+    }
+    if (loops.isEmpty() || !services.UpdateLoops) co_return;
+    _lastLoopCountSent = services.Now(); // before the call: markers meanwhile start no second report
+    QPointer<ZupoListControl> self(this);
+    const LoopReportResult result = co_await services.UpdateLoops(loops);
+    if (!self || !result.Ok) co_return; // a failed report keeps every count pending
+    for (const QPointer<ZupoViewModel> &post : posts) {
+        if (!post) continue;
+        post->PendingLoopCount = std::max(0, post->PendingLoopCount - reported.value(post->PostId()));
+    }
+    // A missing or non-positive interval keeps the one in force.
+    if (result.NextAfter && *result.NextAfter > 0) _minLoopUploadSeconds = *result.NextAfter;
+}
+
+} // namespace zupo

@@ -1,0 +1,277 @@
+// Activation, deactivation and saved state of the post list: the list writes
+// its visible state into the page's state under "ZupoList." keys and reads it
+// back without a web call, unless the saved list belongs to another signed-in
+// state or pending changes require a reload.
+#include "feed/ZupoListControl.h"
+
+#include <QLoggingCategory>
+
+#include "app/PageStateExtensions.h"
+#include "feed/RecordAccess.h"
+#include "feed/ZupoMediaSource.h"
+#include "platform/media/MediaPlayer.h"
+
+namespace zupo {
+
+namespace {
+const QString kUser = QStringLiteral("ZupoList.User");
+const QString kItems = QStringLiteral("ZupoList.Items");
+const QString kActiveZupoId = QStringLiteral("ZupoList.ActiveZupoId");
+const QString kCurrentPage = QStringLiteral("ZupoList.Items.CurrentPage");
+const QString kAnchor = QStringLiteral("ZupoList.Items.Anchor");
+const QString kIsListMode = QStringLiteral("ZupoList.IsListMode");
+const QString kGridOffset = QStringLiteral("ZupoList.Grid.VerticalOffset");
+const QString kIsGridEnabled = QStringLiteral("ZupoList.IsGridEnabled");
+const QString kIsFullScreenEnabled = QStringLiteral("ZupoList.IsFullScreenEnabled");
+const QString kNavigationStack = QStringLiteral("ZupoList.NavigationStack");
+const QString kIsCommentsActivated = QStringLiteral("ZupoList.IsCommentsActivated");
+const QString kCommentsPostId = QStringLiteral("ZupoList.CommentsViewModel.PostId");
+const QString kCommentsList = QStringLiteral("ZupoList.CommentsViewModel.CommentsList");
+const QString kCommentsHasMore = QStringLiteral("ZupoList.CommentsViewModel.HasMoreItems");
+const QString kCommentsFirstWide = QStringLiteral("ZupoList.CommentsViewModel.IsFirstWideOpen");
+const QString kCommentsFirstNarrow = QStringLiteral("ZupoList.CommentsViewModel.IsFirstNarrowOpen");
+const QString kSort = QStringLiteral("ZupoList.Sort");
+const QString kAreRezuposHidden = QStringLiteral("ZupoList.AreRezuposHidden");
+const QString kLastAuthenticatedUser = QStringLiteral("ZupoList.LastAuthenticatedUser");
+const QString kTimelineInjection = QStringLiteral("TimelineInjection");
+const QString kShowTimelineInjection = QStringLiteral("ShowTimelineInjection");
+const QString kPersistedPosition = QStringLiteral("ZupoList._persistedPosition");
+const QString kPersistedItemKey = QStringLiteral("ZupoList._persistedItemKey");
+
+QVariant TextOrNull(const QString &s) { return s.isNull() ? QVariant() : QVariant(s); }
+QString TextOf(const LoadStateEventArgs *args, const QString &key)
+{
+    return PageStateExtensions::LoadValueOrDefault<QString>(args, key, QString());
+}
+bool BoolOf(const LoadStateEventArgs *args, const QString &key)
+{
+    return PageStateExtensions::LoadValueOrDefault<bool>(args, key, false);
+}
+} // namespace
+
+bool ZupoListControl::DoesTimelineNeedResync(const LoadStateEventArgs *loadStateEventArgs)
+{
+    const QString sessionUser = FeedServices::Current().SessionUserId();
+    if (loadStateEventArgs && loadStateEventArgs->PageState && loadStateEventArgs->PageState->contains(kLastAuthenticatedUser)) {
+        LastAuthenticatedUser = TextOf(loadStateEventArgs, kLastAuthenticatedUser);
+        // A list saved while signed in always differs after signing out.
+        return LastAuthenticatedUser != sessionUser || LastAuthenticatedUser.isNull() != sessionUser.isNull();
+    }
+    if (!sessionUser.isNull()) {
+        LastAuthenticatedUser = sessionUser;
+        return true;
+    }
+    LastAuthenticatedUser = QString();
+    return false;
+}
+
+bool ZupoListControl::DoesUserNeedResync() const
+{
+    const QString sessionUser = FeedServices::Current().SessionUserId();
+    const QString id = !UserId.isEmpty() && UserId != sessionUser ? UserId : sessionUser;
+    return HasUserToProcess && !id.isNull() && HasUserToProcess(id);
+}
+
+QCoro::Task<> ZupoListControl::OnActivate(const LoadStateEventArgs *loadStateEventArgs)
+{
+    if (IsActive) co_return;
+    QPointer<ZupoListControl> self(this);
+    FeedServices &services = FeedServices::Current();
+    IsActive = true;
+    SetIsLoading(true);
+    SetHasNoZuposErrorGridVisible(false);
+    SetIsConnectivityErrorGridVisible(false);
+    SetIsGeneralErrorGridVisible(false);
+    SetErrorRefreshingList(false);
+    SetIsMuted(services.GetBool(QStringLiteral("IsMuted"), false));
+    SetAutoPlay(services.GetBool(QStringLiteral("AutoPlayZupos"), false));
+    UpdateZupoSize();
+
+    const bool timelineResync = DoesTimelineNeedResync(loadStateEventArgs);
+    const bool resync = timelineResync || DoesUserNeedResync();
+    const bool noState = !loadStateEventArgs || !loadStateEventArgs->PageState || loadStateEventArgs->PageState->isEmpty();
+    const bool reload = resync || noState;
+    bool restored = false;
+    std::optional<QString> postToPlay;
+
+    if (reload) {
+        if (!IsFinishedLoading) {
+            PagedItemsResult<ZupoViewModel> r;
+            if (Source == ZupoListTypes::SimilarZupos) r = co_await Refresh(QString(), QString());
+            else if (!InitialAnchor.trimmed().isEmpty()) r = co_await Refresh(InitialAnchor, ZupoId);
+            else r = co_await Refresh(QString(), ZupoId);
+            if (!self) co_return;
+            IsFinishedLoading = !r.HasError();
+            SetIsLoading(false);
+        }
+    } else {
+        const LoadStateEventArgs *args = loadStateEventArgs;
+        if (!IsFinishedLoading) {
+            QList<ZupoViewModel *> items;
+            const QVariant saved = args->PageState->value(kItems);
+            for (const QVariant &v : saved.toList()) {
+                QObject *record = v.value<QObject *>();
+                if (!record) continue;
+                // The state keeps its own copies: a restored list may be left and restored again.
+                QObject *copy = services.CopyRecord ? services.CopyRecord(record) : nullptr;
+                if (copy) items.append(new ZupoViewModel(copy, SecondaryBrush()));
+            }
+            User = args->PageState->value(kUser);
+            _zupoList->CurrentPage = static_cast<int>(PageStateExtensions::LoadValueOrDefault<qint64>(args, kCurrentPage, 1));
+            _zupoList->Anchor = TextOf(args, kAnchor);
+            SetIsListMode(BoolOf(args, kIsListMode));
+            SetIsGridEnabled(BoolOf(args, kIsGridEnabled));
+            Sort = TextOf(args, kSort);
+            AreRezuposHidden = BoolOf(args, kAreRezuposHidden);
+            SetIsFullScreenEnabled(BoolOf(args, kIsFullScreenEnabled));
+            _persistedPosition = TextOf(args, kPersistedPosition);
+            _persistedItemKey = TextOf(args, kPersistedItemKey);
+            ResetLastPlayedZupo();
+            _snapPoints->ResetContainers();
+            _zupoList->ResetItems(items);
+            if (!items.isEmpty()) {
+                items.first()->SetIsPreviousButtonEnabled(false);
+                items.last()->SetIsNextButtonEnabled(false);
+                if (Source == ZupoListTypes::SingleZupo) items.first()->SetLoopZupo(true);
+            }
+            SetShowTimelineInjection(BoolOf(args, kShowTimelineInjection));
+            if (ShowTimelineInjection()) {
+                if (QObject *card = PageStateExtensions::LoadValueOrDefault<QObject *>(args, kTimelineInjection, nullptr)) {
+                    if (QObject *copy = services.CopyRecord ? services.CopyRecord(card) : nullptr)
+                        TimelineInjection = new ZupoViewModel(copy, SecondaryBrush(), this);
+                }
+            }
+            IsFinishedLoading = true;
+        }
+        // Pending changes of the user's own recent actions onto the restored posts.
+        if (ProcessZupoList) ProcessZupoList(_zupoList);
+        postToPlay = TextOf(args, kActiveZupoId);
+        SetIsCommentsActivated(BoolOf(args, kIsCommentsActivated));
+        restored = true;
+    }
+
+    if (_isListMode) {
+        _snapPoints->DisableScrollViewChangeTracking();
+        if (restored && !_persistedPosition.isEmpty()) {
+            if (ZupoViewModel *first = GetItem(_persistedItemKey)) {
+                const int firstIndex = _zupoList->IndexOf(first);
+                emit ScrollToIndexRequested(firstIndex, false);
+            }
+            if (postToPlay && !postToPlay->isEmpty()) {
+                _lastZupoIndex.reset();
+                co_await PlayZupo(*postToPlay);
+            } else if (_zupoList->Count() > 0 && !_activeZupo) {
+                co_await PlayZupo(0);
+            }
+        } else if (_lastPlayedZupo) {
+            const QString id = _lastPlayedZupo->PostId();
+            _lastZupoIndex.reset();
+            co_await PlayZupo(id);
+        } else if (_zupoList->Count() > 0 && !_activeZupo) {
+            co_await PlayZupo(0);
+        }
+        if (!self) co_return;
+        _snapPoints->EnableScrollViewChangeTracking();
+    } else if (restored && loadStateEventArgs) {
+        const qint64 offset = PageStateExtensions::LoadValueOrDefault<qint64>(loadStateEventArgs, kGridOffset, 0);
+        Q_UNUSED(offset) // the grid keeps its position through the restored first visible post
+    }
+
+    UpdateZupoSize();
+    const bool isNewUser = services.GetBool(QStringLiteral("IsNewUser"), true);
+    if (isNewUser && (Source == ZupoListTypes::LoggedOut || Source == ZupoListTypes::HomeTimeline)) {
+        SetNewUserHintsActive(true);
+        SetHint1Visibility(true);
+        SetHint2Visibility(false);
+    }
+    if (ShowSignUpDialog && services.ShowSignupDialog) services.ShowSignupDialog();
+    SetIsLoading(false);
+}
+
+void ZupoListControl::OnDeactivate(StateDictionary *pageState)
+{
+    if (!IsActive) return;
+    FeedServices &services = FeedServices::Current();
+    services.SetBool(QStringLiteral("AutoPlayZupos"), _autoPlay);
+    if (_activeZupo) {
+        _activeZupo->SetIsPlaying(false);
+        _activeZupo->SetLoopZupo(false);
+        _activeZupo->MediaSource()->CleanUp(_player);
+    }
+    _lastZupoIndex.reset();
+
+    if (pageState) {
+        // The saved records outlive this list's items (and this control, when
+        // the page is dropped from the cache): they belong to a holder of
+        // their own, replaced at the next save.
+        if (_savedRecordsHolder) _savedRecordsHolder->deleteLater();
+        _savedRecordsHolder = new QObject(QCoreApplication::instance());
+        auto copy = [&](const QObject *record) -> QObject * {
+            QObject *c = services.CopyRecord ? services.CopyRecord(record) : nullptr;
+            if (c) c->setParent(_savedRecordsHolder);
+            return c;
+        };
+        QVariantList items;
+        for (ZupoViewModel *vm : _zupoList->Items())
+            if (QObject *c = copy(vm->Model())) items.append(QVariant::fromValue(c));
+        StateDictionary &s = *pageState;
+        s.insert(kUser, User);
+        s.insert(kItems, items);
+        s.insert(kActiveZupoId, _activeZupo ? TextOrNull(_activeZupo->PostId()) : QVariant());
+        s.insert(kCurrentPage, QVariant::fromValue<qint64>(_zupoList->CurrentPage));
+        s.insert(kAnchor, TextOrNull(_zupoList->Anchor));
+        s.insert(kIsListMode, _isListMode);
+        s.insert(kGridOffset, QVariant::fromValue<qint64>(0));
+        s.insert(kIsGridEnabled, IsGridEnabled());
+        s.insert(kIsFullScreenEnabled, IsFullScreenEnabled());
+        s.insert(kNavigationStack, QVariantList());
+        s.insert(kIsCommentsActivated, IsCommentsActivated());
+        s.insert(kCommentsPostId, QVariant());
+        s.insert(kCommentsList, QVariant());
+        s.insert(kCommentsHasMore, QVariant());
+        s.insert(kCommentsFirstWide, QVariant());
+        s.insert(kCommentsFirstNarrow, QVariant());
+        s.insert(kSort, TextOrNull(Sort));
+        s.insert(kAreRezuposHidden, AreRezuposHidden);
+        s.insert(kLastAuthenticatedUser, TextOrNull(LastAuthenticatedUser));
+        s.insert(kTimelineInjection, TimelineInjection ? QVariant::fromValue(copy(TimelineInjection->Model())) : QVariant());
+        s.insert(kShowTimelineInjection, ShowTimelineInjection());
+        // The position: the first visible post's key (the active post in list mode).
+        ZupoViewModel *first = _activeZupo;
+        if (!first && _snapPoints->ListView()) first = ItemAtOrNull(_snapPoints->ListView()->FirstVisibleIndex());
+        if (first) {
+            _persistedPosition = GetKey(first) + QStringLiteral(",0");
+            s.insert(kPersistedPosition, _persistedPosition);
+            s.insert(kPersistedItemKey, _persistedItemKey);
+        }
+    }
+    DeactivateAllZupoListViewItems();
+    SetActiveZupo(nullptr);
+    SetHasError(false);
+    StopGridZupo();
+    IsActive = false;
+}
+
+void ZupoListControl::Clear()
+{
+    _persistedPosition = QString();
+    _persistedItemKey = QString();
+    SetSource(ZupoListTypes::None);
+    ZupoId = ChannelId = UserId = SearchText = SearchTag = QString();
+    SetPageTitle(QString());
+    SetPageSubTitle(QString());
+    DeactivateAllZupoListViewItems();
+    if (_activeZupo) _activeZupo->MediaSource()->CleanUp(_player);
+    _zupoList->ClearAndStop();
+    StopGridZupo();
+    _snapPoints->ResetContainers();
+    SetActiveZupo(nullptr);
+    ResetLastPlayedZupo();
+    SetHasError(false);
+    IsFinishedLoading = false;
+    if (TimelineInjection) TimelineInjection->deleteLater();
+    TimelineInjection = nullptr;
+    SetShowTimelineInjection(false);
+}
+
+} // namespace zupo
