@@ -1,0 +1,542 @@
+// The post list control with a scripted timeline, a fake player and a fake
+// clock: how pages of each kind of list end, errors and retry, moving between
+// posts, loop counting and the timing of loop reports, autoplay, and the
+// save/restore round trip without a web call.
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QtTest>
+#include <QCoroTask>
+#include <QCoroTimer>
+
+#include "feed/FeedServices.h"
+#include "feed/SeamlessLoop.h"
+#include "feed/ZupoListControl.h"
+#include "feed/ZupoMediaSource.h"
+#include "support/FakeMediaPlayer.h"
+#include "support/TempAppData.h"
+#include "support/feed/FakeRecords.h"
+
+using namespace zupo;
+
+namespace {
+
+struct ScriptedPage
+{
+    int posts = 0;
+    QString anchor;
+    std::optional<int> nextPage;
+    bool fail = false;
+    bool connectivity = false;
+    int mosaics = 0;
+};
+
+// A scripted web: pages in order, every query recorded.
+struct FakeWeb
+{
+    QList<ScriptedPage> pages;
+    QList<TimelineQuery> queries;
+    int made = 0;
+    QList<QList<LoopCount>> reports;
+    QList<LoopReportResult> reportReplies; // in order; default: ok, no interval
+    int delayMs = 0;                        // answer later (a request in flight)
+};
+
+QCoro::Task<TimelineFetch> Serve(FakeWeb *web, TimelineQuery q)
+{
+    web->queries.append(q);
+    if (web->delayMs > 0) {
+        QTimer t;
+        t.setSingleShot(true);
+        t.start(web->delayMs);
+        co_await t;
+    }
+    TimelineFetch f;
+    const ScriptedPage p = web->pages.isEmpty() ? ScriptedPage{} : web->pages.takeFirst();
+    f.HasError = p.fail;
+    f.HasConnectivityError = p.connectivity;
+    if (!p.fail) {
+        for (int i = 0; i < p.mosaics; ++i) f.Records.append(test::MakeRecord({{"Type", "UrlAction"}}));
+        for (int i = 0; i < p.posts; ++i) f.Records.append(test::MakePost(QString::number(++web->made)));
+        f.AnchorStr = p.anchor;
+        f.NextPage = p.nextPage;
+    }
+    co_return f;
+}
+
+template <typename T>
+T Wait(QCoro::Task<T> t) { return QCoro::waitFor(std::move(t)); }
+void Wait(QCoro::Task<> t) { QCoro::waitFor(std::move(t)); }
+
+} // namespace
+
+Q_DECLARE_METATYPE(ScriptedPage)
+
+class TestZupoListControl : public QObject
+{
+    Q_OBJECT
+    FakeWeb _web;
+    std::optional<FeedSession> _session;
+    QDateTime _now;
+    QMap<QString, bool> _settings;
+
+    test::FakeMediaPlayer *PlayerOf(ZupoListControl &c) { return static_cast<test::FakeMediaPlayer *>(c.Player()); }
+
+    // The active post reaches one of its markers.
+    void Marker(ZupoListControl &c, const QString &text) { Wait(c.OnMarkerReached(text)); }
+
+private slots:
+    void init()
+    {
+        _web = FakeWeb();
+        _session = FeedSession{"42", "key"};
+        _now = QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);
+        _settings.clear();
+        FeedServices::Reset();
+        auto &s = FeedServices::Current();
+        s.Session = [this] { return _session; };
+        s.UtcNow = [this] { return _now; };
+        s.GetBool = [this](const QString &k, bool d) { return _settings.value(k, d); };
+        s.SetBool = [this](const QString &k, bool v) { _settings[k] = v; };
+        s.FetchTimeline = [this](TimelineQuery q) { return Serve(&_web, q); };
+        s.UpdateLoops = [this](QList<LoopCount> loops) -> QCoro::Task<LoopReportResult> {
+            _web.reports.append(loops);
+            co_return _web.reportReplies.isEmpty() ? LoopReportResult{true, std::nullopt} : _web.reportReplies.takeFirst();
+        };
+        s.CopyRecord = [](const QObject *r) {
+            QVariantMap m;
+            for (const QByteArray &name : r->dynamicPropertyNames()) m.insert(QString::fromUtf8(name), r->property(name));
+            QObject *copy = new QObject;
+            for (auto it = m.cbegin(); it != m.cend(); ++it) copy->setProperty(it.key().toUtf8(), it.value());
+            return copy;
+        };
+        ZupoListControl::DefaultPlayerFactory() = [](QObject *parent) -> platform::media::IMediaPlayer * {
+            return new test::FakeMediaPlayer(parent);
+        };
+        ZupoMediaSource::DefaultLoopBuilder() = nullptr;
+    }
+
+    // Anchor lists end on a reply without anchor or next page; page lists end
+    // on a page without posts; records of other kinds never become posts.
+    void pagingByListType_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QList<ScriptedPage>>("pages");
+        QTest::addColumn<int>("loads");       // scroll-driven loads after the first page
+        QTest::addColumn<int>("expectPosts");
+        QTest::addColumn<int>("expectQueries");
+        QTest::addColumn<bool>("expectMore");
+        using P = ScriptedPage;
+        QTest::newRow("home: anchor and next page continue")
+            << int(ZupoListTypes::HomeTimeline) << QList<P>{{3, "a1", 2}, {2, "a2", 3}} << 1 << 5 << 2 << true;
+        QTest::newRow("home: no next page stops")
+            << int(ZupoListTypes::HomeTimeline) << QList<P>{{3, "a1", 2}, {2, "a2", std::nullopt}} << 2 << 5 << 2 << false;
+        QTest::newRow("home: empty anchor stops without a request")
+            << int(ZupoListTypes::HomeTimeline) << QList<P>{{3, "", 2}} << 2 << 3 << 1 << false;
+        QTest::newRow("anchor list: other records only, paging goes on")
+            << int(ZupoListTypes::HomeTimeline) << QList<P>{{3, "a1", 2}, {0, "a2", 3, false, false, 2}, {1, "a3", 4}} << 2 << 4 << 3 << true;
+        QTest::newRow("popular: pages until one is empty")
+            << int(ZupoListTypes::PopularNow) << QList<P>{{3, "", std::nullopt}, {2, "", std::nullopt}, {0, "", std::nullopt}} << 3 << 5 << 3 << false;
+        QTest::newRow("popular: a page of other records ends it")
+            << int(ZupoListTypes::PopularNow) << QList<P>{{3, "", std::nullopt}, {0, "", std::nullopt, false, false, 4}} << 2 << 3 << 2 << false;
+        QTest::newRow("single post: one page only")
+            << int(ZupoListTypes::SingleZupo) << QList<P>{{1, "", std::nullopt}} << 2 << 1 << 1 << false;
+    }
+    void pagingByListType()
+    {
+        QFETCH(int, source);
+        QFETCH(QList<ScriptedPage>, pages);
+        QFETCH(int, loads);
+        _web.pages = pages;
+        ZupoListControl c;
+        c.SetSource(ZupoListType(source));
+        Wait(c.OnActivate(nullptr));
+        for (int i = 0; i < loads; ++i) Wait(c.ZupoList()->LoadMoreItemsTask());
+        QTEST(c.ZupoList()->Count(), "expectPosts");
+        QTEST(int(_web.queries.size()), "expectQueries");
+        QTEST(c.ZupoList()->HasMoreItems(), "expectMore");
+        for (const TimelineQuery &q : std::as_const(_web.queries)) QCOMPARE(q.Count, 80);
+    }
+
+    void anchorsAndPagesOfRequests()
+    {
+        _web.pages = {{2, "a1", 2}, {2, "a2", 3}, {2, "a3", 4}};
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::HomeTimeline);
+        Wait(c.OnActivate(nullptr));
+        Wait(c.ZupoList()->LoadMoreItemsTask());
+        Wait(c.ZupoList()->LoadMoreItemsTask());
+        QCOMPARE(_web.queries.size(), 3);
+        QCOMPARE(_web.queries[0].Anchor, QString());
+        QCOMPARE(_web.queries[1].Anchor, QStringLiteral("a1"));
+        QCOMPARE(_web.queries[1].Page, 2);
+        QCOMPARE(_web.queries[2].Anchor, QStringLiteral("a2"));
+        QCOMPARE(_web.queries[2].Page, 3);
+        // Buttons: the first has no previous, only the newest last has no next.
+        const auto items = c.ZupoList()->Items();
+        QVERIFY(!items.first()->IsPreviousButtonEnabled());
+        QVERIFY(items[1]->IsNextButtonEnabled());
+        QVERIFY(!items.last()->IsNextButtonEnabled());
+    }
+
+    void homeWithoutSessionShowsGeneralError()
+    {
+        _session.reset();
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::HomeTimeline);
+        Wait(c.OnActivate(nullptr));
+        QVERIFY(_web.queries.isEmpty());
+        QVERIFY(c.IsGeneralErrorGridVisible());
+        QVERIFY(c.HasError());
+        QVERIFY(!c.IsFinishedLoading);
+    }
+
+    void singlePostLoopsWithoutGrid()
+    {
+        _web.pages = {{1, "", std::nullopt}};
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::SingleZupo);
+        c.SetIsGridEnabled(true);
+        Wait(c.OnActivate(nullptr));
+        ZupoViewModel *only = c.ZupoList()->ItemAt(0);
+        QVERIFY(only->LoopZupo());
+        QVERIFY(!only->IsPreviousButtonEnabled());
+        QVERIFY(!only->IsNextButtonEnabled());
+        QVERIFY(!c.IsGridEnabled());
+    }
+
+    // A failed page over posts shows the banner; retry asks for the same page and anchor.
+    void failedPageBannerAndRetry_data()
+    {
+        QTest::addColumn<bool>("connectivity");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("server error") << false << "Failed to load posts.";
+        QTest::newRow("network") << true << "No response from the server. Check your connection.";
+    }
+    void failedPageBannerAndRetry()
+    {
+        QFETCH(bool, connectivity);
+        _web.pages = {{3, "a1", 2}, {0, "", std::nullopt, true, connectivity}, {2, "a2", 3}};
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::HomeTimeline);
+        Wait(c.OnActivate(nullptr));
+        QCOMPARE(Wait(c.ZupoList()->LoadMoreItemsTask()), 0);
+        QVERIFY(c.HasPopupError());
+        QTEST(c.PopupErrorMessage(), "message");
+        QVERIFY(!c.ZupoList()->HasMoreItems());
+        QVERIFY(!c.HasError()); // posts stay shown, no overlay
+        c.ErrorRetry();
+        QTRY_COMPARE(_web.queries.size(), 3);
+        QCOMPARE(_web.queries[2].Anchor, QStringLiteral("a1"));
+        QCOMPARE(_web.queries[2].Page, 2);
+        QTRY_COMPARE(c.ZupoList()->Count(), 5);
+        QVERIFY(!c.HasPopupError());
+    }
+
+    void reloadFailureKeepsPostsEmptySuccessShowsNoPosts()
+    {
+        _web.pages = {{3, "", std::nullopt}, {0, "", std::nullopt, true}, {0, "", std::nullopt}};
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::PopularNow);
+        Wait(c.OnActivate(nullptr));
+        Wait(c.Refresh(QString(), QString()));
+        QCOMPARE(c.ZupoList()->Count(), 3);
+        QVERIFY(c.HasPopupError());
+        Wait(c.Refresh(QString(), QString()));
+        QCOMPARE(c.ZupoList()->Count(), 0);
+        QVERIFY(c.HasNoZuposErrorGridVisible());
+    }
+
+    void refreshWithIndicatorRunsOnce()
+    {
+        _web.pages = {{2, "", std::nullopt}, {2, "", std::nullopt}, {2, "", std::nullopt}};
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::PopularNow);
+        Wait(c.OnActivate(nullptr));
+        _web.delayMs = 5;
+        auto first = c.RefreshWithLoadingIndicator();
+        Wait(c.RefreshWithLoadingIndicator());
+        Wait(std::move(first));
+        QCOMPARE(_web.queries.size(), 2);
+    }
+
+    void nextAndPreviousAtTheEnds()
+    {
+        _web.pages = {{3, "", std::nullopt}};
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::PopularNow);
+        Wait(c.OnActivate(nullptr));
+        QCOMPARE(c.ActiveIndex(), 0);
+        Wait(c.PreviousZupo());
+        QCOMPARE(c.ActiveIndex(), 0);
+        Wait(c.NextZupo());
+        Wait(c.NextZupo());
+        QCOMPARE(c.ActiveIndex(), 2);
+        Wait(c.NextZupo()); // the last post wraps to the first
+        QCOMPARE(c.ActiveIndex(), 0);
+        // Only the active post holds the player.
+        QCOMPARE(PlayerOf(c)->Source(), c.ZupoList()->ItemAt(0)->MediaSource()->UrlSource);
+        Wait(c.PlayZupo(0)); // the active index again: nothing
+        QCOMPARE(c.ActiveIndex(), 0);
+    }
+
+    void autoPlayDecidesWhetherThePostPlays_data()
+    {
+        QTest::addColumn<bool>("autoPlay");
+        QTest::newRow("off") << false;
+        QTest::newRow("on") << true;
+    }
+    void autoPlayDecidesWhetherThePostPlays()
+    {
+        QFETCH(bool, autoPlay);
+        _settings["AutoPlayZupos"] = autoPlay;
+        _web.pages = {{2, "", std::nullopt}};
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::PopularNow);
+        Wait(c.OnActivate(nullptr));
+        ZupoViewModel *first = c.ZupoList()->ItemAt(0);
+        QVERIFY(!PlayerOf(c)->Source().isEmpty()); // the source is set either way
+        QCOMPARE(first->IsPlaying(), autoPlay);
+        QCOMPARE(PlayerOf(c)->CurrentState() == platform::media::MediaElementState::Playing, autoPlay);
+    }
+
+    // First report at the first marker with a pending loop; a failed report
+    // keeps the counts; the interval follows "nextAfter"; loops counted while
+    // a report is in flight stay pending.
+    void loopCountingAndReports()
+    {
+        _settings["AutoPlayZupos"] = true;
+        _web.pages = {{3, "", std::nullopt}};
+        _web.reportReplies = {{false, std::nullopt}, {true, 120}};
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::PopularNow);
+        Wait(c.OnActivate(nullptr));
+        ZupoViewModel *first = c.ZupoList()->ItemAt(0);
+
+        Marker(c, SeamlessLoop::LoopStartMarker); // first view: one pending loop, reported at once
+        QCOMPARE(_web.reports.size(), 1);
+        QCOMPARE(_web.reports[0].size(), 1);
+        QCOMPARE(_web.reports[0][0].PostId, first->PostId());
+        QCOMPARE(_web.reports[0][0].Count, 1);
+        QCOMPARE(_web.reports[0][0].Ts, _now.toSecsSinceEpoch());
+        QCOMPARE(first->PendingLoopCount, 1); // that report failed: kept
+
+        _now = _now.addSecs(29);
+        Marker(c, SeamlessLoop::ThreeSecondsMarker);
+        QCOMPARE(_web.reports.size(), 1); // 30 s not yet over
+        first->SetLoopZupo(true);
+        _now = _now.addSecs(1);
+        Marker(c, SeamlessLoop::NearEndMarker); // a loop: 2 pending, and the interval is over
+        QCOMPARE(_web.reports.size(), 2);
+        QCOMPARE(_web.reports[1][0].Count, 2);
+        QCOMPARE(first->PendingLoopCount, 0);
+        QCOMPARE(c.MinLoopUploadSeconds(), 120);
+        QCOMPARE(c.ActiveIndex(), 0); // looping: the list stays
+
+        _now = _now.addSecs(119);
+        Marker(c, SeamlessLoop::NearEndMarker);
+        QCOMPARE(_web.reports.size(), 2);
+        first->SetLoopZupo(false);
+        _now = _now.addSecs(1);
+        Marker(c, SeamlessLoop::NearEndMarker); // not looping: moves on, then reports
+        QCOMPARE(c.ActiveIndex(), 1);
+        QCOMPARE(_web.reports.size(), 3);
+        QCOMPARE(_web.reports[2][0].Count, 2);
+    }
+
+    void loopsCountedDuringAReportAreKept()
+    {
+        _settings["AutoPlayZupos"] = true;
+        _web.pages = {{2, "", std::nullopt}};
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::PopularNow);
+        Wait(c.OnActivate(nullptr));
+        ZupoViewModel *first = c.ZupoList()->ItemAt(0);
+        first->SetLoopZupo(true);
+        // The report is answered only after another loop was counted.
+        auto &s = FeedServices::Current();
+        s.UpdateLoops = [&](QList<LoopCount> loops) -> QCoro::Task<LoopReportResult> {
+            _web.reports.append(loops);
+            Wait(c.OnMarkerReached(SeamlessLoop::NearEndMarker));
+            co_return LoopReportResult{true, 0}; // a zero interval keeps the one in force
+        };
+        Marker(c, SeamlessLoop::LoopStartMarker);
+        QCOMPARE(_web.reports.size(), 1); // no second report while one is in flight
+        QCOMPARE(_web.reports[0][0].Count, 1);
+        QCOMPARE(first->PendingLoopCount, 1); // the loop counted meanwhile is still pending
+        QCOMPARE(c.MinLoopUploadSeconds(), 30);
+    }
+
+    void noReportWithoutPendingLoops()
+    {
+        _web.pages = {{2, "", std::nullopt}};
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::PopularNow);
+        Wait(c.OnActivate(nullptr));
+        Wait(c.SendLoopCountUpdate());
+        QVERIFY(_web.reports.isEmpty());
+        QVERIFY(!c.LastLoopCountSent().isValid());
+    }
+
+    void displayLoopsGrowsWithVelocity()
+    {
+        _settings["AutoPlayZupos"] = true;
+        _web.pages = {{1, "", std::nullopt}};
+        _web.reportReplies = {{false, std::nullopt}, {false, std::nullopt}};
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::PopularNow);
+        Wait(c.OnActivate(nullptr));
+        ZupoViewModel *post = c.ZupoList()->ItemAt(0); // 1000 loops, 2 per second
+        post->SetLoopZupo(true);
+        Marker(c, SeamlessLoop::LoopStartMarker);
+        _now = _now.addMSecs(2700);
+        Marker(c, SeamlessLoop::NearEndMarker);
+        QCOMPARE(post->DisplayLoops, 1000 + 1 + 5);
+        QCOMPARE(post->LoopText(), QStringLiteral("1,006"));
+    }
+
+    // Leaving and re-entering restores posts, page, anchor and the playing
+    // post without a web call; the next page continues from the saved anchor.
+    void saveAndRestoreWithoutWebCall()
+    {
+        _web.pages = {{3, "a1", 2}, {2, "a2", 3}, {1, "a3", 4}};
+        StateDictionary state;
+        {
+            ZupoListControl c;
+            c.SetSource(ZupoListTypes::HomeTimeline);
+            Wait(c.OnActivate(nullptr));
+            Wait(c.ZupoList()->LoadMoreItemsTask());
+            Wait(c.PlayZupo(3));
+            c.OnDeactivate(&state);
+            QVERIFY(!c.IsActive);
+            QVERIFY(PlayerOf(c)->Source().isEmpty()); // playback stopped
+        }
+        QCOMPARE(state.value("ZupoList.Items.CurrentPage").metaType(), QMetaType::fromType<qint64>());
+        QCOMPARE(_web.queries.size(), 2);
+
+        LoadStateEventArgs args(QVariant(), state, std::nullopt);
+        ZupoListControl restored;
+        restored.SetSource(ZupoListTypes::HomeTimeline);
+        Wait(restored.OnActivate(&args));
+        QCOMPARE(_web.queries.size(), 2); // no web call
+        QCOMPARE(restored.ZupoList()->Count(), 5);
+        QCOMPARE(restored.ZupoList()->CurrentPage, 3);
+        QCOMPARE(restored.ZupoList()->Anchor, QStringLiteral("a2"));
+        QCOMPARE(restored.ActiveIndex(), 3);
+        QCOMPARE(restored.ZupoList()->ItemAt(3)->PostId(), QStringLiteral("4"));
+        QVERIFY(!restored.ZupoList()->ItemAt(4)->IsNextButtonEnabled());
+        Wait(restored.ZupoList()->LoadMoreItemsTask());
+        QCOMPARE(_web.queries.size(), 3);
+        QCOMPARE(_web.queries[2].Anchor, QStringLiteral("a2"));
+        QCOMPARE(restored.ZupoList()->Count(), 6);
+    }
+
+    void restoreReloadsForAnotherUser_data()
+    {
+        QTest::addColumn<QVariant>("sessionUser"); // at restore; invalid: signed out
+        QTest::addColumn<bool>("reloads");
+        QTest::newRow("same user restores") << QVariant("42") << false;
+        QTest::newRow("another user reloads") << QVariant("43") << true;
+        QTest::newRow("signed out reloads") << QVariant() << true;
+    }
+    void restoreReloadsForAnotherUser()
+    {
+        QFETCH(QVariant, sessionUser);
+        _web.pages = {{2, "", std::nullopt}, {1, "", std::nullopt}};
+        StateDictionary state;
+        {
+            ZupoListControl c;
+            c.SetSource(ZupoListTypes::PopularNow);
+            Wait(c.OnActivate(nullptr));
+            c.OnDeactivate(&state);
+        }
+        if (sessionUser.isValid()) _session = FeedSession{sessionUser.toString(), "k"};
+        else _session.reset();
+        LoadStateEventArgs args(QVariant(), state, std::nullopt);
+        ZupoListControl restored;
+        restored.SetSource(ZupoListTypes::PopularNow);
+        Wait(restored.OnActivate(&args));
+        QTEST(_web.queries.size() == 2, "reloads");
+    }
+
+    void stateWithoutAuthenticatedUserReloadsWhenSignedIn()
+    {
+        _web.pages = {{1, "", std::nullopt}};
+        StateDictionary state{{"ZupoList.Items", QVariantList()}};
+        LoadStateEventArgs args(QVariant(), state, std::nullopt);
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::PopularNow);
+        Wait(c.OnActivate(&args));
+        QCOMPARE(_web.queries.size(), 1);
+    }
+
+    void activationAndDeactivationAreIdempotent()
+    {
+        _web.pages = {{1, "", std::nullopt}, {1, "", std::nullopt}};
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::PopularNow);
+        Wait(c.OnActivate(nullptr));
+        Wait(c.OnActivate(nullptr));
+        QCOMPARE(_web.queries.size(), 1);
+        c.OnDeactivate(nullptr); // no state: still stops playback
+        QVERIFY(!c.IsActive);
+        QVERIFY(PlayerOf(c)->Source().isEmpty());
+        StateDictionary untouched;
+        c.OnDeactivate(&untouched);
+        QVERIFY(untouched.isEmpty());
+    }
+
+    void clearThenActivateReloadsFromTheStart()
+    {
+        _web.pages = {{2, "a1", 2}, {2, "b1", 2}};
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::HomeTimeline);
+        Wait(c.OnActivate(nullptr));
+        c.OnDeactivate(nullptr);
+        c.Clear();
+        QCOMPARE(c.ZupoList()->Count(), 0);
+        c.SetSource(ZupoListTypes::HomeTimeline);
+        Wait(c.OnActivate(nullptr));
+        QCOMPARE(_web.queries.size(), 2);
+        QCOMPARE(_web.queries[1].Page, 1);
+        QCOMPARE(_web.queries[1].Anchor, QString());
+        QCOMPARE(c.ZupoList()->ItemAt(0)->PostId(), QStringLiteral("3"));
+    }
+
+    void doubleTapLikesOnlySignedIn()
+    {
+        _web.pages = {{1, "", std::nullopt}};
+        int likes = 0;
+        FeedServices::Current().LikeZupo = [&](ZupoViewModel *, bool like) -> QCoro::Task<bool> {
+            likes += like ? 1 : 100;
+            co_return true;
+        };
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::PopularNow);
+        Wait(c.OnActivate(nullptr));
+        QSignalSpy hearts(&c, &ZupoListControl::HeartRequested);
+        c.DoubleTapped(100, 100);
+        c.DoubleTapped(100, 100);
+        QCOMPARE(likes, 2); // always the liked state, never a toggle
+        QCOMPARE(hearts.size(), 2);
+        QCOMPARE(hearts[0][0].toDouble(), 48.0);
+        QCOMPARE(hearts[1][2].toInt(), -hearts[0][2].toInt()); // successive hearts tilt the other way
+        _session.reset();
+        c.DoubleTapped(10, 10);
+        QCOMPARE(likes, 2);
+    }
+
+    void captionLinksOpenOnlyOurTargets()
+    {
+        QList<QUrl> opened;
+        FeedServices::Current().OpenLink = [&](const QUrl &u) { opened << u; };
+        ZupoListControl c;
+        c.OpenLink("zupo://tag/cats");
+        c.OpenLink("https://example.com/x");
+        c.OpenLink("file:///etc/passwd");
+        c.OpenLink("javascript:alert(1)");
+        QCOMPARE(opened, (QList<QUrl>{QUrl("zupo://tag/cats"), QUrl("https://example.com/x")}));
+    }
+};
+
+ZUPO_TEST_MAIN(TestZupoListControl)
+#include "test_zupo_list_control.moc"
