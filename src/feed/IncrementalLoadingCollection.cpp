@@ -2,6 +2,8 @@
 
 #include <QLoggingCategory>
 
+#include "app/Async.h"
+
 namespace zupo {
 
 Q_LOGGING_CATEGORY(lcPaging, "zupo.feed.paging")
@@ -66,5 +68,7 @@ void IncrementalLoadingCollectionBase::RemoveFront(int count)
 }
 
 void IncrementalLoadingCollectionBase::RemoveAll() { RemoveFront(_items.size()); }
+
+void RunDetachedLoad(QCoro::Task<int> task) { RunDetached(std::move(task), "load more items"); }
 
 } // namespace zupo

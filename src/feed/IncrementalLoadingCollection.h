@@ -19,7 +19,7 @@
 
 #include <QCoroTask>
 
-#include "app/Async.h"
+#include "web/Exception.h"
 
 namespace zupo {
 
@@ -27,11 +27,13 @@ template <typename T>
 class ApiResult;
 
 // A fetch the page source gave up.
-class CancellationException : public std::runtime_error
+class CancellationException : public Exception
 {
 public:
-    CancellationException() : std::runtime_error("The operation was cancelled.") {}
-    explicit CancellationException(const std::string &message) : std::runtime_error(message) {}
+    CancellationException() : Exception(QStringLiteral("The operation was cancelled.")) {}
+    explicit CancellationException(const QString &message) : Exception(message) {}
+    QString TypeName() const override { return QStringLiteral("CancellationException"); }
+    ZUPO_EXCEPTION_CLONE(CancellationException)
 };
 
 template <typename T>
@@ -188,12 +190,13 @@ private:
 };
 
 // Starts an awaited-by-nobody task, logging what it throws.
-// (started through RunDetached of app/Async.h)
+// Starts a load nobody awaits (its failure is logged).
+void RunDetachedLoad(QCoro::Task<int> task);
 
 template <typename T>
 void IncrementalLoadingCollection<T>::LoadMoreItemsAsync(int count)
 {
-    RunDetached(LoadMoreItemsTask(count), "load more items");
+    RunDetachedLoad(LoadMoreItemsTask(count));
 }
 
 template <typename T>

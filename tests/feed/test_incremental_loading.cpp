@@ -10,6 +10,7 @@
 #include <QCoroSignal>
 
 #include "feed/IncrementalLoadingCollection.h"
+#include "web/ApiResult.h"
 #include "support/TempAppData.h"
 
 using namespace zupo;
@@ -144,6 +145,8 @@ private slots:
         list.ResetItems(Wait(list.Refresh()).ViewModels);
         const PagedItemsResult<Item> cancelled = Wait(list.LoadMoreItemsAPI());
         QVERIFY(cancelled.HasError());
+        QVERIFY(cancelled.ApiResult && cancelled.ApiResult->HasError());
+        QVERIFY(dynamic_cast<const CancellationException *>(cancelled.ApiResult->ErrorParsed.get()));
         QVERIFY(list.HasMoreItems());
         QCOMPARE(list.Anchor, QStringLiteral("a1"));
         QCOMPARE(list.CurrentPage, 1);
