@@ -41,6 +41,7 @@ void CustomTitleBarControl::Show(ViewContext *context)
     bar->SetIsRightToLeft(App::PageFlowIsRightToLeft());
     if (g_current && g_current != bar) g_current->deleteLater();
     g_current = bar;
+    context->SetTitleBar(bar);
 }
 
 CustomTitleBarControl *CustomTitleBarControl::Current() { return g_current; }

@@ -1,5 +1,6 @@
 #include "app/LaunchParameters.h"
 
+#include "account/LoginModalParam.h"
 #include "app/App.h"
 #include "app/BasePage.h"
 #include "app/DeepLinkConstants.h"
@@ -19,6 +20,10 @@ ZUPO_REGISTER_TYPE(zupo::ZupoTimelinePageParams, "Zupo.Models.ZupoTimelinePagePa
 ZUPO_REGISTER_TYPE(zupo::HomeTimelineNavigationParameters, "Zupo.Models.HomeTimelineNavigationParameters, Zupo.Windows")
 ZUPO_REGISTER_TYPE(zupo::ProfileNavigationViewModel, "Zupo.Models.ProfileNavigationViewModel, Zupo.Windows")
 ZUPO_REGISTER_TYPE(zupo::UserListNavModel, "Zupo.Models.UserListNavModel, Zupo.Windows")
+ZUPO_REGISTER_TYPE(zupo::LoginModalParam, "Zupo.Models.LoginModalParam, Zupo.Windows")
+ZUPO_REGISTER_TYPE(zupo::LoggedInSuccessActionParam, "Zupo.Models.LoggedInSuccessActionParam, Zupo.Windows")
+// The splash page gets its target as a type-named parameter.
+ZUPO_REGISTER_TYPE(zupo::LaunchParameters, "Zupo.Models.LaunchParameters, Zupo.Windows")
 
 namespace zupo {
 

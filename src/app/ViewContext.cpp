@@ -38,6 +38,9 @@ PopupPageManager *ViewContext::Popups()
     return _popups;
 }
 
+QObject *ViewContext::PopupsObject() { return Popups(); }
+QObject *ViewContext::DialogsObject() { return Dialogs(); }
+
 platform::ui::DialogHost *ViewContext::Dialogs()
 {
     if (!_dialogs) _dialogs = new platform::ui::DialogHost(this);

@@ -24,6 +24,10 @@ class EventAggregator;
 class ViewContext : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QObject *TitleBar READ TitleBar NOTIFY TitleBarChanged)
+    Q_PROPERTY(QObject *Popups READ PopupsObject CONSTANT)
+    Q_PROPERTY(QObject *Dialogs READ DialogsObject CONSTANT)
+    Q_PROPERTY(bool IsShareView READ IsShareView CONSTANT)
 public:
     explicit ViewContext(bool isShareView, QObject *parent = nullptr);
     ~ViewContext() override;
@@ -39,6 +43,16 @@ public:
     // The window's content (the RootVisual); null until the window is set up.
     QObject *Content() const { return _content; }
     void SetContent(QObject *c) { _content = c; }
+
+    // The custom title bar shown in this view (the main view only), or null.
+    QObject *TitleBar() const { return _titleBar; }
+    void SetTitleBar(QObject *bar)
+    {
+        _titleBar = bar;
+        emit TitleBarChanged();
+    }
+    QObject *PopupsObject();
+    QObject *DialogsObject();
 
     // Created on first use, one per view.
     PopupPageManager *Popups();
@@ -57,11 +71,13 @@ public:
 
 signals:
     void RootFrameChanged();
+    void TitleBarChanged();
 
 private:
     bool _isShareView;
     QPointer<platform::ui::Frame> _rootFrame;
     QPointer<QObject> _content;
+    QPointer<QObject> _titleBar;
     PopupPageManager *_popups = nullptr;
     platform::ui::DialogHost *_dialogs = nullptr;
     platform::ui::WindowService *_window = nullptr;

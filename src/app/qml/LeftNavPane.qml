@@ -1,0 +1,151 @@
+import QtQuick
+
+// The navigation pane; every decision is the pane object's (`pane`).
+Rectangle {
+    id: root
+    required property var pane
+    color: "#181818"
+
+    Component.onCompleted: root.pane.OnLoaded()
+
+    Column {
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.topMargin: 8
+        spacing: 4
+
+        BlankHoverButton {
+            objectName: "ZupoLogo"
+            width: parent.width
+            glyph: "\u25B6"
+            text: "zupo"
+            hoverBrush: "#00BF8F"
+            releasedBrush: "#00BF8F"
+            onClicked: root.pane.TapLogo()
+        }
+        BlankHoverButton {
+            objectName: "Home"
+            width: parent.width
+            glyph: "\u2302"
+            text: "Home"
+            isPressedIn: root.pane.IsHomeActive
+            hoverBrush: root.pane.UserBrush
+            onClicked: root.pane.TapHome()
+        }
+        BlankHoverButton {
+            objectName: "Search"
+            width: parent.width
+            glyph: "\u2315"
+            text: "Search"
+            isPressedIn: root.pane.IsSearchActive
+            hoverBrush: root.pane.UserBrush
+            onClicked: root.pane.TapSearch()
+        }
+        Item {
+            width: parent.width
+            height: notifications.height
+            visible: root.pane.IsAuthenticated
+            BlankHoverButton {
+                id: notifications
+                objectName: "Notifications"
+                width: parent.width
+                glyph: "\u2691"
+                text: "Activity"
+                isPressedIn: root.pane.IsNotificationsActive
+                hoverBrush: root.pane.UserBrush
+                onClicked: root.pane.TapNotifications()
+            }
+            Rectangle {
+                objectName: "Badge"
+                visible: root.pane.NewNotificationsAlertVisibility
+                color: root.pane.UserBrush
+                radius: 8
+                height: 16
+                width: Math.max(16, badgeText.implicitWidth + 8)
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.top: parent.top
+                anchors.topMargin: 4
+                Text {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    text: root.pane.NewNotificationsCount.toString()
+                    color: "white"
+                    font.pixelSize: 10
+                    textFormat: Text.PlainText
+                }
+            }
+        }
+        BlankHoverButton {
+            objectName: "Me"
+            width: parent.width
+            visible: root.pane.IsAuthenticated
+            glyph: "\u263A"
+            text: "Me"
+            isPressedIn: root.pane.IsMeActive
+            hoverBrush: root.pane.UserBrush
+            onClicked: root.pane.TapMe()
+        }
+        BlankHoverButton {
+            objectName: "FindFriends"
+            width: parent.width
+            visible: root.pane.IsFindFriendsVisible
+            glyph: "+"
+            text: "Friends"
+            isPressedIn: root.pane.IsFriendsActive
+            hoverBrush: root.pane.UserBrush
+            onClicked: root.pane.TapFindFriends()
+        }
+        BlankHoverButton {
+            objectName: "Debug"
+            width: parent.width
+            visible: root.pane.IsDebugMode
+            glyph: "\u2699"
+            text: "Debug"
+            isPressedIn: root.pane.IsDebugActive
+            onClicked: root.pane.TapDebug()
+        }
+    }
+
+    Column {
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottomMargin: 8
+        spacing: 4
+
+        BlankHoverButton {
+            objectName: "Pin"
+            width: parent.width
+            visible: root.pane.IsPinnable
+            glyph: "\u2316"
+            text: root.pane.PinButtonState === 1 ? "Unpin" : "Pin"
+            isPressedIn: root.pane.PinToggleState === 1 || root.pane.PinToggleState === 6
+            hoverBrush: root.pane.UserBrush
+            onClicked: root.pane.TogglePin()
+            onHoveredChanged: hovered ? root.pane.PinPointerEntered() : root.pane.PinPointerExited()
+        }
+        BlankHoverButton {
+            objectName: "Mute"
+            width: parent.width
+            visible: root.pane.IsMuteVisible
+            glyph: root.pane.IsMuted ? "\u2205" : "\u266A"
+            text: root.pane.IsMuted ? "Muted" : "Sound"
+            isPressedIn: root.pane.IsMuted
+            hoverBrush: root.pane.UserBrush
+            onClicked: root.pane.ToggleMute()
+        }
+        BlankHoverButton {
+            objectName: "Upload"
+            width: parent.width
+            visible: root.pane.IsUploadVisible
+            glyph: "\u25CF"
+            text: "Upload"
+            isPressedIn: root.pane.IsUploadActive
+            hoverBrush: root.pane.UserBrush
+            releasedBrush: root.pane.UserBrush
+            onClicked: root.pane.TapUpload()
+        }
+    }
+}
