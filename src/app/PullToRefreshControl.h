@@ -1,0 +1,144 @@
+#pragma once
+// Pull-to-refresh around scrolling content: a 100-pixel pull area sits above
+// the content and is kept scrolled away; scrolling all the way up shows a
+// progress ring and asks the refresh target to reload, for at least a
+// second, then scrolls the pull area away again. The view (a Flickable)
+// reports its offset and carries out the view changes this object asks for.
+
+#include "app/NotifyControl.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QSizeF>
+#include <chrono>
+
+namespace zupo {
+
+class IPullToRefresh;
+
+// The geometry of the border and panel around the pull area and the content.
+struct PullToRefreshLayout
+{
+    struct Rect
+    {
+        double X, Y, Width, Height;
+        bool operator==(const Rect &) const = default;
+    };
+    // The panel's desired size: the content's width, the viewport's height
+    // plus the pull area's. Without a measured pull area or content, the root
+    // frame's size and 100 more in height.
+    static QSizeF MeasurePanel(std::optional<QSizeF> borderAvailable, std::optional<QSizeF> pullDesired,
+                               std::optional<QSizeF> contentDesired, QSizeF rootFrameSize);
+    // Pull area at the top in its own size; content below it, as large as the viewport.
+    static QList<Rect> ArrangePanel(QSizeF pullDesired, QSizeF borderFinal);
+    // One vertical snap point (the pull area's height); none horizontally.
+    static QList<float> VerticalSnapPoints(QSizeF pullDesired) { return {float(pullDesired.height())}; }
+    static QList<float> HorizontalSnapPoints() { return {}; }
+};
+
+class PullToRefreshControl : public NotifyControl
+{
+    Q_OBJECT
+    ZUPO_PROPERTY_INIT(bool, IsPullDownVisualVisible, true)
+    ZUPO_PROPERTY(bool, IsProgressRingActive)
+    ZUPO_PROPERTY_INIT(bool, IsSnapMandatory, true)
+    ZUPO_PROPERTY_INIT(bool, StretchWholeWindow, true)
+    ZUPO_PROPERTY(bool, IgnorePullToRefresh)
+    ZUPO_PROPERTY(double, PullingGridWidth)
+public:
+    static constexpr double PullAreaHeight = 100;
+
+    explicit PullToRefreshControl(QObject *parent = nullptr);
+
+    IPullToRefresh *RefreshControl = nullptr;
+
+    // The view is ready: hide the pull area.
+    Q_INVOKABLE void OnApplyTemplate(double rootFrameWidth);
+    Q_INVOKABLE void OnSizeChanged(double controlWidth, double rootFrameWidth);
+    Q_INVOKABLE void OnLoadedOrPanelResized() { emit ChangeView(PullAreaHeight, false); }
+    // The view's offset changed (the user scrolled, or a change it was asked for).
+    Q_INVOKABLE void OnViewChanged(double verticalOffset);
+    Q_INVOKABLE void ScrollAway(bool animate) { emit ChangeView(PullAreaHeight, animate); }
+
+    QCoro::Task<> RefreshCheck(double verticalOffset);
+    bool IsRefreshing() const { return _refreshing; }
+
+    // The ring shows at least this long; the pull visual returns this long
+    // after the scroll away (tests shorten them).
+    void SetTimings(std::chrono::milliseconds minimumRing, std::chrono::milliseconds settle)
+    {
+        _minimumRing = minimumRing;
+        _settle = settle;
+    }
+
+signals:
+    // The view changes its vertical offset, with or without animation.
+    void ChangeView(double verticalOffset, bool animate);
+    void RefreshFinished(bool succeeded);
+
+private:
+    std::chrono::milliseconds _minimumRing{1000};
+    std::chrono::milliseconds _settle{300};
+    bool _refreshing = false;
+};
+
+// Size and ratio triggers: active while an element's size or its
+// width-to-height ratio lies in a range.
+class ControlSizeTrigger
+{
+public:
+    double MinHeight = 0, MinWidth = 0;
+    double MaxHeight = std::numeric_limits<double>::infinity();
+    double MaxWidth = std::numeric_limits<double>::infinity();
+    // Called on each size change of the target; comparisons with NaN are false.
+    bool OnSizeChanged(double width, double height)
+    {
+        _width = width;
+        _height = height;
+        return _active = IsWithinBounds(_width, MinWidth, MaxWidth) && IsWithinBounds(_height, MinHeight, MaxHeight);
+    }
+    bool IsActive() const { return _active; }
+    static bool IsWithinBounds(double v, double min, double max) { return min <= v && v < max; }
+
+private:
+    double _width = 0, _height = 0;
+    bool _active = false;
+};
+
+class AspectRatioTrigger
+{
+public:
+    double MinRatio = 0, MaxRatio = 0;
+    bool SetTrigger(double width, double height)
+    {
+        const double ratio = width / height;
+        if (!(ratio >= MinRatio)) return _active = false; // below, or not a number
+        if (MinRatio >= MaxRatio) return _active = true;   // no upper bound
+        return _active = ratio < MaxRatio;
+    }
+    bool IsActive() const { return _active; }
+
+private:
+    bool _active = false;
+};
+
+// Column count and item size of a wrapping grid that fills its row.
+struct ItemsControlStretch
+{
+    int Columns = 0;
+    double ItemWidth = 0;
+    double PanelMinWidth = 0;
+    double PanelMaxWidth = 0;
+    // availableWidth is the list's width; only its left padding is taken off.
+    // A minimum of 0 columns is treated as 1.
+    static std::optional<ItemsControlStretch> Compute(double actualWidth, double leftPadding, double itemMinWidth,
+                                                      int minColumns, double windowWidth);
+};
+
+// The wheel turned into horizontal scrolling.
+inline double HorizontalScrollOffset(double current, double wheelDelta, bool inverted)
+{
+    return inverted ? current + wheelDelta : current - wheelDelta;
+}
+
+} // namespace zupo
