@@ -10,6 +10,9 @@
 #include <QReadWriteLock>
 #include <QUrl>
 #include <QtDebug>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace zupo {
@@ -66,6 +69,8 @@ enum class Kind {
 struct Prop
 {
     QMetaProperty meta;
+    QMetaType type;        // meta.metaType(), kept: asked once per member read
+    int absoluteIndex = 0; // meta.propertyIndex()
     QString wireName;
     Kind kind = Kind::String;
     const QMetaObject *childType = nullptr; // Object, Gadget
@@ -122,6 +127,24 @@ public:
         return -1;
     }
 
+    // The same for an ASCII name given as bytes.
+    int Find(QByteArrayView key) const
+    {
+        size_t h = 1469598103934665603ull;
+        for (const char c : key) {
+            char16_t u = char16_t(uchar(c));
+            if (u >= u'A' && u <= u'Z') u = char16_t(u + 32);
+            h = (h ^ u) * 1099511628211ull;
+        }
+        const size_t mask = _buckets.size() - 1;
+        for (size_t b = h & mask; _buckets[b] >= 0; b = (b + 1) & mask) {
+            const QString &name = (*_names)[size_t(_buckets[b])];
+            if (name.size() == key.size() && QLatin1StringView(key.data(), key.size()).compare(name, Qt::CaseInsensitive) == 0)
+                return _buckets[b];
+        }
+        return -1;
+    }
+
     // Two members differ only in case, so an exact lookup has to come first.
     bool HasCollisions() const { return _collisions; }
 
@@ -136,6 +159,7 @@ struct ClassTable
     const QMetaObject *metaObject = nullptr;
     std::vector<Prop> props; // writable, supported, in declaration order
     std::vector<QString> wireNames; // wireNames[i] is props[i].wireName
+    std::vector<QByteArray> wireNamesUtf8;
     QHash<QString, int> exact;
     FoldedIndex folded;
     int constructor = -1;    // QObject records: index of the constructor used
@@ -227,10 +251,13 @@ std::shared_ptr<const ClassTable> BuildTable(const QMetaObject *mo)
             continue;
         }
         p.kind = *kind;
+        p.type = mp.metaType();
+        p.absoluteIndex = mp.propertyIndex();
         const int index = int(table->props.size());
         table->props.push_back(p);
         table->exact.insert(p.wireName, index);
         table->wireNames.push_back(p.wireName);
+        table->wireNamesUtf8.push_back(p.wireName.toUtf8());
     }
     table->folded.Build(table->wireNames);
     if (isObject) {
@@ -469,8 +496,10 @@ private:
 
 constexpr qint64 kNoInteger = std::numeric_limits<qint64>::min();
 
-// The exact integer a JSON number holds, if it holds one.
-std::optional<qint64> Integer(const QJsonValue &v)
+// The exact integer a JSON number holds, if it holds one. V is QJsonValue or
+// the iterator's QJsonValueConstRef (which saves making a value per member).
+template <typename V>
+std::optional<qint64> Integer(const V &v)
 {
     const qint64 i = v.toInteger(kNoInteger);
     if (i != kNoInteger) return i;
@@ -478,7 +507,8 @@ std::optional<qint64> Integer(const QJsonValue &v)
     return std::nullopt;
 }
 
-QString NumberText(const QJsonValue &v)
+template <typename V>
+QString NumberText(const V &v)
 {
     if (const auto i = Integer(v)) return QString::number(*i);
     return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
@@ -491,7 +521,25 @@ public:
 
     // Reads json into target. Nothing is written to target unless every
     // member converts; objects made on the way belong to target afterwards.
-    void Into(void *target, const QMetaObject *mo, bool gadget, const QJsonObject &json)
+    static void WriteMember(QObject *owner, const Prop &p, QVariant &value)
+    {
+        // values built with the member's exact type skip QMetaProperty::write's
+        // conversions and go straight to the setter
+        if (value.metaType() != p.type) {
+            p.meta.write(owner, value);
+            return;
+        }
+        int status = -1;
+        int flags = 0;
+        void *argv[] = {value.data(), &value, &status, &flags};
+        QMetaObject::metacall(owner, QMetaObject::WriteProperty, p.absoluteIndex, argv);
+    }
+
+    // Reads json into target. With staged, nothing is written to target
+    // unless every member converts (the caller's object); a fresh object that
+    // is dropped on failure is written member by member. Objects made on the
+    // way belong to target afterwards.
+    void Into(void *target, const QMetaObject *mo, bool gadget, const QJsonObject &json, bool staged = true)
     {
         const ClassTable &table = TableFor(mo);
         struct Pending
@@ -500,10 +548,12 @@ public:
             QVariant value;
         };
         QVarLengthArray<Pending, 32> pending;
-        // per member: where its value sits in pending, and whether its name matched exactly
-        QVarLengthArray<int, 64> slot(qsizetype(table.props.size()), -1);
-        QVarLengthArray<bool, 64> exactly(qsizetype(table.props.size()), false);
+        // per member: 0 not seen, 1 matched without regard to case, 2 matched exactly;
+        // the exact name wins whatever the order of the members
+        QVarLengthArray<quint8, 64> seen(qsizetype(table.props.size()), 0);
         std::vector<std::unique_ptr<QObject>> made;
+        const bool direct = !staged && !gadget;
+        QObject *owner = gadget ? nullptr : static_cast<QObject *>(target);
         for (auto it = json.constBegin(); it != json.constEnd(); ++it) {
             const QString key = it.key();
             int index = -1;
@@ -511,33 +561,22 @@ public:
             if (index < 0) index = table.folded.Find(key);
             if (index < 0) continue; // not a member of this record
             const bool exact = table.wireNames[size_t(index)] == key;
-            // the exact name wins over one that matches only without regard to case
-            if (slot[index] >= 0 && exactly[index] && !exact) continue;
+            if (seen[index] == 2 && !exact) continue;
             const Prop &p = table.props[size_t(index)];
             QVariant value = Convert(p, it.value(), made);
-            if (slot[index] >= 0) {
-                pending[slot[index]].value = std::move(value);
+            if (direct) {
+                WriteMember(owner, p, value);
+            } else if (seen[index]) {
+                for (Pending &pv : pending)
+                    if (pv.prop == &p) pv.value = std::move(value);
             } else {
-                slot[index] = int(pending.size());
                 pending.append(Pending{&p, std::move(value)});
             }
-            exactly[index] = exact;
+            seen[index] = exact ? 2 : 1;
         }
         if (!gadget) {
-            QObject *owner = static_cast<QObject *>(target);
             for (auto &o : made) o.release()->setParent(owner);
-            for (Pending &pv : pending) {
-                // values built with the member's exact type skip QMetaProperty::write's
-                // conversions and go straight to the setter
-                if (pv.value.metaType() != pv.prop->meta.metaType()) {
-                    pv.prop->meta.write(owner, pv.value);
-                    continue;
-                }
-                int status = -1;
-                int flags = 0;
-                void *argv[] = {pv.value.data(), &pv.value, &status, &flags};
-                QMetaObject::metacall(owner, QMetaObject::WriteProperty, pv.prop->meta.propertyIndex(), argv);
-            }
+            for (Pending &pv : pending) WriteMember(owner, *pv.prop, pv.value);
         } else {
             // gadgets hold values; objects inside them stay unowned as with any gadget
             for (auto &o : made) o.release();
@@ -564,7 +603,7 @@ public:
         mo->static_metacall(QMetaObject::CreateInstance, table.constructor, args);
         if (!made) throw JsonError(QStringLiteral("could not construct %1").arg(ClassName(mo)));
         std::unique_ptr<QObject> obj(made);
-        Into(obj.get(), mo, false, json);
+        Into(obj.get(), mo, false, json, false); // a failure drops obj whole
         return obj;
     }
 
@@ -603,7 +642,8 @@ public:
         Allowed(listName.mid(prefix.size()).chopped(1), elementType);
     }
 
-    QVariant Convert(const Prop &p, const QJsonValue &v, std::vector<std::unique_ptr<QObject>> &made)
+    template <typename V>
+    QVariant Convert(const Prop &p, const V &v, std::vector<std::unique_ptr<QObject>> &made)
     {
         const bool null = v.isNull();
         switch (p.kind) {
@@ -802,6 +842,561 @@ private:
     bool _typeNames;
 };
 
+// ---------------------------------------------------------------- streaming reader
+//
+// Reads UTF-8 JSON text straight into records, without building a
+// QJsonDocument first: member names are matched on the bytes, unknown
+// members are skipped without being decoded. Replies of the web API go
+// through here; the rules are those of Reader, which it uses for scalars.
+
+// A scalar as Reader::Convert reads it (the QJsonValue accessors it uses).
+struct Scalar
+{
+    QJsonValue::Type type = QJsonValue::Null;
+    bool boolean = false;
+    bool integral = false;
+    qint64 integer = 0;
+    double number = 0;
+    QString text;
+
+    bool isNull() const { return type == QJsonValue::Null; }
+    bool isBool() const { return type == QJsonValue::Bool; }
+    bool isDouble() const { return type == QJsonValue::Double; }
+    bool isString() const { return type == QJsonValue::String; }
+    bool isArray() const { return type == QJsonValue::Array; }
+    bool isObject() const { return type == QJsonValue::Object; }
+    bool toBool() const { return boolean; }
+    double toDouble() const { return integral ? double(integer) : number; }
+    qint64 toInteger(qint64 defaultValue) const
+    {
+        if (integral) return integer;
+        // a number such as 12.0 counts as the integer it equals
+        if (std::isfinite(number) && number == std::floor(number) && number >= -9.2e18 && number <= 9.2e18)
+            return qint64(number);
+        return defaultValue;
+    }
+    QString toString() const { return text; }
+    // Containers are read by StreamReader itself and never reach Convert as a
+    // Scalar; these keep Convert's container branches compiling.
+    QJsonObject toObject() const { return QJsonObject(); }
+    QJsonArray toArray() const { return QJsonArray(); }
+    QVariant toVariant() const { return QJsonValue(*this).toVariant(); }
+    // for error messages
+    operator QJsonValue() const
+    {
+        switch (type) {
+        case QJsonValue::Bool: return QJsonValue(boolean);
+        case QJsonValue::Double: return QJsonValue(toDouble());
+        case QJsonValue::String: return QJsonValue(text);
+        case QJsonValue::Array: return QJsonValue(QJsonArray());
+        case QJsonValue::Object: return QJsonValue(QJsonObject());
+        default: return QJsonValue();
+        }
+    }
+};
+
+class StreamReader
+{
+public:
+    explicit StreamReader(const QByteArray &utf8)
+        : _begin(utf8.constData()), _p(utf8.constData()), _end(utf8.constData() + utf8.size())
+    {
+        // a byte order mark is not part of the text
+        if (_end - _p >= 3 && uchar(_p[0]) == 0xEF && uchar(_p[1]) == 0xBB && uchar(_p[2]) == 0xBF) _p += 3;
+    }
+
+    void ReadTopObject(QObject *target, bool staged)
+    {
+        SkipWs();
+        if (Peek() != '{') throw JsonError(QStringLiteral("expected a JSON object"));
+        Into(target, target->metaObject(), false, staged);
+    }
+
+    QList<QObject *> ReadTopList(const QMetaObject *elementType)
+    {
+        SkipWs();
+        if (Peek() != '[') throw JsonError(QStringLiteral("expected a JSON array"));
+        std::vector<std::unique_ptr<QObject>> made;
+        ++_p;
+        EnterNesting();
+        SkipWs();
+        if (Peek() == ']') {
+            ++_p;
+        } else {
+            for (;;) {
+                SkipWs();
+                if (Peek() != '{') throw JsonError(QStringLiteral("expected a list of objects"));
+                made.push_back(NewObject(elementType));
+                if (!NextItem(']')) break;
+            }
+        }
+        --_depth;
+        Finish();
+        QList<QObject *> out;
+        for (auto &o : made) out.append(o.release());
+        return out;
+    }
+
+private:
+    [[noreturn]] void Bad(const char *what) const
+    {
+        throw JsonError(QStringLiteral("not valid JSON at offset %1: %2").arg(_p - _begin).arg(QLatin1String(what)));
+    }
+
+    char Peek() const { return _p < _end ? *_p : '\0'; }
+
+    void SkipWs()
+    {
+        while (_p < _end && (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t')) ++_p;
+    }
+
+    void Expect(char c)
+    {
+        SkipWs();
+        if (Peek() != c) Bad(c == ':' ? "expected ':'" : "unexpected character");
+        ++_p;
+    }
+
+    void Finish()
+    {
+        SkipWs();
+        if (_p != _end) Bad("garbage after the JSON value");
+    }
+
+    void EnterNesting()
+    {
+        if (++_depth > 512) Bad("nested too deeply");
+    }
+
+    // After an item of an array or object: true when another follows.
+    bool NextItem(char close)
+    {
+        SkipWs();
+        if (Peek() == ',') {
+            ++_p;
+            return true;
+        }
+        if (Peek() == close) {
+            ++_p;
+            return false;
+        }
+        Bad("expected ',' or the end of a list");
+    }
+
+    // A string's raw bytes when it has no escapes (the usual member name), or
+    // its decoded text; _p moves past the closing quote.
+    bool ReadString(QByteArrayView &raw, QString &decoded)
+    {
+        ++_p; // opening quote
+        const char *start = _p;
+        while (_p < _end) {
+            const uchar c = uchar(*_p);
+            if (c == '"') {
+                raw = QByteArrayView(start, _p - start);
+                ++_p;
+                return true;
+            }
+            if (c == '\\') break;
+            ++_p;
+        }
+        if (_p >= _end) Bad("unterminated string");
+        // escapes: decode the whole string
+        QString out = QString::fromUtf8(start, _p - start);
+        while (_p < _end) {
+            const char *run = _p;
+            while (_p < _end && *_p != '"' && *_p != '\\') ++_p;
+            out += QString::fromUtf8(run, _p - run);
+            if (_p >= _end) Bad("unterminated string");
+            if (*_p == '"') {
+                ++_p;
+                decoded = std::move(out);
+                return false;
+            }
+            ++_p; // backslash
+            if (_p >= _end) Bad("unterminated string");
+            // as lenient as QJsonDocument: raw control characters pass, and an
+            // unknown escape stands for its letter
+            const char escaped = *_p++;
+            switch (escaped) {
+            case '"': out += u'"'; break;
+            case '\\': out += u'\\'; break;
+            case '/': out += u'/'; break;
+            case 'b': out += u'\b'; break;
+            case 'f': out += u'\f'; break;
+            case 'n': out += u'\n'; break;
+            case 'r': out += u'\r'; break;
+            case 't': out += u'\t'; break;
+            case 'u': {
+                char16_t unit = Hex4();
+                if (QChar::isHighSurrogate(unit) && _end - _p >= 6 && _p[0] == '\\' && _p[1] == 'u') {
+                    _p += 2;
+                    const char16_t low = Hex4();
+                    out += QChar(unit);
+                    unit = low;
+                }
+                out += QChar(unit);
+                break;
+            }
+            default: out += QChar(uchar(escaped)); break;
+            }
+        }
+        Bad("unterminated string");
+    }
+
+    char16_t Hex4()
+    {
+        if (_end - _p < 4) Bad("short \\u escape");
+        char16_t v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *_p++;
+            v <<= 4;
+            if (c >= '0' && c <= '9') v |= char16_t(c - '0');
+            else if (c >= 'a' && c <= 'f') v |= char16_t(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') v |= char16_t(c - 'A' + 10);
+            else Bad("bad \\u escape");
+        }
+        return v;
+    }
+
+    QString StringValue()
+    {
+        QByteArrayView raw;
+        QString decoded;
+        if (ReadString(raw, decoded)) return QString::fromUtf8(raw);
+        return decoded;
+    }
+
+    void Number(Scalar &s)
+    {
+        const char *start = _p;
+        if (Peek() == '-') ++_p;
+        if (Peek() == '0') {
+            ++_p;
+        } else if (Peek() >= '1' && Peek() <= '9') {
+            while (Peek() >= '0' && Peek() <= '9') ++_p;
+        } else {
+            Bad("bad number");
+        }
+        bool integral = true;
+        if (Peek() == '.') {
+            integral = false;
+            ++_p;
+            if (!(Peek() >= '0' && Peek() <= '9')) Bad("bad number");
+            while (Peek() >= '0' && Peek() <= '9') ++_p;
+        }
+        if (Peek() == 'e' || Peek() == 'E') {
+            integral = false;
+            ++_p;
+            if (Peek() == '+' || Peek() == '-') ++_p;
+            if (!(Peek() >= '0' && Peek() <= '9')) Bad("bad number");
+            while (Peek() >= '0' && Peek() <= '9') ++_p;
+        }
+        s.type = QJsonValue::Double;
+        if (integral) {
+            const auto r = std::from_chars(start, _p, s.integer);
+            if (r.ec == std::errc()) {
+                s.integral = true;
+                return;
+            }
+        }
+        // beyond 64 bits, or a fraction: a double, as QJsonDocument keeps it
+        s.integral = false;
+        const auto r = std::from_chars(start, _p, s.number);
+        if (r.ec != std::errc() && r.ec != std::errc::result_out_of_range) Bad("bad number");
+    }
+
+    void Literal(const char *word, size_t length)
+    {
+        if (size_t(_end - _p) < length || memcmp(_p, word, length) != 0) Bad("unknown literal");
+        _p += length;
+    }
+
+    // Reads a scalar; for an array or an object only its kind (the reader
+    // stays at its first character).
+    Scalar Value()
+    {
+        SkipWs();
+        Scalar s;
+        switch (Peek()) {
+        case '"':
+            s.type = QJsonValue::String;
+            s.text = StringValue();
+            break;
+        case '{': s.type = QJsonValue::Object; break;
+        case '[': s.type = QJsonValue::Array; break;
+        case 't':
+            Literal("true", 4);
+            s.type = QJsonValue::Bool;
+            s.boolean = true;
+            break;
+        case 'f':
+            Literal("false", 5);
+            s.type = QJsonValue::Bool;
+            break;
+        case 'n':
+            Literal("null", 4);
+            s.type = QJsonValue::Null;
+            break;
+        default:
+            if (Peek() == '-' || (Peek() >= '0' && Peek() <= '9')) Number(s);
+            else Bad(_p >= _end ? "unexpected end" : "unexpected character");
+        }
+        return s;
+    }
+
+    void Skip()
+    {
+        SkipWs();
+        const char c = Peek();
+        if (c == '{' || c == '[') {
+            const char close = c == '{' ? '}' : ']';
+            ++_p;
+            EnterNesting();
+            SkipWs();
+            if (Peek() == close) {
+                ++_p;
+            } else {
+                for (;;) {
+                    if (c == '{') {
+                        SkipWs();
+                        if (Peek() != '"') Bad("expected a member name");
+                        QByteArrayView raw;
+                        QString decoded;
+                        ReadString(raw, decoded);
+                        Expect(':');
+                    }
+                    Skip();
+                    if (!NextItem(close)) break;
+                }
+            }
+            --_depth;
+            return;
+        }
+        if (c == '"') {
+            QByteArrayView raw;
+            QString decoded;
+            ReadString(raw, decoded);
+            return;
+        }
+        Value();
+    }
+
+    // The next value as a QJsonValue, for members that keep JSON as it is.
+    QJsonValue Materialize()
+    {
+        SkipWs();
+        const char *start = _p;
+        Skip();
+        QByteArray text = QByteArray("[") + QByteArray(start, _p - start) + ']';
+        return QJsonDocument::fromJson(text).array().at(0);
+    }
+
+    std::unique_ptr<QObject> NewObject(const QMetaObject *mo)
+    {
+        const ClassTable &table = TableFor(mo);
+        if (table.constructor < 0) throw JsonError(QStringLiteral("%1 has no invokable constructor").arg(ClassName(mo)));
+        QObject *made = nullptr;
+        QObject *parent = nullptr;
+        void *args[] = {&made, &parent};
+        mo->static_metacall(QMetaObject::CreateInstance, table.constructor, args);
+        if (!made) throw JsonError(QStringLiteral("could not construct %1").arg(ClassName(mo)));
+        std::unique_ptr<QObject> obj(made);
+        Into(obj.get(), mo, false, false); // a failure drops obj whole
+        return obj;
+    }
+
+    // The elements of an array member, each read by one().
+    template <typename F>
+    void Elements(const Prop &p, const Scalar &s, F one)
+    {
+        if (!s.isArray()) Fail(p, "an array", s);
+        ++_p;
+        EnterNesting();
+        SkipWs();
+        if (Peek() == ']') {
+            ++_p;
+        } else {
+            do one(); while (NextItem(']'));
+        }
+        --_depth;
+    }
+
+    QVariant Member(const Prop &p, std::vector<std::unique_ptr<QObject>> &made)
+    {
+        switch (p.kind) {
+        case Kind::VariantMap:
+        case Kind::Variant:
+        case Kind::JsonObject:
+        case Kind::JsonArray:
+        case Kind::JsonValue: return _scalars.Convert(p, Materialize(), made);
+        default: break;
+        }
+        const Scalar s = Value();
+        switch (p.kind) {
+        case Kind::Object: {
+            QObject *child = nullptr;
+            if (s.isObject()) {
+                made.push_back(NewObject(p.childType));
+                child = made.back().get();
+            } else if (!s.isNull()) {
+                Fail(p, "an object", s);
+            }
+            return QVariant(p.type, &child);
+        }
+        case Kind::Gadget: {
+            if (!s.isObject()) Fail(p, "an object", s);
+            QVariant out(p.type);
+            Into(out.data(), p.childType, true, false);
+            return out;
+        }
+        case Kind::List: {
+            const JsonListHandler &h = *p.list;
+            QVariant out(h.ListType);
+            if (s.isNull()) return out;
+            Elements(p, s, [&] {
+                const Scalar item = Value();
+                if (h.ElementIsGadget) {
+                    if (!item.isObject()) Fail(p, "a list of objects", item);
+                    QVariant element(h.ElementType);
+                    Into(element.data(), h.ElementMetaObject, true, false);
+                    h.Append(out.data(), element.constData());
+                } else if (item.isObject()) {
+                    made.push_back(NewObject(h.ElementMetaObject));
+                    h.Append(out.data(), made.back().get());
+                } else if (item.isNull()) {
+                    h.Append(out.data(), nullptr);
+                } else {
+                    Fail(p, "a list of objects", item);
+                }
+            });
+            return out;
+        }
+        case Kind::StringList: {
+            QStringList list;
+            if (s.isNull()) return QVariant(list);
+            Elements(p, s, [&] {
+                const Scalar item = Value();
+                if (item.isString()) list.append(item.text);
+                else if (item.isDouble()) list.append(NumberText(item));
+                else if (item.isNull()) list.append(QString());
+                else Fail(p, "a list of strings", item);
+            });
+            return QVariant(list);
+        }
+        case Kind::IntList:
+        case Kind::OptIntList: {
+            if (s.isNull()) {
+                if (p.kind == Kind::IntList) return QVariant::fromValue(QList<int>());
+                return QVariant::fromValue(std::optional<QList<int>>());
+            }
+            QList<int> list;
+            Elements(p, s, [&] {
+                const Scalar item = Value();
+                const auto n = item.isDouble() ? Integer(item) : std::nullopt;
+                if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+                    Fail(p, "a list of 32-bit integers", item);
+                list.append(int(*n));
+            });
+            if (p.kind == Kind::IntList) return QVariant::fromValue(list);
+            return QVariant::fromValue(std::optional<QList<int>>(list));
+        }
+        default:
+            // a scalar member; an array or object here is the wrong type
+            return _scalars.Convert(p, s, made);
+        }
+    }
+
+    void Into(void *target, const QMetaObject *mo, bool gadget, bool staged)
+    {
+        const ClassTable &table = TableFor(mo);
+        struct Pending
+        {
+            const Prop *prop;
+            QVariant value;
+        };
+        QVarLengthArray<Pending, 32> pending;
+        QVarLengthArray<quint8, 64> seen(qsizetype(table.props.size()), 0);
+        std::vector<std::unique_ptr<QObject>> made;
+        QObject *owner = gadget ? nullptr : static_cast<QObject *>(target);
+        const bool direct = !staged && !gadget;
+        SkipWs();
+        ++_p; // '{', checked by the caller
+        EnterNesting();
+        SkipWs();
+        if (Peek() == '}') {
+            ++_p;
+        } else {
+            for (;;) {
+                SkipWs();
+                if (Peek() != '"') Bad("expected a member name");
+                QByteArrayView raw;
+                QString decoded;
+                int index = -1;
+                bool exact = false;
+                if (ReadString(raw, decoded)) {
+                    if (table.folded.HasCollisions() || !IsAscii(raw)) {
+                        decoded = QString::fromUtf8(raw);
+                        index = Find(table, decoded, exact);
+                    } else {
+                        index = table.folded.Find(raw);
+                        exact = index >= 0 && table.wireNamesUtf8[size_t(index)] == raw;
+                    }
+                } else {
+                    index = Find(table, decoded, exact);
+                }
+                Expect(':');
+                if (index < 0 || (seen[index] == 2 && !exact)) {
+                    Skip(); // not a member of this record, or a weaker match
+                } else {
+                    const Prop &p = table.props[size_t(index)];
+                    QVariant value = Member(p, made);
+                    if (direct) {
+                        Reader::WriteMember(owner, p, value);
+                    } else if (seen[index]) {
+                        for (Pending &pv : pending)
+                            if (pv.prop == &p) pv.value = std::move(value);
+                    } else {
+                        pending.append(Pending{&p, std::move(value)});
+                    }
+                    seen[index] = exact ? 2 : 1;
+                }
+                if (!NextItem('}')) break;
+            }
+        }
+        --_depth;
+        if (_depth == 0) Finish(); // nothing may follow the top object, and it is checked before any write
+        if (!gadget) {
+            for (auto &o : made) o.release()->setParent(owner);
+            for (Pending &pv : pending) Reader::WriteMember(owner, *pv.prop, pv.value);
+        } else {
+            for (auto &o : made) o.release();
+            for (const Pending &pv : pending) pv.prop->meta.writeOnGadget(target, pv.value);
+        }
+    }
+
+    static bool IsAscii(QByteArrayView raw)
+    {
+        for (const char c : raw)
+            if (uchar(c) >= 0x80) return false;
+        return true;
+    }
+
+    static int Find(const ClassTable &table, const QString &key, bool &exact)
+    {
+        int index = -1;
+        if (table.folded.HasCollisions()) index = table.exact.value(key, -1);
+        if (index < 0) index = table.folded.Find(key);
+        exact = index >= 0 && table.wireNames[size_t(index)] == key;
+        return index;
+    }
+
+    const char *_begin;
+    const char *_p;
+    const char *_end;
+    int _depth = 0;
+    Reader _scalars{false};
+};
+
 QJsonDocument Parse(const QByteArray &utf8)
 {
     QJsonParseError error{};
@@ -868,6 +1463,16 @@ void Serialization::ReadInto(QObject *target, const QJsonObject &json)
     Reader(false).Into(target, target->metaObject(), false, json);
 }
 
+void Serialization::ReadInto(QObject *target, const QByteArray &utf8)
+{
+    StreamReader(utf8).ReadTopObject(target, true);
+}
+
+void Serialization::ReadNew(QObject *target, const QByteArray &utf8)
+{
+    StreamReader(utf8).ReadTopObject(target, false);
+}
+
 void Serialization::ReadGadgetInto(void *gadget, const QMetaObject *metaObject, const QJsonObject &json)
 {
     Reader(false).Into(gadget, metaObject, true, json);
@@ -892,6 +1497,7 @@ QList<QObject *> Serialization::ReadObjectList(const QString &text, const QMetaO
 {
     QList<QObject *> out;
     if (IsBlank(text)) return out;
+    if (!typeNames) return StreamReader(text.toUtf8()).ReadTopList(elementType);
     const QJsonDocument doc = Parse(text.toUtf8());
     Reader reader(typeNames);
     QJsonArray items;

@@ -141,9 +141,8 @@ public:
     {
         static_assert(std::is_base_of_v<QObject, T>);
         if (IsBlank(utf8)) return nullptr;
-        const QJsonObject json = ParseObject(utf8);
         auto obj = std::make_unique<T>();
-        ReadInto(obj.get(), json);
+        ReadNew(obj.get(), utf8);
         return obj;
     }
     // A JSON array of records; blank text gives an empty list.
@@ -166,6 +165,9 @@ public:
 
     // Fills target from json. On JsonError target is left unchanged.
     static void ReadInto(QObject *target, const QJsonObject &json);
+    // The same from UTF-8 text, read in one pass without a QJsonDocument
+    // (the fast road for web replies).
+    static void ReadInto(QObject *target, const QByteArray &utf8);
     static void ReadGadgetInto(void *gadget, const QMetaObject *metaObject, const QJsonObject &json);
 
     // ---- typed form: "$type" first on every object, "$type"/"$values" on
@@ -229,6 +231,8 @@ private:
     static QString SerializeObjectList(const QList<const QObject *> &list, bool typeNames,
                                        const QMetaObject *elementType = nullptr);
     static QString SerializeGadgetImpl(const void *gadget, const QMetaObject *metaObject);
+    // Reads into an object nobody else has seen yet (dropped whole on failure).
+    static void ReadNew(QObject *target, const QByteArray &utf8);
     static QList<QObject *> ReadObjectList(const QString &text, const QMetaObject *elementType, bool typeNames);
 };
 

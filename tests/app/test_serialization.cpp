@@ -202,6 +202,17 @@ private slots:
         QTest::newRow("optional given null") << "{\"MaybeFlag\":null}" << "MaybeFlag" << QVariant::fromValue(std::optional<bool>());
         QTest::newRow("optional given false") << "{\"MaybeFlag\":false}" << "MaybeFlag" << QVariant::fromValue(std::optional<bool>(false));
         QTest::newRow("integer list") << "{\"range\":[1,5]}" << "Range" << QVariant::fromValue(std::optional<QList<int>>({1, 5}));
+        QTest::newRow("escapes and surrogate pairs")
+            << "{\"Name\":\"a\\\"b\\\\c\\/d\\u00e9\\ud83d\\ude00\\n\"}" << "Name"
+            << QVariant(QStringLiteral("a\"b\\c/d\u00e9\U0001F600\n"));
+        QTest::newRow("lenient: unknown escape and raw tab")
+            << "{\"Name\":\"x\\qy\tz\"}" << "Name" << QVariant(QStringLiteral("xqy\tz"));
+        QTest::newRow("escaped member name") << "{\"N\\u0061me\":\"x\"}" << "Name" << QVariant(QStringLiteral("x"));
+        QTest::newRow("non-ASCII text") << "{\"Name\":\"\u65e5\u672c \u00e9\"}" << "Name" << QVariant(QStringLiteral("\u65e5\u672c \u00e9"));
+        QTest::newRow("unknown members of every shape skipped")
+            << "{\"x\":{\"a\":[1,{\"b\":null}],\"c\":\"\\\"}\"},\"y\":[[],true,-1.5e3],\"Count\":2}" << "Count" << QVariant(2);
+        QTest::newRow("exponent into a double") << "{\"Ratio\":-1.5e2}" << "Ratio" << QVariant(-150.0);
+        QTest::newRow("integer into a double") << " \n{ \"Ratio\" : 3 } \t" << "Ratio" << QVariant(3.0);
         QTest::newRow("string list with numbers") << "{\"Tags\":[\"a\",5]}" << "Tags" << QVariant(QStringList{"a", "5"});
     }
 
@@ -210,11 +221,15 @@ private slots:
         QFETCH(QString, json);
         QFETCH(QString, property);
         QFETCH(QVariant, expected);
+        // the one-pass reader (text) and the reader of parsed objects agree
         auto r = Serialization::Deserialize<sample::Record>(json);
         QVERIFY(r);
         const QVariant got = r->property(property.toLatin1().constData());
         QCOMPARE(got.metaType(), expected.metaType());
         QCOMPARE(got, expected);
+        sample::Record parsed;
+        Serialization::ReadInto(&parsed, QJsonDocument::fromJson(json.toUtf8()).object());
+        QCOMPARE(parsed.property(property.toLatin1().constData()), expected);
     }
 
     void readerRefusesWrongShapes_data()
@@ -237,12 +252,26 @@ private slots:
         QTest::newRow("truncated") << "{\"Name\":\"ann\",\"Cou";
         QTest::newRow("not JSON") << "Name=ann";
         QTest::newRow("an array at the top") << "[1,2]";
+        QTest::newRow("garbage after the object") << "{\"Name\":\"a\"} x";
+        QTest::newRow("unterminated string") << "{\"Name\":\"a}";
+        QTest::newRow("leading zero") << "{\"Count\":01}";
+        QTest::newRow("missing colon") << "{\"Name\" \"a\"}";
+        QTest::newRow("trailing comma") << "{\"Name\":\"a\",}";
+        QTest::newRow("single quotes") << "{'Name':'a'}";
+        QTest::newRow("bad literal") << "{\"Flag\":tru}";
+        QTest::newRow("nested too deeply in an unknown member")
+            << QStringLiteral("{\"x\":%1%2}").arg(QString(2000, u'['), QString(2000, u']'));
     }
 
     void readerRefusesWrongShapes()
     {
         QFETCH(QString, json);
         QVERIFY_THROWS_EXCEPTION(JsonError, Serialization::Deserialize<sample::Record>(json));
+        sample::Record streamed;
+        streamed.SetName(QStringLiteral("before"));
+        const QString untouched = Serialization::Serialize(&streamed);
+        QVERIFY_THROWS_EXCEPTION(JsonError, Serialization::ReadInto(&streamed, json.toUtf8()));
+        QCOMPARE(Serialization::Serialize(&streamed), untouched);
         // a record read into is left as it was, never partly filled
         sample::Record target;
         target.SetName(QStringLiteral("before"));
