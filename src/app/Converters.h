@@ -9,8 +9,6 @@
 
 #include "app/Visibility.h"
 
-Q_DECLARE_METATYPE(zupo::Visibility)
-
 namespace zupo {
 
 // "None": null (or a null object), false, Collapsed, the empty text, or any

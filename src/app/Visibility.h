@@ -2,6 +2,8 @@
 // Shown or not, as the converters and helpers produce it. In QML this is the
 // `visible` flag: Visible is true, Collapsed false.
 
+#include <QMetaType>
+
 namespace zupo {
 
 enum class Visibility {
@@ -12,3 +14,5 @@ enum class Visibility {
 inline bool IsVisible(Visibility v) { return v == Visibility::Visible; }
 
 } // namespace zupo
+
+Q_DECLARE_METATYPE(zupo::Visibility)
