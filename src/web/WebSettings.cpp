@@ -1,5 +1,7 @@
 #include "web/WebSettings.h"
 
+#include "app/ResourceHelper.h"
+
 #include <QLocale>
 #include <QMutex>
 #include <QUuid>
@@ -30,7 +32,7 @@ public:
         return hosts;
     }
     QStringList PreferredLanguages() const override { return QLocale::system().uiLanguages(); }
-    QString GetString(const QString &key) const override { return QString(); }
+    QString GetString(const QString &key) const override { return ResourceHelper::GetString(key); }
 };
 
 QMutex gLock;
