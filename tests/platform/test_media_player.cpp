@@ -46,6 +46,41 @@ private slots:
         QCOMPARE(markers[1][0].value<TimelineMarker>().Text, QStringLiteral("late"));
     }
 
+    // The preview of a trimmed window: positions and length are the window's,
+    // it starts by itself, and without looping it ends at the window's end.
+    void playsATrimmedPart()
+    {
+        zupo::test::ClipSpec spec;
+        spec.Width = 64;
+        spec.Height = 64;
+        spec.Seconds = 2.0;
+        const QString path = _dir.filePath("part.mp4");
+        QVERIFY(zupo::test::MakeClip(path, spec));
+        MediaPlayer player;
+        player.SetIsMuted(true);
+        player.SetAutoPlay(true);
+        QSignalSpy ended(&player, &MediaPlayer::MediaEnded);
+        QSignalSpy positions(&player, &MediaPlayer::PositionChanged);
+        player.SetPlaybackSource({QUrl::fromLocalFile(path), 500, 1200});
+        QTRY_COMPARE_WITH_TIMEOUT(player.CurrentState(), MediaElementState::Playing, 10000);
+        QCOMPARE(player.NaturalDuration(), 700);
+        player.SetMarkers({{"inside", 600}});
+        QSignalSpy markers(&player, &MediaPlayer::MarkerReached);
+        QTRY_VERIFY_WITH_TIMEOUT(ended.count() == 1, 15000);
+        QCOMPARE(markers.count(), 1);
+        QCOMPARE(player.CurrentState(), MediaElementState::Stopped);
+        for (const auto &args : positions) QVERIFY(args[0].toLongLong() <= 700);
+        QVERIFY(qAbs(player.Position() - 700) < 150);
+
+        // looping: the end starts it over instead of ending it
+        player.SetIsLooping(true);
+        player.Play();
+        QTRY_VERIFY_WITH_TIMEOUT(player.Position() > 400, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.Position() < 300, 10000);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(player.CurrentState(), MediaElementState::Playing);
+    }
+
     void brokenFileFails()
     {
         const QString path = _dir.filePath("broken.mp4");

@@ -13,13 +13,14 @@ public:
     using State = platform::media::MediaElementState;
     explicit FakeMediaPlayer(QObject *parent = nullptr) : IMediaPlayer(parent) {}
 
-    void SetSource(const QUrl &source) override
+    void SetPlaybackSource(const platform::media::PlaybackSource &source) override
     {
         ++SourceSets;
-        _source = source;
+        LastPlaybackSource = source;
+        _source = source.Url;
         _position = 0;
         emit SourceChanged();
-        SetState(source.isEmpty() ? State::Closed : State::Opening);
+        SetState(_source.isEmpty() ? State::Closed : State::Opening);
     }
     QUrl Source() const override { return _source; }
     void Play() override { ++PlayCalls; if (!_source.isEmpty()) SetState(State::Playing); }
@@ -74,6 +75,7 @@ public:
         emit MediaEnded();
     }
 
+    platform::media::PlaybackSource LastPlaybackSource;
     int SourceSets = 0;
     int PlayCalls = 0;
     int PauseCalls = 0;

@@ -14,6 +14,20 @@ IMediaPlayer::IMediaPlayer(QObject *parent) : QObject(parent), _scheduler(new Ma
     qRegisterMetaType<platform::media::TimelineMarker>();
 }
 
+void IMediaPlayer::SetIsLooping(bool looping)
+{
+    if (_isLooping == looping) return;
+    _isLooping = looping;
+    emit IsLoopingChanged();
+}
+
+void IMediaPlayer::SetAutoPlay(bool autoPlay)
+{
+    if (_autoPlay == autoPlay) return;
+    _autoPlay = autoPlay;
+    emit AutoPlayChanged();
+}
+
 void IMediaPlayer::ClearMarkers()
 {
     _markers.clear();
@@ -89,20 +103,30 @@ MediaPlayer::MediaPlayer(QObject *parent)
     : IMediaPlayer(parent), _player(new QMediaPlayer(this)), _audio(new QAudioOutput(this))
 {
     _player->setAudioOutput(_audio);
-    connect(_player, &QMediaPlayer::positionChanged, this, &IMediaPlayer::PositionChanged);
+    _endTimer.setSingleShot(true);
+    _endTimer.setTimerType(Qt::PreciseTimer);
+    connect(&_endTimer, &QTimer::timeout, this, [this] { OnRawPosition(_player->position()); });
+    connect(_player, &QMediaPlayer::positionChanged, this, &MediaPlayer::OnRawPosition);
     connect(_player, &QMediaPlayer::durationChanged, this, &IMediaPlayer::NaturalDurationChanged);
     connect(_player, &QMediaPlayer::sourceChanged, this, &IMediaPlayer::SourceChanged);
     connect(_audio, &QAudioOutput::mutedChanged, this, &IMediaPlayer::IsMutedChanged);
     connect(_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         UpdateState();
-        if (status == QMediaPlayer::LoadedMedia) emit MediaOpened();
+        if (status == QMediaPlayer::LoadedMedia) {
+            if (_source.TrimStartMs > 0) _player->setPosition(_source.TrimStartMs);
+            emit MediaOpened();
+            if (AutoPlay()) Play();
+        }
         if (status == QMediaPlayer::EndOfMedia) {
             // the end passes every marker still ahead, whatever the last position report was
             Scheduler()->OnPosition(std::max<qint64>(_player->duration(), _player->position()));
             emit MediaEnded();
         }
     });
-    connect(_player, &QMediaPlayer::playbackStateChanged, this, &MediaPlayer::UpdateState);
+    connect(_player, &QMediaPlayer::playbackStateChanged, this, [this] {
+        UpdateState();
+        AimEndTimer();
+    });
     connect(_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &text) {
         if (error == QMediaPlayer::NoError) return;
         UpdateState();
@@ -134,7 +158,9 @@ void MediaPlayer::UpdateState()
     case QMediaPlayer::BufferedMedia:
         switch (_player->playbackState()) {
         case QMediaPlayer::PlayingState: next = MediaElementState::Playing; break;
-        case QMediaPlayer::PausedState: next = MediaElementState::Paused; break;
+        case QMediaPlayer::PausedState:
+            next = _endedAtTrim ? MediaElementState::Stopped : MediaElementState::Paused;
+            break;
         case QMediaPlayer::StoppedState: next = MediaElementState::Stopped; break;
         }
         break;
@@ -145,24 +171,103 @@ void MediaPlayer::UpdateState()
     emit CurrentStateChanged();
 }
 
-void MediaPlayer::SetSource(const QUrl &source)
+void MediaPlayer::SetPlaybackSource(const PlaybackSource &source)
 {
-    _player->setSource(source);
+    _source = source;
+    _source.TrimStartMs = std::max<qint64>(0, source.TrimStartMs);
+    _endedAtTrim = false;
+    _endTimer.stop();
+    _player->setLoops(IsLooping() && _source.TrimEndMs < 0 && _source.TrimStartMs == 0 ? QMediaPlayer::Infinite : 1);
+    _player->setSource(source.Url);
     UpdateState();
 }
 
+void MediaPlayer::SetIsLooping(bool looping)
+{
+    IMediaPlayer::SetIsLooping(looping);
+    // a whole file loops in the backend; a part of one is looped here
+    const bool whole = _source.TrimEndMs < 0 && _source.TrimStartMs == 0;
+    _player->setLoops(looping && whole ? QMediaPlayer::Infinite : 1);
+}
+
 QUrl MediaPlayer::Source() const { return _player->source(); }
-void MediaPlayer::Play() { _player->play(); }
+
+void MediaPlayer::Play()
+{
+    const qint64 end = TrimEnd();
+    if (_endedAtTrim || (end >= 0 && _player->position() >= end) || _player->position() < _source.TrimStartMs)
+        _player->setPosition(_source.TrimStartMs);
+    _endedAtTrim = false;
+    _player->play();
+}
+
 void MediaPlayer::Pause() { _player->pause(); }
-void MediaPlayer::Stop() { _player->stop(); }
-qint64 MediaPlayer::Position() const { return _player->position(); }
-void MediaPlayer::SetPosition(qint64 ms) { _player->setPosition(ms); }
+void MediaPlayer::Stop()
+{
+    _endedAtTrim = false;
+    _player->stop();
+}
+
+qint64 MediaPlayer::Position() const
+{
+    const qint64 end = TrimEnd();
+    const qint64 raw = end >= 0 ? std::min(_player->position(), end) : _player->position();
+    return std::max<qint64>(0, raw - _source.TrimStartMs);
+}
+
+void MediaPlayer::SetPosition(qint64 ms)
+{
+    _endedAtTrim = false;
+    _player->setPosition(_source.TrimStartMs + std::max<qint64>(0, ms));
+}
+
 double MediaPlayer::PlaybackRate() const { return _player->playbackRate(); }
+
+qint64 MediaPlayer::TrimEnd() const
+{
+    const qint64 d = _player->duration();
+    if (_source.TrimEndMs < 0 || (d > 0 && _source.TrimEndMs >= d)) return -1;
+    return _source.TrimEndMs;
+}
 
 qint64 MediaPlayer::NaturalDuration() const
 {
     const qint64 d = _player->duration();
-    return d > 0 ? d : -1;
+    if (d <= 0) return -1;
+    const qint64 end = TrimEnd() >= 0 ? TrimEnd() : d;
+    return std::max<qint64>(0, end - std::min(_source.TrimStartMs, end));
+}
+
+void MediaPlayer::OnRawPosition(qint64 raw)
+{
+    const qint64 end = TrimEnd();
+    if (end >= 0 && raw >= end && !_endedAtTrim && _player->playbackState() == QMediaPlayer::PlayingState) {
+        Scheduler()->OnPosition(end - _source.TrimStartMs);
+        if (IsLooping()) {
+            _player->setPosition(_source.TrimStartMs);
+        } else {
+            _endedAtTrim = true;
+            _player->pause();
+            UpdateState();
+            emit MediaEnded();
+        }
+        return;
+    }
+    // the backend may report a little past the end after it was paused there
+    if (raw >= _source.TrimStartMs) emit PositionChanged((end >= 0 ? std::min(raw, end) : raw) - _source.TrimStartMs);
+    AimEndTimer();
+}
+
+void MediaPlayer::AimEndTimer()
+{
+    const qint64 end = TrimEnd();
+    const double rate = _player->playbackRate();
+    if (end < 0 || _player->playbackState() != QMediaPlayer::PlayingState || rate <= 0) {
+        _endTimer.stop();
+        return;
+    }
+    const qint64 ahead = std::max<qint64>(0, end - _player->position());
+    _endTimer.start(int(std::min<double>(std::ceil(ahead / rate), 1000.0)));
 }
 
 bool MediaPlayer::IsMuted() const { return _audio->isMuted(); }

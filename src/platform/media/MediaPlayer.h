@@ -23,6 +23,18 @@ struct TimelineMarker
     bool operator==(const TimelineMarker &) const = default;
 };
 
+// What a player plays: a file or address, optionally only the part of it
+// between two times (milliseconds from the start of the file; an end below 0
+// or past the end means to the end). Positions and the natural duration are
+// then measured within that part, and the part's end is the media's end.
+struct PlaybackSource
+{
+    QUrl Url;
+    qint64 TrimStartMs = 0;
+    qint64 TrimEndMs = -1;
+    bool operator==(const PlaybackSource &) const = default;
+};
+
 // The states a media element goes through, as its users test them.
 enum class MediaElementState { Closed, Opening, Buffering, Playing, Paused, Stopped };
 
@@ -66,12 +78,15 @@ class IMediaPlayer : public QObject
     Q_PROPERTY(qint64 Position READ Position NOTIFY PositionChanged)
     Q_PROPERTY(qint64 NaturalDuration READ NaturalDuration NOTIFY NaturalDurationChanged)
     Q_PROPERTY(bool IsMuted READ IsMuted WRITE SetIsMuted NOTIFY IsMutedChanged)
+    Q_PROPERTY(bool IsLooping READ IsLooping WRITE SetIsLooping NOTIFY IsLoopingChanged)
+    Q_PROPERTY(bool AutoPlay READ AutoPlay WRITE SetAutoPlay NOTIFY AutoPlayChanged)
 public:
     explicit IMediaPlayer(QObject *parent = nullptr);
     ~IMediaPlayer() override = default;
 
     // An empty URL clears the source and closes the element.
-    Q_INVOKABLE virtual void SetSource(const QUrl &source) = 0;
+    Q_INVOKABLE void SetSource(const QUrl &source) { SetPlaybackSource({source}); }
+    virtual void SetPlaybackSource(const PlaybackSource &source) = 0;
     virtual QUrl Source() const = 0;
     Q_INVOKABLE virtual void Play() = 0;
     Q_INVOKABLE virtual void Pause() = 0;
@@ -85,6 +100,12 @@ public:
     int CurrentStateValue() const { return static_cast<int>(CurrentState()); }
     virtual bool IsMuted() const = 0;
     virtual void SetIsMuted(bool muted) = 0;
+    // Starts over at the end instead of ending.
+    bool IsLooping() const { return _isLooping; }
+    virtual void SetIsLooping(bool looping);
+    // Plays as soon as a new source has opened.
+    bool AutoPlay() const { return _autoPlay; }
+    void SetAutoPlay(bool autoPlay);
 
     // The element's markers. Changing them re-arms the scheduler; a marker
     // already behind the position is not raised.
@@ -105,6 +126,8 @@ signals:
     void PositionChanged(qint64 ms);
     void NaturalDurationChanged();
     void IsMutedChanged();
+    void IsLoopingChanged();
+    void AutoPlayChanged();
     void MediaOpened();
     void MediaEnded();
     void MediaFailed(const QString &message);
@@ -115,6 +138,8 @@ signals:
 private:
     QList<TimelineMarker> _markers;
     MarkerScheduler *_scheduler;
+    bool _isLooping = false;
+    bool _autoPlay = false;
 };
 
 // The real player: QMediaPlayer with an audio output. Give it the QML
@@ -128,8 +153,9 @@ public:
     explicit MediaPlayer(QObject *parent = nullptr);
     ~MediaPlayer() override;
 
-    void SetSource(const QUrl &source) override;
+    void SetPlaybackSource(const PlaybackSource &source) override;
     QUrl Source() const override;
+    void SetIsLooping(bool looping) override;
     void Play() override;
     void Pause() override;
     void Stop() override;
@@ -150,8 +176,15 @@ signals:
 
 private:
     void UpdateState();
+    void OnRawPosition(qint64 raw);
+    // The end of the playing part in file time; -1 when it is the file's end.
+    qint64 TrimEnd() const;
+    void AimEndTimer();
 
     QMediaPlayer *_player = nullptr;
+    PlaybackSource _source;
+    QTimer _endTimer;
+    bool _endedAtTrim = false;
     QAudioOutput *_audio = nullptr;
     QPointer<QObject> _videoOutput;
     MediaElementState _state = MediaElementState::Closed;
