@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -270,6 +271,20 @@ private slots:
         QCOMPARE(r.Status, status);
         QVERIFY(!r.Success());
         QVERIFY(r.Header("X-Upload-Key").isEmpty());
+    }
+
+    void announcedOversizedUploadIsRefusedBeforeItsBody()
+    {
+        // only the head is sent: the answer must not wait for 900 MB that never come
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, QUrl(_server.BaseUrl()).port());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("PUT /upload/videos/1.3.4.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: video/mp4\r\n"
+                     "Content-Length: 900000000\r\n\r\n\0\0\0\x18" "ftypmp42");
+        QByteArray answer;
+        while (!answer.contains("\r\n\r\n") && socket.waitForReadyRead(10000))
+            answer += socket.readAll();
+        QVERIFY2(answer.startsWith("HTTP/1.1 413 "), answer.constData());
     }
 
     void badInputAnswersInTheEnvelope_data()

@@ -155,12 +155,79 @@ Server::Server(Store &store, Folders folders, QString stateFile, QObject *parent
 {
 }
 
+// ---- connection guard ----
+
+void GuardedTcpServer::incomingConnection(qintptr descriptor)
+{
+    auto *socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(descriptor) || !socket->peerAddress().isLoopback()) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    // connected before the HTTP layer's own handler, so it sees the bytes first
+    connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { Watch(socket); });
+    addPendingConnection(socket);
+}
+
+void GuardedTcpServer::RequestDone(QTcpSocket *socket) { socket->setProperty("zupoBytes", 0); }
+
+void GuardedTcpServer::Watch(QTcpSocket *socket)
+{
+    const QByteArray body = R"({"code":"413","error":"The request is too large.","success":false})";
+    auto refuse = [socket, &body, this] {
+        socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Type: application/json; charset=utf-8\r\n"
+                      "Connection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        socket->disconnectFromHost();
+        std::fprintf(stderr, "refused a request of more than %lld bytes\n", static_cast<long long>(_limit));
+    };
+    if (socket->property("zupoRefused").toBool()) {
+        // the rest of a refused upload is read and dropped, so the client
+        // gets to read the answer once it has sent what it announced
+        const qint64 seen = socket->property("zupoBytes").toLongLong() + socket->readAll().size();
+        socket->setProperty("zupoBytes", seen);
+        if (seen >= socket->property("zupoDrain").toLongLong() && socket->state() == QAbstractSocket::ConnectedState
+            && !socket->property("zupoAnswered").toBool()) {
+            socket->setProperty("zupoAnswered", true);
+            refuse();
+        }
+        return;
+    }
+    qint64 seen = socket->property("zupoBytes").toLongLong();
+    qint64 announced = -1, headLength = -1;
+    if (seen == 0) {
+        // the start of a request: its announced length decides at once
+        const QByteArray head = socket->peek(16384).toLower();
+        const qsizetype at = head.indexOf("\r\ncontent-length:");
+        const qsizetype headEnd = head.indexOf("\r\n\r\n");
+        if (at >= 0 && headEnd > at) {
+            const qsizetype end = head.indexOf("\r\n", at + 2);
+            announced = head.mid(at + 17, end - at - 17).trimmed().toLongLong();
+            headLength = headEnd + 4;
+        }
+    }
+    seen += socket->bytesAvailable();
+    socket->setProperty("zupoBytes", seen);
+    if (announced <= _limit && seen <= _limit + 65536)
+        return;
+    socket->setProperty("zupoRefused", true);
+    // an upload a little too large is drained first; a huge one is cut off now
+    const qint64 drain = announced > _limit && announced <= 2 * _limit ? headLength + announced : 0;
+    socket->setProperty("zupoDrain", drain);
+    socket->setProperty("zupoBytes", socket->readAll().size());
+    if (socket->property("zupoBytes").toLongLong() >= drain) {
+        socket->setProperty("zupoAnswered", true);
+        refuse();
+    }
+}
+
 bool Server::Listen(quint16 port)
 {
-    const quint16 bound = listen(QHostAddress::LocalHost, port);
-    if (!bound)
+    auto *tcp = new GuardedTcpServer(Api::MaxVideoBytes, this);
+    if (!tcp->listen(QHostAddress::LocalHost, port))
         return false;
-    _api.SetBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(bound));
+    bind(tcp);
+    _api.SetBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(tcp->serverPort()));
     return true;
 }
 
@@ -183,6 +250,7 @@ void Server::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
 
 bool Server::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    GuardedTcpServer::RequestDone(socket);
     if (!request.remoteAddress().isLoopback()) {
         socket->abort();
         return true;

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include <QTcpServer>
+
 class QTcpSocket;
 
 namespace zupo::sample {
@@ -29,6 +31,24 @@ struct Fault
 
     QJsonObject ToJson() const;
     static bool FromJson(const QJsonObject &o, Fault *out, QString *error);
+};
+
+// Accepts loopback peers only and watches every connection's bytes before
+// the HTTP layer buffers them: a request whose announced or received size
+// passes the largest upload is answered 413 and cut off at once.
+class GuardedTcpServer : public QTcpServer
+{
+public:
+    explicit GuardedTcpServer(qint64 limit, QObject *parent = nullptr) : QTcpServer(parent), _limit(limit) {}
+    // Called when the HTTP layer has a whole request: the count starts again.
+    static void RequestDone(QTcpSocket *socket);
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    void Watch(QTcpSocket *socket);
+    qint64 _limit;
 };
 
 class Server : public QAbstractHttpServer
