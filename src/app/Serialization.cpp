@@ -8,6 +8,7 @@
 #include <QMetaEnum>
 #include <QMetaProperty>
 #include <QReadWriteLock>
+#include <QStringDecoder>
 #include <QUrl>
 #include <QtDebug>
 #include <charconv>
@@ -1409,6 +1410,18 @@ QJsonDocument Parse(const QByteArray &utf8)
 } // namespace
 
 // ---------------------------------------------------------------- public operations
+
+QByteArray Serialization::ReadAllAndClose(QIODevice *stream)
+{
+    if (!stream) return QByteArray();
+    QByteArray bytes = stream->readAll();
+    stream->close();
+    if (auto encoding = QStringConverter::encodingForData(bytes); encoding && *encoding != QStringConverter::Utf8) {
+        QStringDecoder decode(*encoding);
+        return QString(decode(bytes)).toUtf8();
+    }
+    return bytes;
+}
 
 QString Serialization::ListTypeName(const QString &elementTypeName)
 {

@@ -25,6 +25,7 @@
 // read record is handed out.
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QJsonObject>
 #include <QList>
 #include <QMetaType>
@@ -145,6 +146,13 @@ public:
         ReadNew(obj.get(), utf8);
         return obj;
     }
+    // Reads the whole stream (UTF-8 unless it starts with a byte order mark of
+    // another encoding) and closes it, also when reading fails.
+    template <typename T>
+    static std::unique_ptr<T> Deserialize(QIODevice *stream)
+    {
+        return Deserialize<T>(ReadAllAndClose(stream));
+    }
     // A JSON array of records; blank text gives an empty list.
     template <typename T>
     static std::vector<std::unique_ptr<T>> DeserializeList(const QString &text)
@@ -217,6 +225,8 @@ public:
     // Parses text that must hold a JSON object; throws JsonError otherwise.
     static QJsonObject ParseObject(const QByteArray &utf8);
     static bool IsBlank(QStringView text) { return text.trimmed().isEmpty(); }
+    // The stream's text as UTF-8; the stream is closed afterwards.
+    static QByteArray ReadAllAndClose(QIODevice *stream);
     static bool IsBlank(const QByteArray &utf8) { return utf8.trimmed().isEmpty(); }
 
 private:

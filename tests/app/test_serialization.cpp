@@ -1,5 +1,6 @@
 // The JSON layer: what each writer puts out, how the reader matches and
 // converts members, type names as an allow-list, ids and date-times kept exact.
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QtTest>
@@ -292,6 +293,30 @@ private slots:
         QVERIFY(r);
         QCOMPARE(r->Count(), 7);
         QCOMPARE(r->Children().size(), 1);
+    }
+
+    void streamsAreReadWholeAndClosed_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("UTF-8") << QByteArray("{\"Name\":\"\xc3\xa9\"}");
+        QTest::newRow("UTF-8 with a byte order mark") << QByteArray("\xef\xbb\xbf{\"Name\":\"\xc3\xa9\"}");
+        QString text = QStringLiteral("\ufeff{\"Name\":\"\u00e9\"}");
+        QTest::newRow("UTF-16") << QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    }
+
+    void streamsAreReadWholeAndClosed()
+    {
+        QFETCH(QByteArray, bytes);
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        auto r = Serialization::Deserialize<sample::Record>(&buffer);
+        QVERIFY(!buffer.isOpen());
+        QCOMPARE(r->Name(), QStringLiteral("\u00e9"));
+        QByteArray bad("{\"Name\":");
+        QBuffer broken(&bad);
+        QVERIFY(broken.open(QIODevice::ReadOnly));
+        QVERIFY_THROWS_EXCEPTION(JsonError, Serialization::Deserialize<sample::Record>(&broken));
+        QVERIFY(!broken.isOpen());
     }
 
     void nestedRecordsBelongToTheirOwner()
