@@ -279,6 +279,30 @@ private slots:
         QCOMPARE(Leftovers(_dir.path(), QStringList()).filter(QStringLiteral(".part")), QStringList());
     }
 
+    // Framing gives any whole numbers, odd ones included; a crop reaching past
+    // the picture is clipped to it.
+    void oddAndOverhangingCropsRender_data()
+    {
+        QTest::addColumn<QRect>("crop");
+        QTest::newRow("odd position and size") << QRect(33, 17, 151, 151);
+        QTest::newRow("reaching past the right edge") << QRect(200, 0, 240, 240);
+    }
+    void oddAndOverhangingCropsRender()
+    {
+        QFETCH(QRect, crop);
+        const QString source = Path(QStringLiteral("small.mp4"));
+        if (!QFile::exists(source)) QVERIFY(MakeClip(source, ClipSpec{}));
+        TranscodeRequest request;
+        request.Source = source;
+        request.Target = Path(QStringLiteral("small-render.mp4"));
+        request.Crop = crop;
+        const auto result = Transcode(request);
+        QVERIFY2(result.Ok(), qPrintable(result.Error().Message));
+        const auto info = Probe(request.Target);
+        QVERIFY(info.Ok());
+        QCOMPARE(QSize(info.Value().Width, info.Value().Height), QSize(480, 480));
+    }
+
     void cancelledRenderLeavesNothing()
     {
         ClipSpec spec;
