@@ -107,7 +107,7 @@ private slots:
         QVERIFY(p.IsEmpty());
     }
 
-    // The example of the OAuth Core 1.0 specification, appendix A.5.
+    // The worked example of OAuth Core 1.0, appendix A.5.
     void publishedVector()
     {
         const Pairs pairs{{"file", "vacation.jpg"},
