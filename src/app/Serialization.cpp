@@ -1,6 +1,7 @@
 #include "app/Serialization.h"
 
 #include <QHash>
+#include <cmath>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -680,7 +681,10 @@ public:
             const bool wide = p.kind == Kind::Int64 || p.kind == Kind::OptInt64;
             qint64 i = 0;
             if (v.isDouble()) {
-                const auto n = Integer(v);
+                auto n = Integer(v);
+                // 64-bit counts (loop counts) may come with a fraction: keep the whole part
+                if (!n && wide && std::isfinite(v.toDouble()) && std::abs(v.toDouble()) < 9.2e18)
+                    n = qint64(std::trunc(v.toDouble()));
                 if (!n || (!wide && (*n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())))
                     Fail(p, wide ? "a 64-bit integer" : "a 32-bit integer", v);
                 i = *n;

@@ -1,1 +1,191 @@
 #include "models/ZupoUserModel.h"
+
+#include "app/Async.h"
+#include "models/ModelColors.h"
+#include "web/OAuth.h"
+#include "web/WebSettings.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <QMetaProperty>
+
+namespace zupo {
+
+namespace {
+// "0xRRGGBB" (or "#RRGGBB") as a colour; transparent black when unreadable.
+QColor ColorFromHex(QString text)
+{
+    text.replace(QLatin1String("0x"), QLatin1String("#"), Qt::CaseInsensitive);
+    if (!text.startsWith(QLatin1Char('#'))) text.prepend(QLatin1Char('#'));
+    const QColor c = QColor::fromString(text);
+    return c.isValid() ? c : QColor(0, 0, 0, 0);
+}
+
+ZupoUserModel::Services &CurrentServices()
+{
+    static ZupoUserModel::Services services;
+    return services;
+}
+} // namespace
+
+void ZupoUserModel::SetServices(Services services) { CurrentServices() = std::move(services); }
+
+QString ZupoUserModel::DefaultAvatarUrl() { return WebSettings::Current()->DefaultAvatarUrl(); }
+
+void ZupoUserModel::RaiseAll(std::initializer_list<const char *> names)
+{
+    const QMetaObject *mo = metaObject();
+    for (const char *name : names) {
+        const int index = mo->indexOfProperty(name);
+        const QMetaProperty property = index >= 0 ? mo->property(index) : QMetaProperty();
+        if (property.hasNotifySignal()) property.notifySignal().invoke(this);
+        emit PropertyChanged(QString::fromLatin1(name));
+    }
+}
+
+void ZupoUserModel::SetProfileBackground(const QString &v)
+{
+    _ProfileBackground = v;  // stored without comparison
+    emit ProfileBackgroundChanged();
+    RaiseAll({"ProfileBgBrush", "ProfileBgBannerBrush"});
+}
+
+void ZupoUserModel::SetAvatarUrl(const QString &v)
+{
+    if (detail::SameValue(_AvatarUrl, v)) return;
+    _AvatarUrl = v;
+    emit AvatarUrlChanged();
+    emit PropertyChanged(QStringLiteral("AvatarUrl"));
+}
+
+void ZupoUserModel::SetFollowing(const bool &v)
+{
+    if (_Following != v) {
+        _Following = v;
+        emit FollowingChanged();
+        emit PropertyChanged(QStringLiteral("Following"));
+    }
+    RaiseAll({"FollowingEnabled", "MiniFollowingEnabled", "FollowButtonState", "AreZuposViewable"});
+}
+
+bool ZupoUserModel::IsCurrentUser() const
+{
+    // Signed out, the comparison is with none: only a record without id matches.
+    const auto session = WebSettings::Session();
+    if (!session) return UserId().isNull();
+    return UserId() == session->UserId;
+}
+
+ZupoToggleButtonState ZupoUserModel::FollowButtonState() const
+{
+    if (Blocked() || IsCurrentUser()) return ZupoToggleButtonStates::Off;
+    if (FollowRequested()) return ZupoToggleButtonStates::FollowRequested;
+    if (StoredFollowing()) return ZupoToggleButtonStates::Following;
+    return ZupoToggleButtonStates::NotFollowing;
+}
+
+QColor ZupoUserModel::ProfileBgBrush() const
+{
+    const QString bg = ProfileBackground();
+    if (bg.isEmpty() || bg == QLatin1String("0x333333")) return ModelColors::ZupoGreenBrush();
+    if (bg == QLatin1String("0x000000")) return QColor(132, 132, 132);
+    return ColorFromHex(bg);
+}
+
+QColor ZupoUserModel::ProfileBgBannerBrush() const
+{
+    const QString bg = ProfileBackground();
+    if (bg.isEmpty()) return ModelColors::ZupoBackgroundBrush();
+    return ColorFromHex(bg);
+}
+
+QColor ZupoUserModel::ProfileMiniFollowBackgroundBrush() const
+{
+    const QColor c = ProfileBgBrush();
+    return QColor(c.red(), int(c.green() * 1.22) % 256, int(c.blue() * 0.625));
+}
+
+QColor ZupoUserModel::ProfileBgLightBrush() const
+{
+    QColor c = ProfileBgBrush();
+    c.setAlphaF(0.2);
+    return c;
+}
+
+void ZupoUserModel::Follow() { RunDetached(FollowToggle(), "follow toggle"); }
+
+QCoro::Task<void> ZupoUserModel::FollowToggle()
+{
+    const Services services = CurrentServices();
+    if (!WebSettings::Session()) {
+        if (services.ShowLoginDialog) services.ShowLoginDialog(*this, 5 /* LoginSuccessAction.Follow */);
+        co_return;
+    }
+    if (Following()) {
+        SetFollowing(false);
+        const bool ok = services.UnfollowUser ? co_await services.UnfollowUser(UserId(), Private()) : false;
+        if (!ok) {
+            SetFollowing(true);
+            co_return;
+        }
+        SetFollowerCount(FollowerCount() - 1);
+        if (services.FollowingChanged) services.FollowingChanged(false);
+    } else if (Private()) {
+        const bool requested = FollowRequested();
+        SetFollowRequested(true);
+        const bool ok = services.FollowUser ? co_await services.FollowUser(UserId(), true) : false;
+        if (!ok) SetFollowRequested(requested);
+    } else if (!Following()) {
+        SetFollowing(true);
+        const bool ok = services.FollowUser ? co_await services.FollowUser(UserId(), false) : false;
+        if (!ok) {
+            SetFollowing(false);
+            co_return;
+        }
+        SetFollowerCount(FollowerCount() + 1);
+        if (services.FollowingChanged) services.FollowingChanged(true);
+    }
+}
+
+QVariantList ZupoUserModel::RichUsernameAndLoopsTextSegments() const
+{
+    return _richUsernameAndLoopsText ? _richUsernameAndLoopsText->ToVariantList() : QVariantList();
+}
+
+void ZupoUserModel::RefreshUserLoopAndLoopsText()
+{
+    if (Username().isNull()) return;
+    RichText block;
+    RichTextSegment name = RichTextSegment::Run(Username() + QLatin1Char(' '));
+    name.FontSize = 24;  // "ExtraLargeFontSize"
+    name.Foreground = ProfileBgBrush();
+    block.Segments.append(name);
+    if (IsKwazoDisplayed()) {
+        RichTextSegment screenName;
+        screenName.Kind = RichTextSegment::SegmentKind::Link;
+        screenName.Text = KwazoDisplayScreenname();
+        screenName.FontSize = 14;  // "SmallFontSize"
+        screenName.Foreground = ModelColors::ZupoGrayMediumSoftBrush();
+        screenName.MarginBottom = -4;
+        // The screen name comes from the server: encoded, it cannot change what the address does.
+        screenName.Target = QStringLiteral("kwazo://user?screen_name=") + OAuth::OAuthUrlEncode(KwazoScreenname());
+        block.Segments.append(screenName);
+    }
+    _richUsernameAndLoopsText = block;
+    emit RichUsernameAndLoopsTextChanged();
+    emit PropertyChanged(QStringLiteral("RichUsernameAndLoopsText"));
+}
+
+} // namespace zupo
+
+namespace zupo {
+
+void ZupoUserModel::KwazoDisplay_Click()
+{
+    if (!IsKwazoDisplayed()) return;
+    QDesktopServices::openUrl(
+        QUrl(QStringLiteral("kwazo://user?screen_name=") + OAuth::OAuthUrlEncode(KwazoScreenname())));
+}
+
+} // namespace zupo

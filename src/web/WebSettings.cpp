@@ -32,6 +32,11 @@ public:
         return hosts;
     }
     QStringList PreferredLanguages() const override { return QLocale::system().uiLanguages(); }
+    QString DefaultAvatarUrl() const override
+    {
+        const QString media = qEnvironmentVariable("ZUPO_MEDIA_URL");
+        return media.isEmpty() ? QString() : media + QStringLiteral("/avatars/default.jpg");
+    }
     QString GetString(const QString &key) const override { return ResourceHelper::GetString(key); }
 };
 

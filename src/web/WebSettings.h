@@ -32,6 +32,8 @@ public:
     virtual QList<QUrl> ZupoHosts() const = 0;
     // The user's preferred languages, first one first ("de-DE", "en-GB" ...).
     virtual QStringList PreferredLanguages() const = 0;
+    // The deployment's default avatar image.
+    virtual QString DefaultAvatarUrl() const = 0;
     // Localized text of a string-table key.
     virtual QString GetString(const QString &key) const = 0;
 };

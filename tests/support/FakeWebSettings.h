@@ -26,6 +26,7 @@ public:
     QString KwazoConsumerSecret() const override { return ConsumerSecret; }
     QList<QUrl> ZupoHosts() const override { return Hosts; }
     QStringList PreferredLanguages() const override { return Languages; }
+    QString DefaultAvatarUrl() const override { return QStringLiteral("https://media.zupo.test/avatars/default.jpg"); }
     // "text of KEY", so a test can tell which entry was shown.
     QString GetString(const QString &key) const override { return QStringLiteral("text of ") + key; }
 

@@ -1,0 +1,11 @@
+#include "models/Entity.h"
+
+namespace zupo {
+
+zupo::EntityType Entity::EntityType() const
+{
+    if (Type().isEmpty()) return EntityTypes::Unknown;
+    return ParseEnumIgnoringCase<zupo::EntityType>(Type(), EntityTypes::Unknown);
+}
+
+} // namespace zupo

@@ -1,0 +1,19 @@
+#pragma once
+// A search suggestion of the sectioned search.
+
+#include "app/NotifyObject.h"
+#include "app/Serialization.h"
+
+namespace zupo {
+
+class ZupoSearchSuggestion : public NotifyObject
+{
+    Q_OBJECT
+    ZUPO_PROPERTY(QString, Query)
+public:
+    Q_INVOKABLE explicit ZupoSearchSuggestion(QObject *parent = nullptr) : NotifyObject(parent) {}
+};
+
+} // namespace zupo
+
+ZUPO_JSON_LIST(zupo::ZupoSearchSuggestion)
