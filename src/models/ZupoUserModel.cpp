@@ -1,6 +1,7 @@
 #include "models/ZupoUserModel.h"
 
 #include "app/Async.h"
+#include "app/Utils.h"
 #include "models/ModelColors.h"
 #include "web/OAuth.h"
 #include "web/WebSettings.h"
@@ -13,15 +14,6 @@
 namespace zupo {
 
 namespace {
-// "0xRRGGBB" (or "#RRGGBB") as a colour; transparent black when unreadable.
-QColor ColorFromHex(QString text)
-{
-    text.replace(QLatin1String("0x"), QLatin1String("#"), Qt::CaseInsensitive);
-    if (!text.startsWith(QLatin1Char('#'))) text.prepend(QLatin1Char('#'));
-    const QColor c = QColor::fromString(text);
-    return c.isValid() ? c : QColor(0, 0, 0, 0);
-}
-
 ZupoUserModel::Services &CurrentServices()
 {
     static ZupoUserModel::Services services;
@@ -90,14 +82,14 @@ QColor ZupoUserModel::ProfileBgBrush() const
     const QString bg = ProfileBackground();
     if (bg.isEmpty() || bg == QLatin1String("0x333333")) return ModelColors::ZupoGreenBrush();
     if (bg == QLatin1String("0x000000")) return QColor(132, 132, 132);
-    return ColorFromHex(bg);
+    return Utils::ColorFromHex(bg);
 }
 
 QColor ZupoUserModel::ProfileBgBannerBrush() const
 {
     const QString bg = ProfileBackground();
     if (bg.isEmpty()) return ModelColors::ZupoBackgroundBrush();
-    return ColorFromHex(bg);
+    return Utils::ColorFromHex(bg);
 }
 
 QColor ZupoUserModel::ProfileMiniFollowBackgroundBrush() const

@@ -1,0 +1,60 @@
+#pragma once
+// The report menu: for posts, comments and users, a prompt and the reasons to choose from.
+
+#include "app/NotifyObject.h"
+#include "app/Serialization.h"
+
+#include <optional>
+
+namespace zupo {
+
+class Choice : public NotifyObject
+{
+    Q_OBJECT
+    ZUPO_PROPERTY(QString, Title)         // shown
+    ZUPO_PROPERTY(QString, Value)         // the complaint code sent as "code"
+    ZUPO_PROPERTY(QString, Confirmation)  // shown after reporting
+    ZUPO_PROPERTY(std::optional<bool>, IsChecked)
+    ZUPO_PROPERTY(bool, IsEnabled)
+public:
+    static inline const QString Spam = QStringLiteral("spam");
+    static inline const QString Annoying = QStringLiteral("annoying");
+    static inline const QString Explicit = QStringLiteral("esc");
+    static inline const QString Abuse = QStringLiteral("abuse");
+    Q_INVOKABLE explicit Choice(QObject *parent = nullptr) : NotifyObject(parent) {}
+};
+
+} // namespace zupo
+
+ZUPO_JSON_LIST(zupo::Choice)
+
+namespace zupo {
+
+class ChoiceWrapper : public NotifyObject
+{
+    Q_OBJECT
+    ZUPO_PROPERTY(QString, Prompt)
+    ZUPO_PROPERTY(QList<zupo::Choice *>, Choices)
+    Q_PROPERTY(QString SelectedChoice READ SelectedChoice NOTIFY ChoicesChanged)
+public:
+    Q_INVOKABLE explicit ChoiceWrapper(QObject *parent = nullptr) : NotifyObject(parent) {}
+    // The Value of the checked choice; none when nothing is checked.
+    QString SelectedChoice() const
+    {
+        for (const Choice *c : Choices())
+            if (c && c->IsChecked().value_or(false)) return c->Value();
+        return QString();
+    }
+};
+
+class ReportMenuModel : public NotifyObject
+{
+    Q_OBJECT
+    ZUPO_PROPERTY(zupo::ChoiceWrapper *, Post)
+    ZUPO_PROPERTY(zupo::ChoiceWrapper *, Comment)
+    ZUPO_PROPERTY(zupo::ChoiceWrapper *, User)
+public:
+    Q_INVOKABLE explicit ReportMenuModel(QObject *parent = nullptr) : NotifyObject(parent) {}
+};
+
+} // namespace zupo
