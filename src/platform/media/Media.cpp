@@ -52,9 +52,10 @@ public:
     {
         _coded = rotation % 180 ? displayed.transposed() : displayed;
     }
-    QImage Convert(const AVFrame *f)
+    // seq tells decoded frames apart (their timestamps may be missing)
+    QImage Convert(const AVFrame *f, int64_t seq)
     {
-        if (f->pts == _lastPts && !_last.isNull()) return _last;
+        if (seq == _lastSeq && !_last.isNull()) return _last;
         _sws.reset(sws_getCachedContext(_sws.release(), f->width, f->height, AVPixelFormat(f->format), _coded.width(),
                                         _coded.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
         if (!_sws) return {};
@@ -63,7 +64,7 @@ public:
         int stride[4] = {int(img.bytesPerLine()), 0, 0, 0};
         sws_scale(_sws.get(), f->data, f->linesize, 0, f->height, dst, stride);
         if (_rotation) img = img.transformed(QTransform().rotate(_rotation));
-        _lastPts = f->pts;
+        _lastSeq = seq;
         _last = img;
         return img;
     }
@@ -72,7 +73,7 @@ private:
     int _rotation;
     QSize _coded;
     std::unique_ptr<SwsContext, SwsDeleter> _sws;
-    int64_t _lastPts = AV_NOPTS_VALUE;
+    int64_t _lastSeq = -1;
     QImage _last;
 };
 
@@ -121,6 +122,7 @@ MediaResult<QList<QImage>> FrameStrip(const QString &path, const QList<qint64> &
     PacketPtr pkt = NewPacket();
     qint64 prevTime = -1;
     bool anyFrame = false;
+    int64_t seq = 0; // of the frame in cur; prev holds seq - 1
 
     // Each target takes the nearer of the frames either side of it.
     auto take = [&]() {
@@ -130,7 +132,7 @@ MediaResult<QList<QImage>> FrameStrip(const QString &path, const QList<qint64> &
             const qint64 target = timesUs[order[next]];
             if (t < target) break;
             const bool usePrev = anyFrame && prevTime >= 0 && (target - prevTime) <= (t - target);
-            images[order[next]] = converter.Convert(usePrev ? prev.get() : cur.get());
+            images[order[next]] = usePrev ? converter.Convert(prev.get(), seq - 1) : converter.Convert(cur.get(), seq);
             ++next;
         }
         qint64 t = in.FrameTimeUs(cur.get(), vs);
@@ -138,6 +140,7 @@ MediaResult<QList<QImage>> FrameStrip(const QString &path, const QList<qint64> &
         av_frame_unref(prev.get());
         av_frame_move_ref(prev.get(), cur.get());
         anyFrame = true;
+        ++seq;
     };
     auto receive = [&]() {
         while (next < order.size() && avcodec_receive_frame(dec, cur.get()) >= 0)
@@ -164,7 +167,7 @@ MediaResult<QList<QImage>> FrameStrip(const QString &path, const QList<qint64> &
                     QStringLiteral("No picture of the video could be decoded."));
     // times past the last frame show the last frame
     for (; next < order.size(); ++next)
-        images[order[next]] = converter.Convert(prev.get());
+        images[order[next]] = converter.Convert(prev.get(), seq - 1);
     for (const QImage &img : images)
         if (img.isNull()) return Fail(MediaErrorCode::Undecodable, QStringLiteral("A picture could not be converted."));
     return images;
@@ -630,8 +633,9 @@ ProgressHandler OnContextThread(QObject *context, ProgressHandler progress)
     if (!progress || !context) return progress;
     QPointer<QObject> guard(context);
     return [guard, progress](int p) {
-        QMetaObject::invokeMethod(
-            guard.data(), [guard, progress, p] { if (guard) progress(p); }, Qt::QueuedConnection);
+        if (QObject *context = guard.data()) // gone: nobody to tell
+            QMetaObject::invokeMethod(
+                context, [guard, progress, p] { if (guard) progress(p); }, Qt::QueuedConnection);
     };
 }
 } // namespace
