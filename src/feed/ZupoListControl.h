@@ -264,9 +264,9 @@ signals:
     void IsNarrowStateChanged();
     void HeaderHeightChanged();
     // Asks the view to bring a post into view (list mode) or a tile (grid mode).
-    void ScrollToIndexRequested(int index, bool grid);
+    void scrollToIndexRequested(int index, bool grid);
     // A heart to show at the last double tap.
-    void HeartRequested(double x, double y, int rotation);
+    void heartRequested(double x, double y, int rotation);
 
 private:
     QCoro::Task<> RetryPage();

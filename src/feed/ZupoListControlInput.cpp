@@ -60,7 +60,7 @@ void ZupoListControl::DoubleTapped(double x, double y)
     _lastHeart = {{QStringLiteral("x"), heart.TopLeft().x()},
                   {QStringLiteral("y"), heart.TopLeft().y()},
                   {QStringLiteral("rotation"), heart.ZRotation()}};
-    emit HeartRequested(heart.TopLeft().x(), heart.TopLeft().y(), heart.ZRotation());
+    emit heartRequested(heart.TopLeft().x(), heart.TopLeft().y(), heart.ZRotation());
 }
 
 void ZupoListControl::PressAndHold(bool isMouse)

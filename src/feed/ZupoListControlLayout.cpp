@@ -44,7 +44,7 @@ QCoro::Task<> ZupoListControl::ShowGridView(int index, bool push)
     _lastZupoIndex.reset();
     _lastPlayedZupo = nullptr;
     SetIsListMode(false);
-    if (index >= 0 && index < _zupoList->Count()) emit ScrollToIndexRequested(index, true);
+    if (index >= 0 && index < _zupoList->Count()) emit scrollToIndexRequested(index, true);
     DeactivateAllZupoListViewItems();
     co_return;
 }

@@ -146,7 +146,7 @@ QCoro::Task<> ZupoListControl::PlayZupo(int index)
         }
         if (first != index) {
             if (_quickListView) _quickListView->PositionAtIndex(index);
-            emit ScrollToIndexRequested(index, false);
+            emit scrollToIndexRequested(index, false);
         }
     }
     const bool wasTracking = _snapPoints->IsTrackingEnabled();

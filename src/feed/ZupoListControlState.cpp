@@ -155,7 +155,7 @@ QCoro::Task<> ZupoListControl::OnActivate(const LoadStateEventArgs *loadStateEve
         if (restored && !_persistedPosition.isEmpty()) {
             if (ZupoViewModel *first = GetItem(_persistedItemKey)) {
                 const int firstIndex = _zupoList->IndexOf(first);
-                emit ScrollToIndexRequested(firstIndex, false);
+                emit scrollToIndexRequested(firstIndex, false);
             }
             if (postToPlay && !postToPlay->isEmpty()) {
                 _lastZupoIndex.reset();

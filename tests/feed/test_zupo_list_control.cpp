@@ -513,7 +513,7 @@ private slots:
         ZupoListControl c;
         c.SetSource(ZupoListTypes::PopularNow);
         Wait(c.OnActivate(nullptr));
-        QSignalSpy hearts(&c, &ZupoListControl::HeartRequested);
+        QSignalSpy hearts(&c, &ZupoListControl::heartRequested);
         c.DoubleTapped(100, 100);
         c.DoubleTapped(100, 100);
         QCOMPARE(likes, 2); // always the liked state, never a toggle

@@ -1,0 +1,95 @@
+#include "feed/HomeTimelinePage.h"
+
+#include "app/Async.h"
+#include "app/DispatcherEx.h"
+#include "app/ViewContext.h"
+#include "feed/HomeTimelineNavigationParameters.h"
+#include "platform/ui/PageRegistry.h"
+
+namespace zupo {
+
+HomeTimelinePage::HomeTimelinePage(QObject *parent)
+    : BasePage(parent), _zupoList(new ZupoListControl(this))
+{
+    _zupoList->SetIsGridEnabled(true);
+    _zupoList->SetIsListMode(true);
+    _zupoList->NavigationHelper = NavigationHelper();
+    // The page hears sign-in and sign-out on its view's bus while it lives.
+    if (auto bus = ViewContext::Current()->Bus()) bus->Subscribe(this);
+}
+
+HomeTimelinePage::~HomeTimelinePage()
+{
+    if (auto bus = ViewContext::Current()->Bus()) bus->Unsubscribe(this);
+}
+
+void HomeTimelinePage::LoadState(QObject *sender, LoadStateEventArgs &e)
+{
+    BasePage::LoadState(sender, e);
+    RunDetached(LoadStateAsync(e), "home timeline");
+}
+
+QCoro::Task<> HomeTimelinePage::LoadStateAsync(LoadStateEventArgs e)
+{
+    FeedServices &services = FeedServices::Current();
+    services.LogEvent(QStringLiteral("view_impression"), {{QStringLiteral("view"), QStringLiteral("timeline")}});
+    SetIsAuthenticated(services.HasSession());
+    _zupoList->SetHeaderVisible(!IsAuthenticated());
+    QPointer<HomeTimelinePage> self(this);
+    if (!IsAuthenticated()) {
+        auto *parameters = NavigationObjectAs<HomeTimelineNavigationParameters>();
+        _zupoList->ShowSignUpDialog = parameters && parameters->ShowSignUp();
+        _zupoList->SetSource(ZupoListTypes::LoggedOut);
+        co_await _zupoList->OnActivate(nullptr); // always a fresh load
+        if (!self) co_return;
+        // Coming back to the page must not open the sign-up dialog again.
+        _zupoList->ShowSignUpDialog = false;
+        if (parameters) parameters->SetShowSignUp(false);
+    } else {
+        const bool wasLoggedOut = _zupoList->Source == ZupoListTypes::LoggedOut;
+        _zupoList->SetSource(ZupoListTypes::HomeTimeline);
+        if (wasLoggedOut) co_await _zupoList->OnActivate(nullptr); // just signed in: from the start
+        else co_await _zupoList->OnActivate(&e);
+    }
+}
+
+void HomeTimelinePage::SaveState(QObject *, SaveStateEventArgs &e)
+{
+    // A feed still loading is not saved.
+    _zupoList->OnDeactivate(_zupoList->IsFinishedLoading ? &e.PageState : nullptr);
+}
+
+void HomeTimelinePage::Handle(const SigningOut &)
+{
+    SetIsAuthenticated(false);
+    _zupoList->Clear();
+}
+
+void HomeTimelinePage::Handle(const LoggedIn &)
+{
+    QPointer<HomeTimelinePage> self(this);
+    RunDetached(DispatcherEx::BeginInvoke([self] {
+                    if (!self) return;
+                    self->SetIsAuthenticated(true);
+                    self->_zupoList->IsFinishedLoading = false;
+                }),
+                "signed in");
+}
+
+void HomeTimelinePage::SignIn()
+{
+    if (FeedServices::Current().ShowSignIn) FeedServices::Current().ShowSignIn();
+}
+
+void HomeTimelinePage::SignUp()
+{
+    if (FeedServices::Current().ShowSignupDialog) FeedServices::Current().ShowSignupDialog();
+}
+
+void RegisterFeedPages()
+{
+    platform::ui::PageRegistry::Register<HomeTimelinePage>(QString::fromLatin1(HomeTimelinePage::TypeName),
+                                                          QUrl(QStringLiteral("qrc:/Zupo/Feed/HomeTimelinePage.qml")));
+}
+
+} // namespace zupo

@@ -1,0 +1,164 @@
+import QtQuick
+import QtQuick.Controls
+import QtMultimedia
+
+// One post of the list: thumbnail until it plays, the video while it is the
+// active post, caption, counts, the live loop count and the looping indicator.
+Item {
+    id: root
+    required property var item
+    required property int index
+    property var control
+    readonly property bool isActive: control && control.ActiveZupo === item
+    readonly property bool wide: control && !control.IsNarrowState
+    clip: true
+
+    Component.onCompleted: {
+        control.ContainerChanged(root, false)
+        // Page in when the list nears its end.
+        if (control.ZupoList.HasMoreItems && index >= control.ZupoList.Count - 5)
+            control.ZupoList.LoadMoreItemsAsync(0)
+    }
+    Component.onDestruction: if (control) control.ContainerChanged(root, true)
+
+    Item {
+        id: wrapper
+        objectName: "ZupoWrapper"
+        width: control.ZupoWrapperSize > 0 ? control.ZupoWrapperSize : Math.min(root.width, root.height)
+        height: width
+        anchors.verticalCenter: root.wide ? undefined : parent.verticalCenter
+        x: root.wide ? Math.max(0, (root.width - width - sidePanel.width) / 2) : (root.width - width) / 2
+        clip: true
+
+        Rectangle { anchors.fill: parent; color: "black" }
+        Image {
+            id: thumbnail
+            anchors.fill: parent
+            source: root.item ? root.item.ThumbnailUri : ""
+            sourceSize.width: 480
+            sourceSize.height: 480
+            asynchronous: true
+            fillMode: Image.PreserveAspectCrop
+            visible: !videoLoader.active || !(root.item && root.item.MediaSource.IsPlaying)
+        }
+        Loader {
+            id: videoLoader
+            anchors.fill: parent
+            // Only the active post holds the player and its output.
+            active: root.isActive
+            sourceComponent: VideoOutput {
+                id: output
+                fillMode: VideoOutput.PreserveAspectCrop
+                Component.onCompleted: {
+                    if (typeof root.control.Player.SetVideoOutput === "function")
+                        root.control.Player.SetVideoOutput(output)
+                }
+            }
+        }
+        Rectangle {
+            objectName: "LoopingButton"
+            anchors { right: parent.right; top: parent.top; margins: 12 }
+            width: 36; height: 36; radius: 18
+            color: "#80000000"
+            opacity: root.item && root.item.LoopZupo ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 150 } }
+            Text { anchors.centerIn: parent; text: "\u21bb"; color: "#00bf8f"; font.pixelSize: 20 }
+        }
+        Text {
+            objectName: "AutoPlayButton"
+            anchors.centerIn: parent
+            visible: root.isActive && root.item && !root.item.IsPlaying
+            text: "\u25b6"
+            color: "white"
+            font.pixelSize: 56
+        }
+        TapHandler {
+            id: tapHandler
+            onTapped: if (root.isActive) root.control.TogglePlayPause()
+            onDoubleTapped: (point) => root.control.DoubleTapped(point.position.x + wrapper.x, point.position.y + wrapper.y)
+            onLongPressed: root.control.PressAndHold(tapHandler.point.device.type === PointerDevice.Mouse)
+        }
+        HoverHandler {
+            onHoveredChanged: hovered ? root.control.PostPointerEntered(root.item) : root.control.PostPointerExited(root.item)
+        }
+    }
+
+    Column {
+        id: sidePanel
+        width: root.wide ? Math.max(250, Math.min(420, root.width - wrapper.width - 32)) : root.width - 24
+        anchors.left: root.wide ? wrapper.right : parent.left
+        anchors.leftMargin: 16
+        anchors.top: root.wide ? wrapper.top : undefined
+        anchors.bottom: root.wide ? undefined : parent.bottom
+        anchors.bottomMargin: 12
+        anchors.topMargin: 16
+        spacing: 8
+
+        Text {
+            text: root.item ? root.item.UserName : ""
+            color: "white"
+            font.pixelSize: 18
+            font.bold: true
+            textFormat: Text.PlainText
+        }
+        Text {
+            visible: root.item && root.item.IsRezupod
+            text: root.item ? root.item.RezupodByText : ""
+            color: "#aaaaaa"
+            textFormat: Text.PlainText
+        }
+        Text {
+            width: parent.width
+            wrapMode: Text.Wrap
+            color: "#eeeeee"
+            textFormat: Text.RichText
+            text: root.item ? (root.wide ? root.item.RichBodyWide[0] : root.item.RichBodyNarrow[0]) : ""
+            maximumLineCount: root.wide ? 12 : 3
+            elide: Text.ElideRight
+            onLinkActivated: (link) => root.control.OpenLink(link)
+        }
+        Row {
+            spacing: 6
+            Text {
+                objectName: "LoopCount"
+                text: root.item ? root.item.LoopText : ""
+                color: "#00bf8f"
+                font.pixelSize: 20
+                font.bold: true
+            }
+            Text { text: root.item ? root.item.LoopLabelText : ""; color: "#00bf8f"; font.pixelSize: 20 }
+        }
+        Text {
+            color: "#bbbbbb"
+            textFormat: Text.PlainText
+            text: root.item ? qsTr("%1 likes  ·  %2 comments  ·  %3 reposts")
+                               .arg(root.item.LikeStatText).arg(root.item.CommentStatText).arg(root.item.RezupoStatText) : ""
+        }
+        Text {
+            visible: root.item && root.item.HasMusic
+            text: root.item ? "\u266a " + root.item.MusicDisplayString : ""
+            color: "#bbbbbb"
+            textFormat: Text.PlainText
+        }
+        Text {
+            text: root.item ? root.item.CreatedText : ""
+            color: "#888888"
+            textFormat: Text.PlainText
+        }
+        Row {
+            spacing: 8
+            Button {
+                objectName: "PreviousZupoButton"
+                text: qsTr("Previous")
+                enabled: root.item && root.item.IsPreviousButtonEnabled
+                onClicked: if (root.isActive) root.control.Previous()
+            }
+            Button {
+                objectName: "NextZupoButton"
+                text: qsTr("Next")
+                enabled: root.item && root.item.IsNextButtonEnabled
+                onClicked: if (root.isActive) root.control.Next()
+            }
+        }
+    }
+}

@@ -1,0 +1,157 @@
+import QtQuick
+import QtQuick.Controls
+
+// The post feed: a snapping list of playing posts or a grid of thumbnails,
+// with the error overlays, the error banner and the loading indicator. All
+// decisions are the control's; this view reports input and sizes to it.
+Item {
+    id: root
+    required property var control
+    focus: true
+    clip: true
+
+    function reportSize() {
+        if (width > 0 && height > 0 && root.Window.window)
+            root.control.SizeChanged(width, height, root.Window.window.width, root.height)
+    }
+    onWidthChanged: reportSize()
+    onHeightChanged: reportSize()
+    Component.onCompleted: reportSize()
+
+    Keys.onPressed: (event) => {
+        // Moving between posts happens on release; keep the list from acting on the press.
+        if (event.key === Qt.Key_Up || event.key === Qt.Key_Down || event.key === Qt.Key_Space)
+            event.accepted = true
+    }
+    Keys.onReleased: (event) => { event.accepted = root.control.KeyReleased(event.key) }
+
+    Rectangle { anchors.fill: parent; color: "#101010" }
+
+    ListView {
+        id: mainList
+        objectName: "ZupoMainList"
+        anchors.fill: parent
+        visible: root.control.IsListMode
+        opacity: root.control.GridOpacity * root.control.ZupoListOpacity
+        model: root.control.ZupoList
+        snapMode: ListView.SnapOneItem
+        boundsBehavior: Flickable.StopAtBounds
+        keyNavigationEnabled: false
+        cacheBuffer: 0
+        reuseItems: false
+        interactive: root.control.IsListMode
+
+        delegate: PostDelegate {
+            control: root.control
+            width: mainList.width
+            height: mainList.height
+        }
+
+        onContentYChanged: { root.control.ListViewChanged(true); settleTimer.restart() }
+        onMovementEnded: root.control.ListViewChanged(false)
+        Timer {
+            // A wheel scroll may end without a movement end: settle after a pause.
+            id: settleTimer
+            interval: 160
+            onTriggered: if (!mainList.moving) root.control.ListViewChanged(false)
+        }
+        Component.onCompleted: {
+            root.control.AttachListView(mainList)
+            root.control.ListLoaded()
+        }
+        Connections {
+            target: root.control
+            function onScrollToIndexRequested(index, grid) {
+                if (grid) thumbnails.positionViewAtIndex(index, GridView.Beginning)
+                else mainList.positionViewAtIndex(index, ListView.Beginning)
+            }
+        }
+    }
+
+    GridView {
+        id: thumbnails
+        objectName: "ZupoThumbnailsGridView"
+        anchors.fill: parent
+        visible: !root.control.IsListMode
+        opacity: root.control.GridOpacity
+        model: root.control.ZupoList
+        cellWidth: root.control.GridItemWidth > 0 ? root.control.GridItemWidth : 292
+        cellHeight: root.control.GridItemHeight > 0 ? root.control.GridItemHeight : 416
+        onWidthChanged: root.control.GridSizeChanged(width, 0)
+        delegate: GridTile {
+            control: root.control
+            width: thumbnails.cellWidth
+            height: thumbnails.cellHeight
+        }
+    }
+
+    // Error overlays of an empty list.
+    Column {
+        anchors.centerIn: parent
+        spacing: 12
+        visible: root.control.IsConnectivityErrorGridVisible || root.control.IsGeneralErrorGridVisible
+                 || root.control.HasNoZuposErrorGridVisible
+        Text {
+            objectName: "ErrorText"
+            anchors.horizontalCenter: parent.horizontalCenter
+            color: "#dddddd"
+            font.pixelSize: 18
+            textFormat: Text.PlainText
+            text: root.control.IsConnectivityErrorGridVisible ? qsTr("No connection. Check your network and try again.")
+                : root.control.HasNoZuposErrorGridVisible ? qsTr("No posts here yet.")
+                : qsTr("Something went wrong loading these posts.")
+        }
+        Button {
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: !root.control.HasNoZuposErrorGridVisible
+            text: qsTr("Try again")
+            onClicked: root.control.ErrorRetry()
+        }
+    }
+
+    // Error banner over posts.
+    Rectangle {
+        objectName: "ErrorBanner"
+        visible: root.control.HasPopupError
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 48
+        color: "#b33a3a"
+        Text {
+            anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
+            color: "white"
+            textFormat: Text.PlainText
+            text: root.control.PopupErrorMessage
+        }
+        Row {
+            anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
+            spacing: 6
+            Button { text: qsTr("Retry"); onClicked: root.control.ErrorRetry() }
+            Button { text: qsTr("Dismiss"); onClicked: root.control.ErrorDismiss() }
+        }
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        running: root.control.IsLoading || root.control.ShowLoadingIndicator
+        visible: running
+    }
+
+    // The grid switch.
+    Button {
+        anchors { right: parent.right; bottom: parent.bottom; margins: 12 }
+        visible: root.control.IsGridEnabled
+        text: root.control.IsListMode ? qsTr("Grid") : qsTr("List")
+        onClicked: root.control.IsListMode ? root.control.ShowGrid() : root.control.GridItemTapped(0)
+    }
+
+    Component {
+        id: heartComponent
+        TappedToLike {}
+    }
+    Connections {
+        target: root.control
+        function onHeartRequested(x, y, rotation) {
+            heartComponent.createObject(root, { x: x, y: y, tilt: rotation })
+        }
+    }
+}

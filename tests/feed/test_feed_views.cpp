@@ -1,0 +1,89 @@
+// The feed's views load and run without a QML warning, bound to a real home
+// page and post list (fake player, scripted timeline): the first post becomes
+// active, a released Down key moves on, the grid switch shows the grid.
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+#include <QCoroTask>
+
+#include "app/ViewContext.h"
+#include "feed/FeedServices.h"
+#include "feed/HomeTimelinePage.h"
+#include "feed/ZupoMediaSource.h"
+#include "support/FakeMediaPlayer.h"
+#include "support/TempAppData.h"
+#include "support/feed/FakeRecords.h"
+
+using namespace zupo;
+
+class TestFeedViews : public QObject
+{
+    Q_OBJECT
+    int _served = 0;
+
+private slots:
+    void init()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        FeedServices::Reset();
+        auto &s = FeedServices::Current();
+        s.Session = [] { return std::optional<FeedSession>(FeedSession{"42", "k"}); };
+        s.FetchTimeline = [this](TimelineQuery) -> QCoro::Task<TimelineFetch> {
+            TimelineFetch f;
+            f.HasError = false;
+            for (int i = 0; i < 6; ++i) f.Records.append(test::MakePost(QString::number(++_served), {{"ThumbnailUrl", QString()}}));
+            f.AnchorStr = QStringLiteral("next");
+            f.NextPage = 2;
+            co_return f;
+        };
+        ZupoListControl::DefaultPlayerFactory() = [](QObject *parent) -> platform::media::IMediaPlayer * {
+            return new test::FakeMediaPlayer(parent);
+        };
+        ZupoMediaSource::DefaultLoopBuilder() = nullptr;
+    }
+
+    void homeTimelineRuns()
+    {
+        HomeTimelinePage page;
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zupo/Feed/HomeTimelinePage.qml")));
+        QQuickWindow window;
+        window.resize(1024, 720);
+        QObject *view = component.createWithInitialProperties({{"page", QVariant::fromValue<QObject *>(&page)}});
+        QVERIFY2(view, qPrintable(component.errorString()));
+        auto *item = qobject_cast<QQuickItem *>(view);
+        item->setParentItem(window.contentItem());
+        item->setSize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        LoadStateEventArgs args(QVariant(), std::nullopt, std::nullopt);
+        QCoro::waitFor(page.LoadStateAsync(args));
+        ZupoListControl *list = page.ZupoList();
+        QTRY_VERIFY(list->ZupoList()->Count() >= 6); // it pages on as the list nears its end
+        QTRY_COMPARE(list->ActiveIndex(), 0);
+        QVERIFY(!list->Player()->Source().isEmpty());
+        QCOMPARE(list->LayoutState(), QStringLiteral("Landscape"));
+        QVERIFY(list->ZupoSize() > 0);
+
+        auto *mainList = item->findChild<QQuickItem *>(QStringLiteral("ZupoMainList"));
+        QVERIFY(mainList);
+        mainList->forceActiveFocus();
+        QTest::keyRelease(&window, Qt::Key_Down);
+        QTRY_COMPARE(list->ActiveIndex(), 1);
+
+        list->ShowGrid();
+        QTRY_VERIFY(!list->IsListMode());
+        QCOMPARE(list->ActiveIndex(), -1);
+        auto *grid = item->findChild<QQuickItem *>(QStringLiteral("ZupoThumbnailsGridView"));
+        QTRY_VERIFY(grid && grid->isVisible());
+        delete view;
+    }
+};
+
+ZUPO_TEST_MAIN(TestFeedViews)
+#include "test_feed_views.moc"
