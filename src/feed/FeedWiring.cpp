@@ -1,0 +1,119 @@
+#include "feed/FeedWiring.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+
+#include "app/ApplicationSettings.h"
+#include "app/Extensions.h"
+#include "app/ResourceHelper.h"
+#include "feed/FeedServices.h"
+#include "feed/HomeTimelinePage.h"
+#include "feed/SeamlessLoop.h"
+#include "feed/ZupoMediaSource.h"
+#include "models/ZupoAuthToken.h"
+#include "platform/media/Media.h"
+#include "upload/CustomEffects.h"
+
+namespace zupo {
+
+Q_LOGGING_CATEGORY(lcFeedWiring, "zupo.feed.wiring")
+
+namespace {
+
+// Built loops live beside the media cache; a few are kept for going back and forth.
+constexpr int kKeptLoops = 8;
+
+QString LoopFolder()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/zupoLoops");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void TrimLoopFolder(const QString &keep)
+{
+    QDir dir(LoopFolder());
+    const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.mp4")}, QDir::Files, QDir::Time);
+    for (int i = kKeptLoops; i < files.size(); ++i)
+        if (files[i].absoluteFilePath() != keep) QFile::remove(files[i].absoluteFilePath());
+}
+
+QCoro::Task<std::optional<ZupoMediaSource::BuiltLoop>> BuildLoop(QString localPath)
+{
+    using namespace platform::media;
+    const QFileInfo source(localPath);
+    if (!source.exists()) co_return std::nullopt;
+    const QString key = QString::fromLatin1(
+        QCryptographicHash::hash(localPath.toUtf8() + QByteArray::number(source.lastModified().toMSecsSinceEpoch()),
+                                 QCryptographicHash::Sha1).toHex());
+    const QString target = LoopFolder() + QLatin1Char('/') + key + QStringLiteral(".mp4");
+    const QString copiesFile = target + QStringLiteral(".copies");
+    if (QFileInfo::exists(target) && QFileInfo::exists(copiesFile)) {
+        QFile f(copiesFile);
+        if (f.open(QIODevice::ReadOnly)) {
+            const int copies = f.readAll().toInt();
+            if (copies > 0) co_return ZupoMediaSource::BuiltLoop{target, copies};
+        }
+    }
+    const auto info = co_await ProbeAsync(localPath);
+    if (!info.Ok()) co_return std::nullopt;
+    const double trimmed = info.Value().DurationSeconds() - 0.1;
+    LoopRequest request;
+    request.Source = localPath;
+    request.Target = target;
+    request.CopiesFor = SeamlessLoop::CopiesFor;
+    if (trimmed > 0)
+        request.AudioEffects << FadeAudioEffectDefinition(
+            std::chrono::duration_cast<Ticks>(std::chrono::duration<double>(trimmed)), std::chrono::milliseconds(10));
+    const auto built = co_await BuildLoopAsync(request);
+    if (!built.Ok()) {
+        qCInfo(lcFeedWiring) << "loop not built:" << built.Error().Message;
+        co_return std::nullopt;
+    }
+    if (built.Value().PlayedAsIs) co_return ZupoMediaSource::BuiltLoop{localPath, 1};
+    QFile f(copiesFile);
+    if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::number(built.Value().Copies));
+    TrimLoopFolder(target);
+    co_return ZupoMediaSource::BuiltLoop{built.Value().Path, built.Value().Copies};
+}
+
+bool SameHost(const QUrl &a, const QString &b)
+{
+    const QUrl other(b);
+    return !other.host().isEmpty() && a.host().compare(other.host(), Qt::CaseInsensitive) == 0
+           && a.port(a.scheme() == QLatin1String("https") ? 443 : 80)
+                  == other.port(other.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+} // namespace
+
+void InitializeFeed()
+{
+    CustomEffects::Register();
+    RegisterFeedPages();
+    FeedServices &s = FeedServices::Current();
+    s.Session = []() -> std::optional<FeedSession> {
+        const auto token = ApplicationSettings::Current().ZupoSession();
+        if (!token) return std::nullopt;
+        return FeedSession{token->UserId(), token->Key()};
+    };
+    s.GetBool = [](const QString &key, bool d) { return ApplicationSettings::Current().GetValue(key, d); };
+    s.SetBool = [](const QString &key, bool v) { ApplicationSettings::Current().SetValue(key, v); };
+    s.GeographicCode = [] { return ApplicationSettings::Current().GeographicCode(); };
+    s.Text = [](const QString &key) {
+        const QString text = ResourceHelper::GetString(key);
+        return text.isEmpty() ? key : text;
+    };
+    s.IsZupoHost = [](const QUrl &url) {
+        const ApplicationSettings &settings = ApplicationSettings::Current();
+        return SameHost(url, settings.ApiUrl()) || SameHost(url, settings.MediaUrl());
+    };
+    s.ToZupoCount = [](qint64 count) { return StringFormatExtensions::ToZupoCount(count); };
+    s.ToZupoTime = [](const QDateTime &time) { return Extensions::ToZupoTime(time); };
+    ZupoMediaSource::DefaultLoopBuilder() = BuildLoop;
+}
+
+} // namespace zupo
