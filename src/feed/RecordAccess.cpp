@@ -2,6 +2,8 @@
 
 #include <QSequentialIterable>
 
+#include "app/DateTime.h"
+
 namespace zupo::Record {
 
 QVariant Value(const QObject *record, const char *name)
@@ -41,7 +43,16 @@ double Double(const QObject *record, const char *name)
     return v.toDouble();
 }
 
-QDateTime Date(const QObject *record, const char *name) { return Value(record, name).toDateTime(); }
+QDateTime Date(const QObject *record, const char *name)
+{
+    const QVariant v = Value(record, name);
+    if (v.metaType() == QMetaType::fromType<DateTime>()) return v.value<DateTime>().ToQDateTime();
+    if (v.metaType() == QMetaType::fromType<std::optional<DateTime>>()) {
+        const auto o = v.value<std::optional<DateTime>>();
+        return o ? o->ToQDateTime() : QDateTime();
+    }
+    return v.toDateTime();
+}
 
 QObject *Obj(const QObject *record, const char *name)
 {
