@@ -1,6 +1,7 @@
 #include "support/SampleServerProcess.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -22,7 +23,7 @@ bool SampleServerProcess::Start(int timeoutMs)
 {
     Stop();
     _error.clear();
-    _log.clear();
+    _process.setStandardErrorFile(_logDir.filePath(QStringLiteral("server.log")), QIODevice::Append);
     const QString program = Program();
     if (!QFileInfo(program).isExecutable()) {
         _error = QStringLiteral("%1 is missing; build the zupo-sample-server target").arg(program);
@@ -50,8 +51,7 @@ bool SampleServerProcess::Start(int timeoutMs)
         if (_process.state() != QProcess::Running)
             break;
     }
-    _error = QStringLiteral("the sample server printed no address: %1 %2")
-                 .arg(QString::fromUtf8(out), QString::fromUtf8(_process.readAllStandardError()));
+    _error = QStringLiteral("the sample server printed no address: %1 %2").arg(QString::fromUtf8(out), Log());
     Stop();
     return false;
 }
@@ -59,17 +59,16 @@ bool SampleServerProcess::Start(int timeoutMs)
 void SampleServerProcess::Stop()
 {
     if (_process.state() != QProcess::NotRunning) {
-        _log += QString::fromUtf8(_process.readAllStandardError());
         _process.kill();
         _process.waitForFinished(5000);
     }
     _baseUrl.clear();
 }
 
-QString SampleServerProcess::Log()
+QString SampleServerProcess::Log() const
 {
-    _log += QString::fromUtf8(_process.readAllStandardError());
-    return _log;
+    QFile file(_logDir.filePath(QStringLiteral("server.log")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 } // namespace zupo::test

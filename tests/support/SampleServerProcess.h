@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace zupo::test {
 
@@ -31,7 +32,7 @@ public:
     bool IsRunning() const { return _process.state() == QProcess::Running; }
     QString BaseUrl() const { return _baseUrl; }          // "http://127.0.0.1:PORT"
     QString ErrorString() const { return _error; }
-    QString Log();                                          // what the server wrote to stderr so far
+    QString Log() const;                                    // what the server wrote to stderr so far
 
     // The server program: $ZUPO_BIN_DIR/zupo-sample-server, else the build tree's bin/.
     static QString Program();
@@ -41,7 +42,9 @@ private:
     QProcess _process;
     QString _baseUrl;
     QString _error;
-    QString _log;
+    // The server's log goes to a file, not a pipe: a test that does not spin
+    // its event loop for a while must not stall a talkative server.
+    QTemporaryDir _logDir;
 };
 
 } // namespace zupo::test
