@@ -9,12 +9,21 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <iterator>
 #include <memory>
 #include <optional>
 
 namespace zupo {
 
 class Entity;
+
+namespace detail {
+// A post view model, or a sequence of pointers to them.
+template <typename T>
+concept PostViewModelLike = requires(T &t) { t.Model(); };
+template <typename T>
+concept PostViewModelSequence = requires(const T &s) { (*std::begin(s))->Model(); };
+} // namespace detail
 
 struct ReplaceUserDataConsistency
 {
@@ -55,17 +64,17 @@ public:
 
     // Posts: like and re-post states, counts, the author's following flag and
     // a new caption. Returns whether the post's following flag changed.
-    template <typename PostViewModel>
+    template <detail::PostViewModelLike PostViewModel>
     bool ProcessZupoList(PostViewModel &post) const;
     // Every post of a list; a changed following flag spreads to the author's
     // other posts of the list (their model only).
-    template <typename PostViewModelPointers>
+    template <detail::PostViewModelSequence PostViewModelPointers>
     void ProcessZupoList(const PostViewModelPointers &posts) const;
 
     // Users: follow and block state of each post's author.
-    template <typename PostViewModel>
+    template <detail::PostViewModelLike PostViewModel>
     void ProcessZupoUserList(PostViewModel &post) const;
-    template <typename PostViewModelPointers>
+    template <detail::PostViewModelSequence PostViewModelPointers>
     void ProcessZupoUserList(const PostViewModelPointers &posts) const;
 
     // A profile shown again.
@@ -105,7 +114,7 @@ public:
 // Blocking, UpdateDescription) and user models (UserId, Following,
 // FollowRequested, Blocking, FollowerCount with setters)
 
-template <typename PostViewModel>
+template <detail::PostViewModelLike PostViewModel>
 bool DataConsistencyProvider::ProcessZupoList(PostViewModel &post) const
 {
     auto *model = post.Model();
@@ -128,7 +137,7 @@ bool DataConsistencyProvider::ProcessZupoList(PostViewModel &post) const
     return followingChanged;
 }
 
-template <typename PostViewModelPointers>
+template <detail::PostViewModelSequence PostViewModelPointers>
 void DataConsistencyProvider::ProcessZupoList(const PostViewModelPointers &posts) const
 {
     for (auto *post : posts) {
@@ -141,7 +150,7 @@ void DataConsistencyProvider::ProcessZupoList(const PostViewModelPointers &posts
     }
 }
 
-template <typename PostViewModel>
+template <detail::PostViewModelLike PostViewModel>
 void DataConsistencyProvider::ProcessZupoUserList(PostViewModel &post) const
 {
     auto *model = post.Model();
@@ -162,7 +171,7 @@ void DataConsistencyProvider::ProcessZupoUserList(PostViewModel &post) const
     }
 }
 
-template <typename PostViewModelPointers>
+template <detail::PostViewModelSequence PostViewModelPointers>
 void DataConsistencyProvider::ProcessZupoUserList(const PostViewModelPointers &posts) const
 {
     for (auto *post : posts)
