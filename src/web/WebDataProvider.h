@@ -20,10 +20,12 @@
 #include "web/WebPlatform.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QIODevice>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -36,6 +38,35 @@ namespace zupo {
 
 class KwazoErrorResponseModel;
 class LiveErrorResponseModel;
+
+// records of the endpoint operations (web/EndpointRecords.h has them all)
+class AccessToken;
+class AvatarResponseModel;
+class ChannelMetaData;
+class CommentMetaModel;
+class CommentModel;
+class EditCaptionModel;
+class Entity;
+class FbPermissions;
+class FbUserModel;
+class InteractionMetaModel;
+class LiveUser;
+class LoopCountsModel;
+class LoopResponseModel;
+class ReportMenuModel;
+class RequestToken;
+class RezupoModel;
+class SkrivoLog;
+class UploadResult;
+class ZupoAuthToken;
+class ZupoContactModel;
+class ZupoMessageActivityCounts;
+class ZupoTagMetaModel;
+class ZupoTimelineMetaData;
+class ZupoUnifiedSearchMetaModel;
+class ZupoUserModel;
+class ZupoUsersMetaModel;
+using ZupoAuthTokenResult = BaseZupoResponseModel<ZupoAuthToken>;
 
 // One progress report of a running request.
 struct HttpProgress
@@ -98,9 +129,168 @@ public:
     using SignOutHandler = std::function<QCoro::Task<void>()>;
     void SetSignOutHandler(SignOutHandler handler) { _signOutHandler = std::move(handler); }
 
-    // ---- endpoint operations (declared by the files that define them)
+    // ---- endpoint operations (WebDataProviderTimelines/Posts/Uploads/Users/
+    // Relations/Accounts/Social.cpp). Ids go into paths as one escaped segment.
+    enum class TimelineSort { top = 0, recent = 1 };
+    enum class SearchMode { typing = 0, search = 1 };
+    static QString SortText(TimelineSort sort);
+    static QString SearchModeText(SearchMode mode);
+    static QString EntityTypeName(int entityType);
+
+    // timelines and search
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoTimelineMetaData>>> GetTimeline(int count, QString anchor);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoTimelineMetaData>>> GetLoggedOutTimeLine(QString geographicCode,
+                                                                                             int page, int count);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoTimelineMetaData>>> GetTimelineByTag(QString tag, int page,
+                                                                                         int count);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoTimelineMetaData>>> GetPopularNow(int page, int count);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoTimelineMetaData>>> GetOnTheRise(int page, int count);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ChannelMetaData>>> GetChannelList(bool all);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoTimelineMetaData>>> GetChannelFeatured(QString channel, int page,
+                                                                                           int count);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoTimelineMetaData>>> GetChannelRecent(QString channel, int page,
+                                                                                         int count);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoTimelineMetaData>>> GetUserLikes(QString userId, QString anchor,
+                                                                                     int count, QString filter);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoTimelineMetaData>>>
+    GetTimelineUser(QString userId, QString anchor, int count, QString filter, bool hideRezupos);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoTimelineMetaData>>> GetPost(QString postId, int page);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoTimelineMetaData>>> GetSimilarPosts(QString postId, int page,
+                                                                                        int count);
+    // A path with an empty, "." or ".." segment is refused without a request.
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoTimelineMetaData>>> GetTimelineByPath(QString path, int page,
+                                                                                          int count, QString anchor);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoTimelineMetaData>>>
+    GetSearchTimeline(QString query, std::optional<int> page, std::optional<int> count, TimelineSort sort);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoUnifiedSearchMetaModel>>>
+    UnifiedSearch(QString query, CancellationToken cancellation, std::optional<int> page, std::optional<int> size,
+                  SearchMode searchMode, TimelineSort sort);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoUsersMetaModel>>>
+    UserSearch(QString query, CancellationToken cancellation, std::optional<int> page, std::optional<int> size,
+               QString searchType);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoTagMetaModel>>> TagSearch(QString query,
+                                                                               CancellationToken cancellation);
+
+    // posts, comments, reports and loops
+    QCoro::Task<ApiResult<BaseZupoResponseModel<>>> Like(QString postId);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<>>> UnLike(QString postId);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<RezupoModel>>> Rezupo(QString postId);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<>>> UnZupo(QString postId, QString repostId);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<>>> DeletePost(QString postId);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoUsersMetaModel>>> GetPostLikes(QString postId, int page,
+                                                                                   int count);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoUsersMetaModel>>> GetPostRezupos(QString postId, int page,
+                                                                                     int count);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<CommentMetaModel>>>
+    GetPostComments(QString postId, int page, int count, QString anchor, QString commentIdToFocus);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<CommentModel>>> PostComment(QString postId, QString comment,
+                                                                            QList<Entity *> entities);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<>>> UpdateCommentSettings(QString postId, QString commentSetting);
+    // Changes the caller's record: ranges and kind names filled, entities without an id removed.
+    QCoro::Task<ApiResult<BaseZupoResponseModel<EditCaptionModel>>> EditZupoCaption(EditCaptionModel *captionModel);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<>>> ReportZupo(QString postId, QString complaint);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<>>> ReportZupo(QString postId);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ReportMenuModel>>> GetReportMenu();
+    QCoro::Task<ApiResult<BaseZupoResponseModel<LoopResponseModel>>> UpdateLoops(QList<LoopCountsModel *> loopCounts);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<>>> DismissTimelineInjection(QString reference);
+
+    // media upload and post creation
+    QCoro::Task<ApiResult<QString>> UploadVideoMp4(QIODevice *stream, HttpProgressCallback progressCallback = {});
+    QCoro::Task<ApiResult<QString>> UploadVideoThumbnail(QIODevice *stream,
+                                                         HttpProgressCallback progressCallback = {});
+    QCoro::Task<ApiResult<QString>> UploadAvatar(QIODevice *stream);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<AvatarResponseModel>>> UploadAvatar(QString xUploadKey);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<UploadResult>>>
+    UploadZupo(QString videoUrl, QString thumbnailUrl, QString description, QString channelId, bool postToKwazo,
+               bool postToFacebook, std::optional<QList<Entity *>> entities);
+
+    // users, profiles and preferences; the client-event batch
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoUserModel>>> GetUser(QString userId);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoUserModel>>> GetUserMe();
+    QCoro::Task<ApiResult<BaseZupoResponseModel<>>> PutUser(QString userId, QString username, QString description,
+                                                            QString location, QString email, QString phoneNumber,
+                                                            QString avatarUrl, std::optional<bool> isPrivate,
+                                                            QString bgColor);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<>>> PutUserPreferences(QString userId, std::optional<bool> hiddenKwazo,
+                                                                       std::optional<bool> hiddenPhoneNumber,
+                                                                       std::optional<bool> hiddenEmail);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<>>> SetExplicitContent(QString userID);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<>>> PostExplicit(QString userId);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<>>> ClearExplicitContent(QString userID);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoMessageActivityCounts>>> GetActivityCounts(QString userId);
+    // log must live until the call ends.
+    QCoro::Task<ApiResult<QString>> SkrivoList(const SkrivoLog *log);
+
+    // follow, block, suggestions and notifications
+    QCoro::Task<ApiResult<BaseZupoResponseModel<>>> FollowUser(QString userId, bool privateUser);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<>>> UnfollowUser(QString userId, bool privateUser);
+    QCoro::Task<ApiResult<QString>> BulkFollowUsers(QStringList userIdsToFollow);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<>>> BlockUser(QString userId, QString blockId);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<>>> UnblockUser(QString userId, QString blockId);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<>>> AcceptFollowerRequest(QString userId, QString followerId);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<>>> DeclineFollowerRequest(QString userId, QString followerId);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<>>> ReportUser(QString reportedUserId, QString complaint);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<>>> DeleteCommentsByUser(QString userId);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<>>> HideRezuposByUser(QString userId);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoUsersMetaModel>>> GetFollowers(QString userId, int page,
+                                                                                   int count);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoUsersMetaModel>>> GetFollowing(QString userId, int page,
+                                                                                   int count);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoUsersMetaModel>>> GetSuggestedToFollow(QString userId);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoUsersMetaModel>>> GetSimilarSuggestions(QString userId);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<QList<ZupoUserModel *>>>> GetKwazoFriends(QString userId);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<QList<ZupoUserModel *>>>>
+    GetUserContacts(QString userId, QList<ZupoContactModel *> contacts);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<InteractionMetaModel>>> GetNotifications(int page, int count,
+                                                                                         QString anchor,
+                                                                                         bool dontClear);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoUsersMetaModel>>> GetNotificationUsers(QString activityId,
+                                                                                           int page, int count);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<InteractionMetaModel>>> GetFollowingApprovalsPending();
+    // How long GetSuggestedToFollow waits for its reply.
+    static inline std::chrono::milliseconds SuggestedToFollowTimeout{ 10000 };
+
+    // sign-in, accounts and verification (token arguments are read before the first await)
+    QCoro::Task<ApiResult<ZupoAuthTokenResult>> LoginEmail(QString email, QString password);
+    QCoro::Task<ApiResult<ZupoAuthTokenResult>> LoginZupoWithKwazoToken(const AccessToken *accessToken);
+    QCoro::Task<ApiResult<ZupoAuthTokenResult>> CreateAccount(QString username, QString email, QString password,
+                                                              QString phoneNumber, QString description,
+                                                              QString location);
+    QCoro::Task<ApiResult<ZupoAuthTokenResult>> CreateAccountWithKwazoCredentials(QString username, QString kwazoId,
+                                                                                  const AccessToken *accessToken);
+    QCoro::Task<ApiResult<ZupoAuthTokenResult>> ActivateAccountFromKwazo(const AccessToken *accessToken);
+    QCoro::Task<ApiResult<ZupoAuthTokenResult>> ActivateAccountFromZupo(QString email, QString password);
+    QCoro::Task<ApiResult<ZupoAuthTokenResult>> UpdateKwazoCredentials(const AccessToken *accessToken);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<>>> UpdateFacebookCredentials(QString facebookId,
+                                                                              QString facebookOAuthToken,
+                                                                              QString userID);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<>>> ResetPassword(QString email);
+    QCoro::Task<ApiResult<QString>> VerifyEmail(QString code);
+    QCoro::Task<ApiResult<QString>> SendVerifyEmailRequest();
+    QCoro::Task<ApiResult<QString>> VerifyPhone(QString code);
+    QCoro::Task<ApiResult<QString>> SendVerifyPhoneRequest();
+
+    // Kwazo, Facebook and Microsoft account
+    QCoro::Task<ApiResult<AccessToken>> LoginKwazo(QString username, QString password);
+    QCoro::Task<ApiResult<RequestToken>> KwazoRequestToken(QString callbackUrl);
+    QCoro::Task<ApiResult<AccessToken>> KwazoAccessToken(const RequestToken *requestToken);
+    QCoro::Task<ApiResult<FbUserModel>> FbMeGet(QString token);
+    QCoro::Task<ApiResult<FbPermissions>> FbPermissionsGet(QString userId, QString token);
+    QCoro::Task<ApiResult<QString>> FbPermissionsDelete(QString userId, QString token);
+    QCoro::Task<ApiResult<LiveUser>> GetMicrosoftAccountUser(QString accessToken);
+
+    // The device clock the sign-in clock checks compare with (UTC); tests set it.
+    static inline std::function<QDateTime()> Now;
+    // Whether the reply's Date header lies 30 minutes or more from the device clock.
+    static bool ServerClockDiffers(const ApiResult<> &result);
 
 private:
+    // endpoint helpers
+    QCoro::Task<std::optional<qint64>> FreshFollowerCount(QString userId);
+    static void ApplyKwazoClockTest(ApiResult<QString> &result);
+    template <typename Token>
+    static ApiResult<Token> FailedTokenResult(const ApiResult<QString> &text);
+
     struct Request
     {
         QByteArray Method;
