@@ -1,6 +1,9 @@
 #include "models/SkrivoService.h"
 
+#include "web/WebDataProvider.h"
+
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QThread>
 
 Q_LOGGING_CATEGORY(lcSkrivo, "zupo.skrivo")
@@ -11,6 +14,20 @@ SkrivoService::SkrivoService(Sender sender, std::chrono::milliseconds period, QO
     : QObject(parent), _sender(std::move(sender)), _period(period)
 {
     Start();
+}
+
+SkrivoService::SkrivoService(WebDataProvider *api, std::chrono::milliseconds period, QObject *parent)
+    : SkrivoService(
+          [api = QPointer<WebDataProvider>(api)](const SkrivoLog &log) -> QCoro::Task<SendOutcome> {
+              if (!api) co_return SendOutcome{ true, std::nullopt };
+              const ApiResult<QString> result = co_await api->SkrivoList(&log);
+              SendOutcome outcome;
+              outcome.HasError = result.HasError();
+              if (result.HttpResponse) outcome.HttpStatus = result.HttpResponse->StatusCode;
+              co_return outcome;
+          },
+          period, parent)
+{
 }
 
 SkrivoService::~SkrivoService() = default;

@@ -37,6 +37,9 @@ public:
     };
     using Sender = std::function<QCoro::Task<SendOutcome>(const SkrivoLog &log)>;
 
+    // Sends through api->SkrivoList ("/jot"); starts the timer at once.
+    explicit SkrivoService(WebDataProvider *api, std::chrono::milliseconds period = DefaultPeriod,
+                           QObject *parent = nullptr);
     // Sends through sender; starts the timer at once.
     explicit SkrivoService(Sender sender, std::chrono::milliseconds period = DefaultPeriod,
                            QObject *parent = nullptr);
