@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QUrl>
 #include <QVersionNumber>
 #include <functional>
 
@@ -19,6 +20,9 @@ class FbUserModel;
 class ZupoRecentSearch;
 class UploadJob;
 class EditingZupoModel;
+class ZupoCacheList;
+class ZupoCacheModel;
+struct MediaCacheState;
 
 class ApplicationSettings : public ApplicationSettingsBase
 {
@@ -114,7 +118,32 @@ public:
     };
     static const QList<ServiceSetting> &ServiceSettings();
 
+    // ---- media cache list and contact cache (ApplicationSettingsMediaCache.cpp)
+    // The cached videos live in "zupoCache" of the local cache folder, named by
+    // post id; at most 100 are kept, the oldest evicted first.
+    static constexpr int MaxCachedZupos = 100;
+    // The list, loaded once (the same object every time).
+    QCoro::Task<ZupoCacheList *> GetCacheList();
+    static QCoro::Task<void> SaveCacheList(QList<std::shared_ptr<ZupoCacheModel>> list);
+    // Writes the video of a post and lists it; the file's address, or an empty
+    // one when the id is not a plain decimal id (nothing is written then).
+    QCoro::Task<QUrl> SetZupoCacheFile(QString zupoId, QIODevice *zupoStream);
+    // The cached file of a listed post, or none.
+    QCoro::Task<std::optional<QUrl>> GetZupoCacheFilepath(QString zupoId);
+    // Completes when no trimming of the list is running or waiting.
+    QCoro::Task<void> WhenCacheTrimmed();
+    // The last users matched from the address book ("contactCache/contacts").
+    static QCoro::Task<void> SaveContactCacheList(RecordList<ZupoUserModel> items);
+    // Throws platform::storage::StorageError when nothing was saved; none for an empty file.
+    static QCoro::Task<std::optional<RecordList<ZupoUserModel>>> GetContactCacheList();
+    // At sign-out: the matched contacts belong to the user who leaves.
+    static void ClearContactCache();
+
 private:
+    QCoro::Task<void> ZupoCacheModel_CollectionChanged(ZupoCacheList *sender, int change,
+                                                      QList<std::shared_ptr<ZupoCacheModel>> newItems);
+    std::shared_ptr<MediaCacheState> _mediaCache;
+
     template <typename T>
     T Read(const QString &key, const T &defaultValue) const;
     QString Service(const char *key) const;
