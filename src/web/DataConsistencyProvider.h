@@ -8,8 +8,12 @@
 
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QVariant>
 #include <iterator>
+#include <string_view>
+#include <type_traits>
 #include <memory>
 #include <optional>
 
@@ -23,6 +27,53 @@ template <typename T>
 concept PostViewModelLike = requires(T &t) { t.Model(); };
 template <typename T>
 concept PostViewModelSequence = requires(const T &s) { (*std::begin(s))->Model(); };
+
+// The post record of a view model, typed (ZupoModel) or as a plain QObject
+// read through its properties.
+template <typename M>
+constexpr bool IsPlainObject = std::is_same_v<std::remove_cv_t<M>, QObject>;
+template <typename M>
+QString PostIdOf(M *m)
+{
+    if constexpr (IsPlainObject<M>) return m->property("PostId").toString();
+    else return m->PostId();
+}
+template <typename M>
+QString UserIdOf(M *m)
+{
+    if constexpr (IsPlainObject<M>) return m->property("UserId").toString();
+    else return m->UserId();
+}
+template <typename M>
+bool FollowingOf(M *m)
+{
+    if constexpr (IsPlainObject<M>) return m->property("Following").toBool();
+    else return m->Following();
+}
+template <typename M>
+void SetFollowingOf(M *m, bool value)
+{
+    if constexpr (IsPlainObject<M>) m->setProperty("Following", value);
+    else m->SetFollowing(value);
+}
+template <typename M>
+void SetCountOf(M *m, const char *stat, qint64 count)
+{
+    if constexpr (IsPlainObject<M>) {
+        if (QObject *s = m->property(stat).template value<QObject *>()) s->setProperty("Count", count);
+    } else {
+        auto *s = std::string_view(stat) == "Likes" ? m->Likes() : m->Reposts();
+        if (s) s->SetCount(count);
+    }
+}
+template <typename VM>
+void UpdateDescriptionOf(VM &post, const QString &description, const QList<Entity *> &entities)
+{
+    if constexpr (requires { post.UpdateDescription(description, entities); })
+        post.UpdateDescription(description, entities);
+    else
+        post.UpdateDescription(description, QVariant::fromValue(entities));
+}
 } // namespace detail
 
 struct ReplaceUserDataConsistency
@@ -35,8 +86,8 @@ struct ReplaceUserDataConsistency
 
 struct ReplaceZupoDataConsistency
 {
-    std::optional<ZupoToggleButtonState> LikeButtonState;
-    std::optional<ZupoToggleButtonState> RezupoButtonState;
+    ZupoToggleButtonState LikeButtonState = ZupoToggleButtonState::Off;
+    ZupoToggleButtonState RezupoButtonState = ZupoToggleButtonState::Off;
     qint64 LikeCount = 0;
     qint64 RezupoCount = 0;
     bool Following = false;
@@ -119,21 +170,21 @@ bool DataConsistencyProvider::ProcessZupoList(PostViewModel &post) const
 {
     auto *model = post.Model();
     if (!model) return false;
-    const auto it = ReplaceZupo.constFind(model->PostId());
+    const auto it = ReplaceZupo.constFind(detail::PostIdOf(model));
     if (it == ReplaceZupo.constEnd()) return false;
     const ReplaceZupoDataConsistency &r = *it;
     post.SetLikeButtonState(r.LikeButtonState);
     post.SetRezupoButtonState(r.RezupoButtonState);
-    if (model->Likes()) model->Likes()->SetCount(r.LikeCount);
-    if (model->Reposts()) model->Reposts()->SetCount(r.RezupoCount);
+    detail::SetCountOf(model, "Likes", r.LikeCount);
+    detail::SetCountOf(model, "Reposts", r.RezupoCount);
     bool followingChanged = false;
-    if (model->Following() != r.Following) {
-        model->SetFollowing(r.Following);
+    if (detail::FollowingOf(model) != r.Following) {
+        detail::SetFollowingOf(model, r.Following);
         post.SetIsFollowing(r.Following);
         followingChanged = true;
     }
     if (!r.Description.isNull())
-        post.UpdateDescription(r.Description, r.Entities ? *r.Entities : QList<Entity *>());
+        detail::UpdateDescriptionOf(post, r.Description, r.Entities ? *r.Entities : QList<Entity *>());
     return followingChanged;
 }
 
@@ -142,10 +193,11 @@ void DataConsistencyProvider::ProcessZupoList(const PostViewModelPointers &posts
 {
     for (auto *post : posts) {
         if (!post || !ProcessZupoList(*post)) continue;
-        const auto *changed = post->Model();
+        auto *changed = post->Model();
         for (auto *other : posts) {
             if (!other || !other->Model()) continue;
-            if (other->Model()->UserId() == changed->UserId()) other->Model()->SetFollowing(changed->Following());
+            if (detail::UserIdOf(other->Model()) == detail::UserIdOf(changed))
+                detail::SetFollowingOf(other->Model(), detail::FollowingOf(changed));
         }
     }
 }
@@ -155,17 +207,17 @@ void DataConsistencyProvider::ProcessZupoUserList(PostViewModel &post) const
 {
     auto *model = post.Model();
     if (!model) return;
-    const auto it = ReplaceUser.constFind(model->UserId());
+    const auto it = ReplaceUser.constFind(detail::UserIdOf(model));
     if (it == ReplaceUser.constEnd()) return;
     const ReplaceUserDataConsistency &r = *it;
-    if (!r.Following || *r.Following != model->Following()) {
+    if (!r.Following || *r.Following != detail::FollowingOf(model)) {
         const bool following = r.Following.value_or(false);
-        model->SetFollowing(following);
+        detail::SetFollowingOf(model, following);
         post.SetIsFollowing(following);
     }
     if (r.Blocking.value_or(false)) {
         // A blocked author offers no follow button.
-        model->SetFollowing(true);
+        detail::SetFollowingOf(model, true);
         post.SetIsFollowing(true);
         post.Blocking = true;
     }

@@ -66,7 +66,7 @@ class ZupoTimelineMetaData;
 class ZupoUnifiedSearchMetaModel;
 class ZupoUserModel;
 class ZupoUsersMetaModel;
-using ZupoAuthTokenResult = BaseZupoResponseModel<ZupoAuthToken>;
+class ZupoAuthTokenResult;
 
 // One progress report of a running request.
 struct HttpProgress

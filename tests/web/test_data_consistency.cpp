@@ -33,7 +33,7 @@ struct Post
 struct PostVM
 {
     Post model;
-    std::optional<ZupoToggleButtonState> like, rezupo;
+    std::optional<ZupoToggleButtonState> like, rezupo; // unset until the cache applies a record
     bool isFollowing = false;
     int isFollowingSets = 0;
     bool Blocking = false;

@@ -179,6 +179,7 @@ struct Fixtures
         typed.SetType("mention");
         typed.SetId("5");
         typed.SetTitle("jo");
+        typed.SetRange({ 3, 6 });
         unnamed.SetIndices({ 5, 9 });
         unnamed.SetType("tag");
         caption.SetZupoId("901");
@@ -330,7 +331,7 @@ class TestEndpoints : public QObject
                   });
               },
               "POST", "/api/posts/901/comments", kJson,
-              "{\"comment\":\"hi @jo\",\"entities\":[{\"type\":\"mention\",\"id\":\"5\",\"title\":\"jo\"}]}",
+              "{\"comment\":\"hi @jo\",\"entities\":[{\"type\":\"mention\",\"id\":\"5\",\"title\":\"jo\",\"range\":[3,6]}]}",
               StubReply::Json("{\"data\":{\"commentId\":12,\"comment\":\"hi @jo\"}}"), "CommentModel 12" },
             { "UpdateCommentSettings", [=](WebDataProvider &a) { return env(a.UpdateCommentSettings("901", "private")); }, "PUT",
               "/api/posts/901/commentSettings", kForm, "v=private", envReply, envOk },
