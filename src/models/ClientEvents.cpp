@@ -1,5 +1,6 @@
 #include "models/ClientEvents.h"
 
+#include "app/ApplicationSettings.h"
 #include "models/NavigationSectionObserver.h"
 #include "platform/system/DeviceProbes.h"
 
@@ -26,7 +27,7 @@ QString ClientVersion()
         source = g_clientVersionSource;
     }
     if (source) return source();
-    return platform::DeviceProbes::FourPartVersion(QStringLiteral(ZUPO_VERSION));
+    return ApplicationSettings::Current().ClientVersion();
 }
 
 PostOrRepostDetails *Details(const QString &postId, const QString &repostId, const QString &postAuthorId,
@@ -70,7 +71,18 @@ AppState *AppState::GetDefault(QObject *parent)
         QMutexLocker lock(&g_sourcesLock);
         source = g_appStateSource;
     }
-    if (!source) return s;
+    if (!source) {
+        source = [] {
+            ApplicationSettings &settings = ApplicationSettings::Current();
+            Values v;
+            v.ContactsEnabled = settings.IsAddressBookEnabled();
+            v.FacebookConnected = settings.IsFacebookEnabled();
+            v.KwazoConnected = settings.IsKwazoEnabled();
+            v.UserId = settings.UserId();
+            v.VideoCacheSize = settings.ZupoCacheSize();
+            return v;
+        };
+    }
     try {
         const Values v = source();
         s->ContactsEnabled = v.ContactsEnabled;

@@ -1,10 +1,16 @@
 #include "models/NavigationSectionObserver.h"
 
+#include "app/ApplicationSettings.h"
+#include "models/ZupoAuthToken.h"
+
 #include <QCoreApplication>
 
 namespace zupo {
 
-NavigationSectionObserver::NavigationSectionObserver(QObject *parent) : QObject(parent) {}
+NavigationSectionObserver::NavigationSectionObserver(QObject *parent)
+    : QObject(parent), _hasSession([] { return ApplicationSettings::Current().ZupoSession() != nullptr; })
+{
+}
 
 NavigationSectionObserver &NavigationSectionObserver::Shared()
 {
@@ -21,7 +27,7 @@ void NavigationSectionObserver::SubscribeToNavigation(SectionFrame *frame)
 
 void NavigationSectionObserver::FrameOnNavigated(const QString &pageTypeName)
 {
-    if (!_hasSession || !_hasSession()) {
+    if (!_hasSession()) {
         _currentSection = Section::LoggedOut;
         return;
     }

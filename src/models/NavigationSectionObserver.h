@@ -41,7 +41,7 @@ public:
     void FrameOnNavigated(const QString &pageTypeName);
     static ClientEventEnums::Section GetSection(const QString &pageTypeName);
 
-    // Whether a session is stored; the settings store unless a test replaces it.
+    // Whether a session ("ZupoSession") is stored; the settings store unless a test replaces it.
     void SetHasSession(std::function<bool()> hasSession) { _hasSession = std::move(hasSession); }
 
 private:

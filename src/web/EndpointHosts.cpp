@@ -1,5 +1,7 @@
 #include "web/EndpointHosts.h"
 
+#include "app/ApplicationSettings.h"
+
 #include <QMutex>
 
 namespace zupo {
@@ -14,11 +16,6 @@ QString Trimmed(QString url)
     return url;
 }
 
-QString FromEnvironment(const char *name, const char *fallback)
-{
-    const QString v = qEnvironmentVariable(name);
-    return Trimmed(v.isEmpty() ? QString::fromLatin1(fallback) : v);
-}
 } // namespace
 
 EndpointHosts EndpointHosts::Current()
@@ -27,12 +24,14 @@ EndpointHosts EndpointHosts::Current()
         QMutexLocker lock(&g_lock);
         if (g_override) return *g_override;
     }
+    // The settings catalogue: each address with its ZUPO_* override.
+    const ApplicationSettings &s = ApplicationSettings::Current();
     EndpointHosts h;
-    h.Api = FromEnvironment("ZUPO_API_URL", "https://api.zupo.co");
-    h.Media = FromEnvironment("ZUPO_MEDIA_URL", "https://media.zupo.co");
-    h.Kwazo = FromEnvironment("ZUPO_KWAZO_API_URL", "https://api.kwazo.com");
-    h.FacebookGraph = FromEnvironment("ZUPO_FACEBOOK_GRAPH_URL", "https://graph.facebook.com");
-    h.MicrosoftLive = FromEnvironment("ZUPO_LIVE_API_URL", "https://apis.live.net");
+    h.Api = Trimmed(s.ApiUrl());
+    h.Media = Trimmed(s.MediaUrl());
+    h.Kwazo = Trimmed(s.KwazoApiUrl());
+    h.FacebookGraph = Trimmed(s.FacebookGraphUrl());
+    h.MicrosoftLive = Trimmed(s.LiveApiUrl());
     return h;
 }
 

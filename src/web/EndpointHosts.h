@@ -1,7 +1,7 @@
 #pragma once
 // The base addresses the endpoint operations build their URLs on. They come
-// from the settings catalogue (each with its ZUPO_<NAME> override); tests
-// point them at a local stub server.
+// from the settings catalogue (each with its ZUPO_<NAME> override), read on
+// every call; tests point them at a local stub server.
 
 #include <QString>
 #include <optional>

@@ -239,6 +239,7 @@ public:
     QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoUsersMetaModel>>> GetSuggestedToFollow(QString userId);
     QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoUsersMetaModel>>> GetSimilarSuggestions(QString userId);
     QCoro::Task<ApiResult<BaseZupoResponseModel<QList<ZupoUserModel *>>>> GetKwazoFriends(QString userId);
+    // Refused unsent unless the user switched the address book on ("IsAddressBookEnabled").
     QCoro::Task<ApiResult<BaseZupoResponseModel<QList<ZupoUserModel *>>>>
     GetUserContacts(QString userId, QList<ZupoContactModel *> contacts);
     QCoro::Task<ApiResult<BaseZupoResponseModel<InteractionMetaModel>>> GetNotifications(int page, int count,

@@ -2,6 +2,7 @@
 // followers and suggestions, and the activity feed. Follow, unfollow, block
 // and unblock record the new relation in the data-consistency cache.
 
+#include "app/ApplicationSettings.h"
 #include "app/Serialization.h"
 #include "web/DataConsistencyProvider.h"
 #include "web/EndpointSupport.h"
@@ -199,6 +200,12 @@ QCoro::Task<ApiResult<BaseZupoResponseModel<QList<ZupoUserModel *>>>> WebDataPro
 QCoro::Task<ApiResult<BaseZupoResponseModel<QList<ZupoUserModel *>>>>
 WebDataProvider::GetUserContacts(QString userId, QList<ZupoContactModel *> contacts)
 {
+    // The address book leaves the device only after the user switched it on.
+    if (!ApplicationSettings::Current().IsAddressBookEnabled()) {
+        ApiResult<BaseZupoResponseModel<QList<ZupoUserModel *>>> refused;
+        refused.Error = std::make_shared<Exception>(QStringLiteral("the address book is not switched on"));
+        co_return refused;
+    }
     ParameterCollection p;
     p.Add(QStringLiteral("addressBook"), Serialization::Serialize(contacts));
     p.Add(QStringLiteral("locale"), QLocale::system().bcp47Name());

@@ -58,6 +58,11 @@ class TestSkrivoService : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        AppState::SetSource([] { return AppState::Values{}; });
+        ClientEvent::SetClientVersionSource([] { return QStringLiteral("1.0.0.0"); });
+    }
     void firstTickAtStartSendsWhatWasLoggedBeforeIt()
     {
         ScriptedSender sender;

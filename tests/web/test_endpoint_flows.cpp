@@ -3,6 +3,7 @@
 // checks, upload keys, refused paths, the follow/block records of the
 // data-consistency cache, and the client-event batch over HTTP.
 
+#include "app/ApplicationSettings.h"
 #include "models/SkrivoService.h"
 #include "support/Await.h"
 #include "support/FakeWebSettings.h"
@@ -110,7 +111,11 @@ class TestEndpointFlows : public QObject
     }
 
 private slots:
-    void initTestCase() { QVERIFY(_server.Start()); }
+    void initTestCase()
+    {
+        QVERIFY(_server.Start());
+        AppState::SetSource([] { return AppState::Values{}; });
+    }
     void init()
     {
         _settings = FakeWebSettings::Install({ _server.BaseUrl() });
@@ -182,6 +187,19 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(NotSupportedException, Await(api.ReportZupo("901", QString())));
         QVERIFY_THROWS_EXCEPTION(NotSupportedException,
                                  Await(api.GetSearchTimeline(QString(), {}, {}, WebDataProvider::TimelineSort::top)));
+        QVERIFY(_server.Requests().isEmpty());
+    }
+
+    void contactsStayOnTheDeviceUntilSwitchedOn()
+    {
+        ApplicationSettings::Current().SetIsAddressBookEnabled(false);
+        ZupoContactModel contact;
+        contact.Setname("Ann");
+        QList<ZupoContactModel *> contacts;
+        contacts.append(&contact);
+        WebDataProvider api;
+        const auto result = Await(api.GetUserContacts("42", contacts));
+        QVERIFY(result.HasError());
         QVERIFY(_server.Requests().isEmpty());
     }
 

@@ -6,6 +6,7 @@
 #include "support/FakeWebSettings.h"
 #include "support/StubServer.h"
 #include "support/TempAppData.h"
+#include "app/ApplicationSettings.h"
 #include "web/EndpointHosts.h"
 #include "web/EndpointRecords.h"
 #include "web/WebDataProvider.h"
@@ -619,6 +620,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(_server.Start());
+        ApplicationSettings::Current().SetIsAddressBookEnabled(true);
         BuildCases();
     }
     void init()
