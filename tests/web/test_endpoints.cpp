@@ -238,11 +238,11 @@ class TestEndpoints : public QObject
             { "GetChannelList all",
               [=](WebDataProvider &a) -> QCoro::Task<Outcome> {
                   co_return Summarize(co_await a.GetChannelList(true), [](const auto &m) {
-                      return QStringLiteral("ChannelMetaData ") + m.Data->Records().first()->Channel();
+                      return QStringLiteral("ChannelMetaData ") + m.Data->Records().first()->ExploreName();
                   });
               },
               "GET", "/api/channels/featured?all=1", "", "",
-              StubReply::Json("{\"data\":{\"records\":[{\"channelId\":3,\"channel\":\"Comedy\"}]}}"),
+              StubReply::Json("{\"data\":{\"records\":[{\"channelId\":3,\"exploreName\":\"Comedy\"}]}}"),
               "ChannelMetaData Comedy" },
             { "GetChannelList featured only", [=](WebDataProvider &a) { return env(a.GetChannelList(false)); }, "GET",
               "/api/channels/featured", "", "", envReply, envOk },
