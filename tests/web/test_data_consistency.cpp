@@ -1,6 +1,8 @@
 // Applying the user's own recent changes to posts and profiles shown again
 // from saved state.
 
+#include "feed/ZupoViewModel.h"
+#include "models/ZupoModel.h"
 #include "support/TempAppData.h"
 #include "web/DataConsistencyProvider.h"
 
@@ -127,6 +129,34 @@ private slots:
         QVERIFY(b.model.following);   // the model of the author's other post
         QVERIFY(!b.isFollowing);      // its view state is left to the list
         QVERIFY(!c.model.following);
+    }
+
+    void feedPostViewModelShownAgain()
+    {
+        // The feed's view model holds its post as a plain object.
+        auto *model = new ZupoModel;
+        model->SetPostId("p1");
+        model->SetUserId("u1");
+        model->SetLikes(new ZupoStatModel(model));
+        model->SetReposts(new ZupoStatModel(model));
+        model->Likes()->SetCount(3);
+        ZupoViewModel vm(model, QString());
+        DataConsistencyProvider cache;
+        ReplaceZupoDataConsistency r;
+        r.LikeButtonState = ZupoToggleButtonState::On;
+        r.LikeCount = 4;
+        r.Following = true;
+        cache.ReplaceZupo.insert("p1", r);
+        QVERIFY(cache.ProcessZupoList(vm));
+        QCOMPARE(vm.LikeButtonState(), ZupoToggleButtonState::On);
+        QCOMPARE(model->Likes()->Count(), 4);
+        QVERIFY(model->Following());
+        QVERIFY(vm.IsFollowing());
+
+        cache.ReplaceUser.insert("u1", { false, false, true, {} });
+        cache.ProcessZupoUserList(vm);
+        QVERIFY(vm.Blocking);
+        QVERIFY(model->Following());
     }
 
     void captionRecordUpdatesTheDescription()
