@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "platform/media/Media.h"
 #include "platform/media/MediaPlayer.h"
 #include "support/MediaFixtures.h"
 #include "support/TempAppData.h"
@@ -79,6 +80,31 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(player.Position() < 300, 10000);
         QCOMPARE(ended.count(), 1);
         QCOMPARE(player.CurrentState(), MediaElementState::Playing);
+    }
+
+    // A built loop opens in the real player with the length of all its copies.
+    void opensABuiltLoop()
+    {
+        zupo::test::ClipSpec spec;
+        spec.Width = 64;
+        spec.Height = 64;
+        spec.Seconds = 1.1;
+        const QString path = _dir.filePath("short.mp4");
+        QVERIFY(zupo::test::MakeClip(path, spec));
+        platform::media::LoopRequest request;
+        request.Source = path;
+        request.Target = _dir.filePath("short-loop.mp4");
+        request.Copies = 4;
+        const auto loop = platform::media::BuildLoop(request);
+        QVERIFY2(loop.Ok(), qPrintable(loop.Error().Message));
+        MediaPlayer player;
+        player.SetIsMuted(true);
+        QSignalSpy opened(&player, &MediaPlayer::MediaOpened);
+        QSignalSpy failed(&player, &MediaPlayer::MediaFailed);
+        player.SetSource(QUrl::fromLocalFile(loop.Value().Path));
+        QTRY_VERIFY_WITH_TIMEOUT(opened.count() == 1 || failed.count() > 0, 10000);
+        QCOMPARE(failed.count(), 0);
+        QVERIFY2(qAbs(player.NaturalDuration() - 4000) < 60, qPrintable(QString::number(player.NaturalDuration())));
     }
 
     void brokenFileFails()
