@@ -5,7 +5,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "SampleHttp.h"
 #include "models/BaseZupoResponseModel.h"
+#include "models/InteractionMetaModel.h"
+#include "models/ZupoTimelineMetaData.h"
 #include "models/ZupoAuthToken.h"
 #include "models/ZupoUserModel.h"
 #include "support/FakeWebSettings.h"
@@ -73,6 +76,62 @@ private slots:
         QVERIFY(stale.HasError());
         QCOMPARE(stale.Model->Code(), QStringLiteral("103"));
         QTRY_COMPARE(signOuts, 1);
+    }
+
+    // The same replies read raw and through the client's records agree.
+    void timelineAndActivityDecodeAsSent()
+    {
+        auto settings = FakeWebSettings::Install({QUrl(_server.BaseUrl())});
+        SampleHttp raw(_server.BaseUrl());
+        const QJsonObject token = raw.SignIn(QStringLiteral("ann@example.com"));
+        const QString me = QString::number(token[QStringLiteral("userId")].toInteger());
+        settings->SignIn(me, token[QStringLiteral("key")].toString());
+        WebDataProvider api;
+
+        const QString home = QStringLiteral("/timelines/graph?size=80");
+        const QJsonArray sent = raw.Get(home).Data()[QStringLiteral("records")].toArray();
+        const auto page = QCoro::waitFor(api.Get<BaseZupoResponseModel<ZupoTimelineMetaData>>(
+            _server.BaseUrl() + home, std::nullopt, WebPlatform::Zupo));
+        QVERIFY(!page.HasError());
+        const QList<ZupoModel *> posts = page.Model->Data->Records();
+        QCOMPARE(posts.size(), sent.size());
+        int reposts = 0, withEntities = 0;
+        for (int i = 0; i < posts.size(); ++i) {
+            const QJsonObject p = sent[i].toObject();
+            const ZupoModel *m = posts[i];
+            QCOMPARE(m->PostId(), QString::number(p[QStringLiteral("postId")].toInteger()));
+            QCOMPARE(m->UserName(), p[QStringLiteral("username")].toString());
+            QCOMPARE(m->Liked(), p[QStringLiteral("liked")].toInt() == 1);
+            QCOMPARE(m->Likes()->Count(), p[QStringLiteral("likes")][QStringLiteral("count")].toInteger());
+            QCOMPARE(m->Loops()->Count(), qint64(p[QStringLiteral("loops")][QStringLiteral("count")].toDouble()));
+            QCOMPARE(m->VideoUrl(), p[QStringLiteral("videoUrl")].toString());
+            QCOMPARE(m->Entities().size(), p[QStringLiteral("entities")].toArray().size());
+            if (!m->Entities().isEmpty()) {
+                ++withEntities;
+                const QJsonArray range = p[QStringLiteral("entities")][0][QStringLiteral("range")].toArray();
+                QCOMPARE(m->Entities()[0]->Range(), (QList<int>{range[0].toInt(), range[1].toInt()}));
+            }
+            if (p.contains(QStringLiteral("repost"))) {
+                ++reposts;
+                QVERIFY(m->Repost() && m->Repost()->User());
+                QCOMPARE(m->Repost()->User()->Username(),
+                         p[QStringLiteral("repost")][QStringLiteral("user")][QStringLiteral("username")].toString());
+            }
+        }
+        QVERIFY(reposts > 0);
+        QVERIFY(withEntities > 0);
+
+        // every activity kind's text names the kind its number says
+        const QString feed = QStringLiteral("/users/%1/notifications/grouped?page=1&size=100&clear=0").arg(me);
+        const QJsonArray items = raw.Get(feed).Data()[QStringLiteral("records")].toArray();
+        const auto activity = QCoro::waitFor(api.Get<BaseZupoResponseModel<InteractionMetaModel>>(
+            _server.BaseUrl() + feed, std::nullopt, WebPlatform::Zupo));
+        QVERIFY(!activity.HasError());
+        const QList<InteractionModel *> decoded = activity.Model->Data->Records();
+        QCOMPARE(decoded.size(), items.size());
+        for (int i = 0; i < decoded.size(); ++i)
+            QVERIFY2(int(decoded[i]->InteractionType()) == items[i][QStringLiteral("notificationTypeId")].toInt(),
+                     qPrintable(decoded[i]->Type()));
     }
 };
 
