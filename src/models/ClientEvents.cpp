@@ -3,6 +3,7 @@
 #include "app/ApplicationSettings.h"
 #include "models/NavigationSectionObserver.h"
 #include "platform/system/DeviceProbes.h"
+#include "web/ApiResult.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -145,7 +146,19 @@ DeviceData *DeviceData::GetDefault(QObject *parent)
         default: d->InternetAccessType = ClientEventEnums::UNREACHABLE; break;
         }
         d->LanguageCodes = probes.PreferredLanguages();
-        // Nothing in the app stores an operator code, so radio details stay absent on a desktop.
+        // Nothing in the app stores an operator code, so this is normally absent.
+        if (d->InternetAccessType == ClientEventEnums::MOBILE) {
+            const ApplicationSettings &settings = ApplicationSettings::Current();
+            const QString mcc = settings.MCC();
+            if (!mcc.isEmpty()) {
+                auto *radio = new MobileRadioDetails(d);
+                radio->OperatorCode = settings.MNC();
+                radio->OperatorIsoCountryCode = mcc;
+                const QString name = probes.MobileOperatorName();
+                if (!name.isEmpty()) radio->OperatorName = name;
+                d->RadioDetails = radio;
+            }
+        }
     } catch (const std::exception &e) {
         qCWarning(lcClientEvents) << "device data incomplete:" << e.what();
     }
@@ -271,6 +284,18 @@ CommentEvent::CommentEvent(const QString &commentId, const QString &authorId, co
 {
     Navigation = NewNavigation(view);
     EventDetails->Items = QList<EventItem *>{ new CommentItem(authorId, commentId, EventDetails) };
+}
+
+DownloadOutcome DownloadOutcome::From(const ApiResult<> &result)
+{
+    DownloadOutcome o;
+    if (result.HttpResponse) {
+        o.HttpStatus = result.HttpResponse->StatusCode;
+        // Video downloads are GETs of the session-authorised stream.
+        o.Method = QStringLiteral("GET");
+        o.Url = result.HttpResponse->RequestUri.toString();
+    }
+    return o;
 }
 
 VideoDownloadedEvent::VideoDownloadedEvent(const DownloadOutcome &outcome, const QString &view)

@@ -9,11 +9,16 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace zupo {
+
+template <typename T>
+class ApiResult;
 
 class ClientEventEnums
 {
@@ -366,13 +371,28 @@ struct PostEventSource
     bool Liked = false;
     QString TimelineApiUrl;
 
-    // From a post view model (Model with PostId, UserId, Liked, Repost).
+    // From a post view model: its Model (a typed ZupoModel, or a plain object
+    // read through its properties) and its TimelineApiUrl.
     template <typename ViewModel>
     static PostEventSource From(const ViewModel &post)
     {
         PostEventSource s;
-        s.TimelineApiUrl = post.TimelineApiUrl();
-        if (const auto *m = post.Model()) {
+        if constexpr (requires { post.TimelineApiUrl(); }) s.TimelineApiUrl = post.TimelineApiUrl();
+        else s.TimelineApiUrl = post.TimelineApiUrl;
+        const auto *m = post.Model();
+        if (!m) return s;
+        if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<decltype(m)>>, QObject>) {
+            s.PostId = m->property("PostId").toString();
+            s.UserId = m->property("UserId").toString();
+            s.Liked = m->property("Liked").toBool();
+            if (const QObject *r = m->property("Repost").template value<QObject *>()) {
+                s.RepostId = r->property("RepostId").toString();
+                if (const QObject *u = r->property("User").template value<QObject *>()) {
+                    s.HasRepostUser = true;
+                    s.RepostUserId = u->property("UserId").toString();
+                }
+            }
+        } else {
             s.PostId = m->PostId();
             s.UserId = m->UserId();
             s.Liked = m->Liked();
@@ -428,6 +448,8 @@ struct DownloadOutcome
 {
     std::optional<int> HttpStatus;
     QString Method, Url;
+    // From the result of the download (no reply: no HTTP details).
+    static DownloadOutcome From(const ApiResult<void> &result);
 };
 class VideoDownloadedEvent : public ClientEvent
 {

@@ -1,7 +1,11 @@
 // The JSON of each client event as the "/jot" batch carries it, with the
 // device and app state from replaced probes, and the probes' fallbacks.
 
+#include "app/ApplicationSettings.h"
 #include "app/Serialization.h"
+#include "feed/ZupoViewModel.h"
+#include "models/ZupoModel.h"
+#include "models/ZupoUserModel.h"
 #include "models/ClientEvents.h"
 #include "models/NavigationSectionObserver.h"
 #include "platform/system/DeviceProbes.h"
@@ -174,6 +178,53 @@ private slots:
         QVERIFY(!j.contains("radio_details"));
         QVERIFY(!j.contains("brightness"));
         QVERIFY(!Serialization::Serialize(d.get()).contains("null"));
+    }
+
+    void radioDetailsOnlyForMobileWithAStoredOperator_data()
+    {
+        QTest::addColumn<int>("connection");
+        QTest::addColumn<QString>("mcc");
+        QTest::addColumn<bool>("present");
+        QTest::newRow("mobile with MCC") << int(platform::ConnectionKind::Wwan) << "262" << true;
+        QTest::newRow("mobile without MCC") << int(platform::ConnectionKind::Wwan) << "" << false;
+        QTest::newRow("Wi-Fi with MCC") << int(platform::ConnectionKind::Wlan) << "262" << false;
+    }
+    void radioDetailsOnlyForMobileWithAStoredOperator()
+    {
+        QFETCH(int, connection);
+        QFETCH(QString, mcc);
+        QFETCH(bool, present);
+        _probes->connection = platform::ConnectionKind(connection);
+        ApplicationSettings::Current().SetMCC(mcc);
+        ApplicationSettings::Current().SetMNC("01");
+        std::unique_ptr<DeviceData> d(DeviceData::GetDefault());
+        const QJsonObject j = Json(d.get());
+        ApplicationSettings::Current().SetMCC(QString());
+        QCOMPARE(j.contains("radio_details"), present);
+        if (present)
+            QCOMPARE(j["radio_details"].toObject(),
+                     QJsonDocument::fromJson("{\"mobile_network_operator_code\":\"01\",\"mobile_network_operator_iso_country_code\":\"262\"}").object());
+    }
+
+    void likeOfTheFeedsPostViewModel()
+    {
+        auto *model = new ZupoModel;
+        model->SetPostId("901");
+        model->SetUserId("77");
+        model->SetLiked(true);
+        auto *repost = new RepostModel(model);
+        repost->SetRepostId("555");
+        auto *reposter = new ZupoUserModel(repost);
+        reposter->SetUserId("88");
+        repost->SetUser(reposter);
+        model->SetRepost(repost);
+        ZupoViewModel vm(model, QString());
+        vm.TimelineApiUrl = "https://api.example/timelines/graph";
+        LikeEvent e(PostEventSource::From(vm), Views::Timeline);
+        const QJsonObject item = Json(&e)["event_details"].toObject()["items"].toArray().at(0).toObject();
+        QCOMPARE(item["post_or_repost"].toObject(),
+                 QJsonDocument::fromJson("{\"post_id\":901,\"repost_id\":555,\"post_author_id\":77,\"repost_author_id\":88,\"liked\":true,\"reposted\":true}").object());
+        QCOMPARE(Json(&e)["navigation"].toObject()["timeline_api_url"].toString(), QString("https://api.example/timelines/graph"));
     }
 
     void signedOutState()

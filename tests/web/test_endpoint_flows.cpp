@@ -518,6 +518,34 @@ private slots:
 
     // ---- client events over HTTP
 
+    void emptyQueueSendsNoRequest()
+    {
+        WebDataProvider api;
+        SkrivoService service(&api, std::chrono::hours(1));
+        QCoreApplication::processEvents(); // the tick at start
+        Await(service.Flush());
+        QVERIFY(_server.Requests().isEmpty());
+    }
+
+    void downloadEventFromTheDownloadsResult()
+    {
+        StubReply video = StubReply::Text("MP4", 404);
+        _server.Enqueue(video);
+        WebDataProvider api;
+        const auto result = Await(api.GetZupoAuthStream(_server.Url("/media/v/901.mp4")));
+        VideoDownloadedEvent e(DownloadOutcome::From(result), Views::Timeline);
+        const QJsonObject details =
+            QJsonDocument::fromJson(Serialization::Serialize(&e).toUtf8()).object()["event_details"].toObject()["http_request_details"].toObject();
+        QCOMPARE(details["http_status"].toInt(), 404);
+        QCOMPARE(details["method"].toString(), QString("GET"));
+        QCOMPARE(details["url"].toString(), _server.Url("/media/v/901.mp4"));
+
+        UseHosts(StubServer::ClosedPortUrl().toString());
+        const auto failed = Await(api.GetZupoAuthStream(StubServer::ClosedPortUrl().toString() + "/v.mp4"));
+        VideoDownloadedEvent none(DownloadOutcome::From(failed), Views::Timeline);
+        QVERIFY(!Serialization::Serialize(&none).contains("http_request_details"));
+    }
+
     void clientEventsPostedAsOneBatch()
     {
         WebDataProvider api;
