@@ -11,6 +11,7 @@
 
 #include "account/ZupoRecentSearch.h"
 #include "app/ApplicationSettings.h"
+#include "app/ApplicationWebSettings.h"
 #include "app/FolderHelper.h"
 #include "models/ZupoAuthToken.h"
 #include "models/ZupoUserModel.h"
@@ -45,6 +46,7 @@ class TestSettings : public QObject
     std::unique_ptr<platform::security::MemoryVault> _vaultPtr;
     platform::security::MemoryVault &_vault() { return *_vaultPtr; }
     int _round = 0;
+    QList<QString (ApplicationSettings::*)() const> _addresses;
 
     // A store as a fresh run of the app sees it: same container file and vault, empty cache.
     std::unique_ptr<ApplicationSettings> NewRun()
@@ -308,6 +310,76 @@ private slots:
         // the bad file is left for inspection until the next write replaces it
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), content);
+    }
+
+    void serviceAddresses_data()
+    {
+        using Address = QString (ApplicationSettings::*)() const;
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("fallback");
+        QTest::addColumn<int>("which");
+        const struct { Address get; const char *key, *variable, *fallback; } rows[] = {
+            {&ApplicationSettings::ApiUrl, "ApiUrl", "ZUPO_API_URL", "https://api.zupo.example"},
+            {&ApplicationSettings::MediaUrl, "MediaUrl", "ZUPO_MEDIA_URL", "https://media.zupo.example"},
+            {&ApplicationSettings::KwazoApiUrl, "KwazoApiUrl", "ZUPO_KWAZO_API_URL", "https://api.kwazo.example"},
+            {&ApplicationSettings::KwazoConsumerKey, "KwazoConsumerKey", "ZUPO_KWAZO_CONSUMER_KEY", ""},
+            {&ApplicationSettings::KwazoConsumerSecret, "KwazoConsumerSecret", "ZUPO_KWAZO_CONSUMER_SECRET", ""},
+            {&ApplicationSettings::KwazoCallbackUrl, "KwazoCallbackUrl", "ZUPO_KWAZO_CALLBACK_URL", "https://zupo.example/"},
+            {&ApplicationSettings::FacebookGraphUrl, "FacebookGraphUrl", "ZUPO_FACEBOOK_GRAPH_URL", "https://graph.facebook.com"},
+            {&ApplicationSettings::FacebookAppId, "FacebookAppId", "ZUPO_FACEBOOK_APP_ID", ""},
+            {&ApplicationSettings::LiveApiUrl, "LiveApiUrl", "ZUPO_LIVE_API_URL", "https://apis.live.net"},
+            {&ApplicationSettings::HelpUrl, "HelpUrl", "ZUPO_HELP_URL", "https://zupo.example/help"},
+            {&ApplicationSettings::CrashAppId, "CrashAppId", "ZUPO_CRASH_APP_ID", ""},
+        };
+        _addresses.clear();
+        for (const auto &r : rows) {
+            _addresses.append(r.get);
+            QTest::newRow(r.variable) << QString::fromLatin1(r.key)
+                                      << QString::fromLatin1(r.variable) << QString::fromLatin1(r.fallback)
+                                      << int(_addresses.size() - 1);
+        }
+    }
+
+    void serviceAddresses()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, variable);
+        QFETCH(QString, fallback);
+        QFETCH(int, which);
+        const auto get = _addresses[which];
+        auto settings = NewRun();
+        const QByteArray saved = qgetenv(variable.toLatin1().constData());
+        qunsetenv(variable.toLatin1().constData());
+        QCOMPARE(((*settings).*get)(), fallback);
+        settings->SetValue(key, QStringLiteral("http://127.0.0.1:9/stored"));
+        QCOMPARE(((*settings).*get)(), QStringLiteral("http://127.0.0.1:9/stored"));
+        qputenv(variable.toLatin1().constData(), "http://127.0.0.1:9/environment");
+        QCOMPARE(((*settings).*get)(), QStringLiteral("http://127.0.0.1:9/environment"));
+        if (saved.isNull()) qunsetenv(variable.toLatin1().constData());
+        else qputenv(variable.toLatin1().constData(), saved);
+    }
+
+    void webClientSeesTheStore()
+    {
+        auto settings = NewRun();
+        zupo::ApplicationWebSettings web(settings.get());
+        QVERIFY(!web.ZupoSession());
+        settings->SetZupoSession(Token(QStringLiteral("42"), QStringLiteral("k")));
+        QCOMPARE(web.ZupoSession()->UserId, QStringLiteral("42"));
+        QCOMPARE(web.ZupoSession()->Key, QStringLiteral("k"));
+        QCOMPARE(web.DeviceId(), settings->DeviceId());
+        QCOMPARE(web.ClientVersion(), settings->ClientVersion());
+        settings->SetValue(QStringLiteral("ApiUrl"), QStringLiteral("http://127.0.0.1:8080"));
+        settings->SetValue(QStringLiteral("MediaUrl"), QStringLiteral("not an address"));
+        const QByteArray api = qgetenv("ZUPO_API_URL"), media = qgetenv("ZUPO_MEDIA_URL");
+        qunsetenv("ZUPO_API_URL");
+        qunsetenv("ZUPO_MEDIA_URL");
+        QCOMPARE(web.ZupoHosts(), QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:8080"))});
+        settings->SetValue(QStringLiteral("MediaUrl"), QStringLiteral("http://127.0.0.1:8081/"));
+        QCOMPARE(web.DefaultAvatarUrl(), QStringLiteral("http://127.0.0.1:8081/avatars/default.jpg"));
+        if (!api.isNull()) qputenv("ZUPO_API_URL", api);
+        if (!media.isNull()) qputenv("ZUPO_MEDIA_URL", media);
     }
 
     void cacheIsSafeAcrossThreads()
