@@ -4,6 +4,8 @@
 // data-consistency cache, and the client-event batch over HTTP.
 
 #include "app/ApplicationSettings.h"
+#include "feed/ZupoViewModel.h"
+#include "models/ZupoModel.h"
 #include "models/SkrivoService.h"
 #include "support/Await.h"
 #include "support/FakeWebSettings.h"
@@ -442,6 +444,36 @@ private slots:
         QTEST(r.Blocking, "blocking");
         QCOMPARE(r.FollowerCount, std::optional<qint64>(1001));
         QTEST(cache.ReplaceFollowing, "flag");
+    }
+
+    void followAndUnfollowAppliedToARestoredList()
+    {
+        _server.SetHandler([](const StubRequest &r) {
+            if (r.Path().startsWith("/api/users/profiles/"))
+                return StubReply::Json("{\"success\":true,\"data\":{\"userId\":5,\"followerCount\":12}}");
+            return StubReply::Json(kEnvelope);
+        });
+        auto post = [](const char *postId) {
+            auto *m = new ZupoModel;
+            m->SetPostId(postId);
+            m->SetUserId("5");
+            return m;
+        };
+        ZupoViewModel a(post("1"), QString()), b(post("2"), QString());
+        QList<ZupoViewModel *> list{ &a, &b };
+        WebDataProvider api;
+        QVERIFY(!Await(api.FollowUser("5", false)).HasError());
+        DataConsistencyProvider &cache = DataConsistencyProvider::Current();
+        QVERIFY(cache.HasUserToProcess("5"));
+        cache.ProcessZupoUserList(list);
+        QVERIFY(a.IsFollowing());
+        QVERIFY(b.IsFollowing());
+
+        QVERIFY(!Await(api.UnfollowUser("5", false)).HasError());
+        cache.ProcessZupoUserList(list);
+        QVERIFY(!a.IsFollowing());
+        QVERIFY(!b.Model()->property("Following").toBool());
+        QVERIFY(cache.ResyncZupos());
     }
 
     void failedFollowRecordsNothing()
