@@ -917,7 +917,40 @@ public:
         Into(target, target->metaObject(), false, staged);
     }
 
-    QList<QObject *> ReadTopList(const QMetaObject *elementType)
+    // The text of the top-level member of that name, exact match first; no value when absent.
+    std::optional<std::pair<qsizetype, qsizetype>> FindTopMember(QStringView name)
+    {
+        SkipWs();
+        if (Peek() != '{') throw JsonError(QStringLiteral("expected a JSON object"));
+        ++_p;
+        EnterNesting();
+        std::optional<std::pair<qsizetype, qsizetype>> exact, folded;
+        SkipWs();
+        if (Peek() == '}') {
+            ++_p;
+        } else {
+            for (;;) {
+                SkipWs();
+                if (Peek() != '"') Bad("expected a member name");
+                QByteArrayView raw;
+                QString decoded;
+                if (ReadString(raw, decoded)) decoded = QString::fromUtf8(raw);
+                Expect(':');
+                SkipWs();
+                const char *start = _p;
+                Skip();
+                const std::pair<qsizetype, qsizetype> span{start - _begin, _p - start};
+                if (!exact && decoded == name) exact = span;
+                else if (!folded && decoded.compare(name, Qt::CaseInsensitive) == 0) folded = span;
+                if (!NextItem('}')) break;
+            }
+        }
+        --_depth;
+        Finish();
+        return exact ? exact : folded;
+    }
+
+    QList<QObject *> ReadTopList(const QMetaObject *elementType, bool nullItems = false)
     {
         SkipWs();
         if (Peek() != '[') throw JsonError(QStringLiteral("expected a JSON array"));
@@ -930,6 +963,12 @@ public:
         } else {
             for (;;) {
                 SkipWs();
+                if (nullItems && Peek() == 'n') {
+                    Literal("null", 4);
+                    made.push_back(nullptr);
+                    if (!NextItem(']')) break;
+                    continue;
+                }
                 if (Peek() != '{') throw JsonError(QStringLiteral("expected a list of objects"));
                 made.push_back(NewObject(elementType));
                 if (!NextItem(']')) break;
@@ -1483,6 +1522,18 @@ void Serialization::ReadInto(QObject *target, const QJsonObject &json)
 void Serialization::ReadInto(QObject *target, const QByteArray &utf8)
 {
     StreamReader(utf8).ReadTopObject(target, true);
+}
+
+QByteArray Serialization::MemberText(const QByteArray &utf8, QStringView name)
+{
+    const auto span = StreamReader(utf8).FindTopMember(name);
+    if (!span) return QByteArray();
+    return utf8.mid(span->first, span->second);
+}
+
+QList<QObject *> Serialization::ReadObjects(const QByteArray &utf8, const QMetaObject *elementType)
+{
+    return StreamReader(utf8).ReadTopList(elementType, true);
 }
 
 void Serialization::ReadNew(QObject *target, const QByteArray &utf8)

@@ -177,6 +177,14 @@ public:
     // (the fast road for web replies).
     static void ReadInto(QObject *target, const QByteArray &utf8);
     static void ReadGadgetInto(void *gadget, const QMetaObject *metaObject, const QJsonObject &json);
+    // The JSON text of the top-level member of that name (exact name first,
+    // else without regard to case); a null QByteArray when there is none.
+    // Throws JsonError when utf8 is not a JSON object. Lets a caller read one
+    // member (an envelope's payload) into a record without a QJsonDocument.
+    static QByteArray MemberText(const QByteArray &utf8, QStringView name);
+    // A JSON array of records of elementType (null items give nullptr), each
+    // a new object the caller owns; throws JsonError.
+    static QList<QObject *> ReadObjects(const QByteArray &utf8, const QMetaObject *elementType);
 
     // ---- typed form: "$type" first on every object, "$type"/"$values" on
     // every list, nulls written. Types must be in the TypeTable.

@@ -24,6 +24,33 @@ void ModelDecoder::ReadRecord(QObject *target, const QJsonObject &json)
     }
 }
 
+void ModelDecoder::ReadRecord(QObject *target, const QByteArray &json)
+{
+    try {
+        Serialization::ReadInto(target, json);
+    } catch (const JsonError &e) {
+        throw JsonDecodeException(e.Message());
+    }
+}
+
+QByteArray ModelDecoder::MemberText(const QByteArray &body, QLatin1String name)
+{
+    try {
+        return Serialization::MemberText(body, QString(name));
+    } catch (const JsonError &e) {
+        throw JsonDecodeException(e.Message());
+    }
+}
+
+QList<QObject *> ModelDecoder::ReadRecords(const QByteArray &json, const QMetaObject *elementType)
+{
+    try {
+        return Serialization::ReadObjects(json, elementType);
+    } catch (const JsonError &e) {
+        throw JsonDecodeException(e.Message());
+    }
+}
+
 QJsonValue ModelDecoder::Member(const QJsonObject &json, QLatin1String name)
 {
     const auto exact = json.constFind(name);

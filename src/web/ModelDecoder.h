@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -52,6 +53,13 @@ public:
     static QJsonObject ParseObject(const QByteArray &body);
     // Fills a record from a JSON object through the JSON layer; throws JsonDecodeException.
     static void ReadRecord(QObject *target, const QJsonObject &json);
+    // The same from the reply text, read in one pass (no QJsonDocument).
+    static void ReadRecord(QObject *target, const QByteArray &json);
+    // The text of a top-level member ("data"), matched exactly first and then
+    // without regard to case; null when absent. Throws JsonDecodeException.
+    static QByteArray MemberText(const QByteArray &body, QLatin1String name);
+    // A JSON array of records, null items as nullptr; throws JsonDecodeException.
+    static QList<QObject *> ReadRecords(const QByteArray &json, const QMetaObject *elementType);
     // The member of that name, matched exactly first and then without regard to case.
     static QJsonValue Member(const QJsonObject &json, QLatin1String name);
 
@@ -60,40 +68,36 @@ public:
     {
         static_assert(std::is_base_of_v<QObject, T>, "a decoded model is a record");
         if (IsBlank(body)) return nullptr;
-        const QJsonObject json = ParseObject(body);
+        // read from the text in one pass: a page of posts costs about one parse
         auto model = std::make_shared<T>();
-        ReadRecord(model.get(), json);
-        if constexpr (detail::HasDataType<T>::value) ReadData<typename T::DataType>(model.get(), json);
+        ReadRecord(model.get(), body);
+        if constexpr (detail::HasDataType<T>::value) ReadData<typename T::DataType>(model.get(), body);
         return model;
     }
 
 private:
     template <typename X, typename Envelope>
-    static void ReadData(Envelope *envelope, const QJsonObject &json)
+    static void ReadData(Envelope *envelope, const QByteArray &body)
     {
-        const QJsonValue data = Member(json, QLatin1String("data"));
-        if (data.isNull() || data.isUndefined()) return;
+        const QByteArray text = MemberText(body, QLatin1String("data"));
+        if (text.isNull() || text == "null") return;
         if constexpr (std::is_base_of_v<QObject, X>) {
-            if (!data.isObject()) throw JsonDecodeException(QStringLiteral("\"data\" is not an object"));
-            auto *record = new X(envelope);
-            ReadRecord(record, data.toObject());
-            envelope->Data = record;
+            if (!text.startsWith('{')) throw JsonDecodeException(QStringLiteral("\"data\" is not an object"));
+            auto record = std::make_unique<X>();
+            ReadRecord(record.get(), text);
+            record->setParent(envelope);
+            envelope->Data = record.release();
         } else if constexpr (detail::IsRecordList<X>::value) {
             using E = std::remove_pointer_t<typename X::value_type>;
-            if (!data.isArray()) throw JsonDecodeException(QStringLiteral("\"data\" is not an array"));
+            if (!text.startsWith('[')) throw JsonDecodeException(QStringLiteral("\"data\" is not an array"));
             X list;
-            for (const QJsonValue &item : data.toArray()) {
-                if (item.isNull()) {
-                    list.append(nullptr);
-                    continue;
-                }
-                if (!item.isObject()) throw JsonDecodeException(QStringLiteral("an item of \"data\" is not an object"));
-                auto *record = new E(envelope);
-                ReadRecord(record, item.toObject());
-                list.append(record);
+            for (QObject *item : ReadRecords(text, &E::staticMetaObject)) {
+                if (item) item->setParent(envelope);
+                list.append(static_cast<E *>(item));
             }
             envelope->Data = list;
         } else if constexpr (std::is_same_v<X, QString>) {
+            const QJsonValue data = QJsonDocument::fromJson("[" + text + "]").array().at(0);
             if (data.isString()) envelope->Data = data.toString();
             else if (data.isDouble()) envelope->Data = QString::number(data.toInteger());
             else throw JsonDecodeException(QStringLiteral("\"data\" is not text"));

@@ -284,6 +284,26 @@ private slots:
         }
     }
 
+    void memberTextAndRecordLists()
+    {
+        const QByteArray body = "{\"Data\":[1],\"code\":\"x\",\"data\":{\"a\":\"}\"},\"tail\":[{\"Label\":\"z\"}]}";
+        // the exact name first, else one without regard to case
+        QCOMPARE(Serialization::MemberText(body, u"data"), QByteArray("{\"a\":\"}\"}"));
+        QCOMPARE(Serialization::MemberText(body, u"CODE"), QByteArray("\"x\""));
+        QVERIFY(Serialization::MemberText(body, u"missing").isNull());
+        QVERIFY_THROWS_EXCEPTION(JsonError, Serialization::MemberText("{\"data\":{\"a\":1}", u"data"));
+        QVERIFY_THROWS_EXCEPTION(JsonError, Serialization::MemberText("[1]", u"data"));
+
+        QList<QObject *> items = Serialization::ReadObjects("[{\"Label\":\"a\"},null,{\"rank\":9}]", &sample::Child::staticMetaObject);
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(static_cast<sample::Child *>(items[0])->Label(), QStringLiteral("a"));
+        QVERIFY(!items[1]);
+        QCOMPARE(static_cast<sample::Child *>(items[2])->Rank(), 9);
+        qDeleteAll(items);
+        QVERIFY_THROWS_EXCEPTION(JsonError, Serialization::ReadObjects("[{\"Label\":\"a\"},{\"Rank\":\"x\"}]", &sample::Child::staticMetaObject));
+        QVERIFY_THROWS_EXCEPTION(JsonError, Serialization::ReadObjects("[{\"Label\":\"a\"},5]", &sample::Child::staticMetaObject));
+    }
+
     void blankAndEmptyText()
     {
         QVERIFY(!Serialization::Deserialize<sample::Record>(QStringLiteral("   ")));
