@@ -90,7 +90,7 @@ public:
     // One client event (name and fields) for the event queue.
     std::function<void(const QString &name, const QVariantMap &fields)> LogEvent;
     // The local video cache: the cached file of a post, or none.
-    std::function<std::optional<QUrl>(const QString &postId)> GetZupoCacheFilepath;
+    std::function<QCoro::Task<std::optional<QUrl>>(QString postId)> GetZupoCacheFilepath;
     // Downloads a video address (the session goes along only to Zupo's hosts),
     // streaming it and stopping at the cache's size cap.
     struct Download

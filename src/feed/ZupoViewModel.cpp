@@ -340,7 +340,9 @@ QCoro::Task<> ZupoViewModel::DownloadZupo(QString view)
     QPointer<ZupoViewModel> self(this);
     FeedServices &services = FeedServices::Current();
     const QString postId = PostId();
-    std::optional<QUrl> cached = services.GetZupoCacheFilepath ? services.GetZupoCacheFilepath(postId) : std::nullopt;
+    std::optional<QUrl> cached;
+    if (services.GetZupoCacheFilepath) cached = co_await services.GetZupoCacheFilepath(postId);
+    if (!self) co_return;
     if (cached && !cached->isEmpty()) {
         _zupoUri = *cached;
     } else if (services.DownloadVideo) {
@@ -367,7 +369,10 @@ QCoro::Task<bool> ZupoViewModel::IsCached()
 {
     if (_zupoUri.isLocalFile() && QFile::exists(_zupoUri.toLocalFile())) co_return true;
     const FeedServices &services = FeedServices::Current();
-    const std::optional<QUrl> cached = services.GetZupoCacheFilepath ? services.GetZupoCacheFilepath(PostId()) : std::nullopt;
+    QPointer<ZupoViewModel> self(this);
+    std::optional<QUrl> cached;
+    if (services.GetZupoCacheFilepath) cached = co_await services.GetZupoCacheFilepath(PostId());
+    if (!self) co_return false;
     // Only a local file that is really there counts.
     if (cached && cached->isLocalFile() && QFile::exists(cached->toLocalFile())) {
         IsDownloaded = true;

@@ -156,7 +156,7 @@ private slots:
         int downloads = 0;
         QStringList events;
         QVariantMap lastFields;
-        s.GetZupoCacheFilepath = [](const QString &) { return std::optional<QUrl>(); };
+        s.GetZupoCacheFilepath = [](QString) -> QCoro::Task<std::optional<QUrl>> { co_return std::nullopt; };
         s.DownloadVideo = [&](QString) -> QCoro::Task<FeedServices::Download> {
             ++downloads;
             QTimer t;
@@ -206,9 +206,9 @@ private slots:
         f.close();
         int lookups = 0;
         QString answer = dir.filePath("missing");
-        FeedServices::Current().GetZupoCacheFilepath = [&](const QString &) {
+        FeedServices::Current().GetZupoCacheFilepath = [&](QString) -> QCoro::Task<std::optional<QUrl>> {
             ++lookups;
-            return std::optional<QUrl>(QUrl::fromLocalFile(answer));
+            co_return std::optional<QUrl>(QUrl::fromLocalFile(answer));
         };
         ZupoViewModel vm(MakePost("1"), QString());
         QVERIFY(!QCoro::waitFor(vm.IsCached()));
