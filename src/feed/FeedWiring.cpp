@@ -13,7 +13,10 @@
 #include "feed/HomeTimelinePage.h"
 #include "feed/SeamlessLoop.h"
 #include "feed/ZupoMediaSource.h"
+#include "app/Serialization.h"
+#include "app/TypeTable.h"
 #include "models/ZupoAuthToken.h"
+#include "models/ZupoModel.h"
 #include "platform/media/Media.h"
 #include "upload/CustomEffects.h"
 
@@ -114,6 +117,13 @@ void InitializeFeed()
     s.ToZupoCount = [](qint64 count) { return StringFormatExtensions::ToZupoCount(count); };
     s.ToZupoTime = [](const QDateTime &time) { return Extensions::ToZupoTime(time); };
     ZupoMediaSource::DefaultLoopBuilder() = BuildLoop;
+    s.CopyRecord = [](const QObject *record) -> QObject * {
+        if (const auto *post = qobject_cast<const ZupoModel *>(record)) return Serialization::DeepCopy(post).release();
+        return nullptr;
+    };
+    // Saved lists travel in the session-state file with type names.
+    if (!TypeTable::Find(QStringLiteral("Zupo.Models.ZupoModel, Zupo.Windows")))
+        TypeTable::Register<ZupoModel>(QStringLiteral("Zupo.Models.ZupoModel, Zupo.Windows"));
 }
 
 } // namespace zupo

@@ -10,6 +10,8 @@
 #include "feed/FeedServices.h"
 #include "feed/ZupoMediaSource.h"
 #include "feed/ZupoViewModel.h"
+#include "app/Serialization.h"
+#include "models/ZupoModel.h"
 #include "support/TempAppData.h"
 #include "support/feed/FakeRecords.h"
 
@@ -61,6 +63,26 @@ private slots:
         QTEST(vm.VideoUrlAuth(), "expected");
         QTEST(*vm.VideoLowUrlAuth(), "expected");
         QTEST(vm.MediaSource()->UrlSource.toString(QUrl::FullyEncoded), "expected");
+    }
+
+    // A post as the server sends it, through the real record.
+    void decodedRecord()
+    {
+        SignIn();
+        // The id is a 19-digit number on the wire: written as text here so it stays exact.
+        const QByteArray json = QByteArray("{\"postId\": 1234567890123456789, \"userId\": 7, \"username\": \"maker\", ")
+            + "\"private\": 1, \"videoUrl\": \"http://127.0.0.1:1/v/9.mp4\", \"description\": \"hi\", "
+            + "\"likes\": {\"count\": 12}, \"loops\": {\"count\": 1, \"velocity\": 0.5}, "
+            + "\"created\": \"2026-03-01T10:00:00.000000\"}";
+        auto record = Serialization::Deserialize<ZupoModel>(json);
+        QVERIFY(record);
+        ZupoViewModel vm(record.release(), QString());
+        QCOMPARE(vm.PostId(), QStringLiteral("1234567890123456789"));
+        QCOMPARE(vm.LikeStatText(), QStringLiteral("12"));
+        QCOMPARE(vm.CommentStatText(), QStringLiteral("0")); // no comments record
+        QCOMPARE(vm.LoopLabelText(), QStringLiteral(" loop"));
+        QVERIFY(vm.VideoUrlAuth().endsWith(QStringLiteral("?zupo-session-id=s3cr3t%20key")));
+        QVERIFY(vm.CreatedText().size() > 0);
     }
 
     void countsAndLabels()
