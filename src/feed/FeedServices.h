@@ -85,6 +85,10 @@ public:
     std::function<QCoro::Task<TimelineFetch>(TimelineQuery query)> FetchTimeline;
     // The loop report ("/loops").
     std::function<QCoro::Task<LoopReportResult>(QList<LoopCount> loops)> UpdateLoops;
+    // The data-consistency cache: whether a user has pending changes, and the
+    // replay of pending post and author changes onto restored posts.
+    std::function<bool(const QString &userId)> HasUserToProcess;
+    std::function<void(const QList<ZupoViewModel *> &posts)> ProcessZupoList;
     // A copy of a record, for saved state that outlives the list's items.
     std::function<QObject *(const QObject *record)> CopyRecord;
     // One client event (name and fields) for the event queue.

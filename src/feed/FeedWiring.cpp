@@ -10,7 +10,16 @@
 #include "app/Extensions.h"
 #include "app/ResourceHelper.h"
 #include "feed/FeedServices.h"
+#include "feed/FeedWeb.h"
+#include "web/DataConsistencyProvider.h"
+#include "web/WebDataProvider.h"
+#include "web/WebSettings.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QPointer>
 #include "feed/HomeTimelinePage.h"
+#include "feed/ZupoViewModel.h"
 #include "feed/SeamlessLoop.h"
 #include "feed/ZupoMediaSource.h"
 #include "app/Serialization.h"
@@ -83,14 +92,6 @@ QCoro::Task<std::optional<ZupoMediaSource::BuiltLoop>> BuildLoop(QString localPa
     co_return ZupoMediaSource::BuiltLoop{built.Value().Path, built.Value().Copies};
 }
 
-bool SameHost(const QUrl &a, const QString &b)
-{
-    const QUrl other(b);
-    return !other.host().isEmpty() && a.host().compare(other.host(), Qt::CaseInsensitive) == 0
-           && a.port(a.scheme() == QLatin1String("https") ? 443 : 80)
-                  == other.port(other.scheme() == QLatin1String("https") ? 443 : 80);
-}
-
 } // namespace
 
 void InitializeFeed()
@@ -110,16 +111,33 @@ void InitializeFeed()
         const QString text = ResourceHelper::GetString(key);
         return text.isEmpty() ? key : text;
     };
-    s.IsZupoHost = [](const QUrl &url) {
-        const ApplicationSettings &settings = ApplicationSettings::Current();
-        return SameHost(url, settings.ApiUrl()) || SameHost(url, settings.MediaUrl());
-    };
+    s.IsZupoHost = [](const QUrl &url) { return WebSettings::IsZupoHost(url); };
     s.ToZupoCount = [](qint64 count) { return StringFormatExtensions::ToZupoCount(count); };
     s.ToZupoTime = [](const QDateTime &time) { return Extensions::ToZupoTime(time); };
     ZupoMediaSource::DefaultLoopBuilder() = BuildLoop;
     s.CopyRecord = [](const QObject *record) -> QObject * {
         if (const auto *post = qobject_cast<const ZupoModel *>(record)) return Serialization::DeepCopy(post).release();
         return nullptr;
+    };
+    s.Api = []() -> WebDataProvider * {
+        // The shared web client, made on first use.
+        static QPointer<WebDataProvider> api;
+        if (!api) api = new WebDataProvider(QCoreApplication::instance());
+        return api.data();
+    };
+    s.FetchTimeline = [](TimelineQuery q) { return FeedWeb::FetchTimeline(FeedServices::Current().Api(), q); };
+    s.UpdateLoops = [](QList<LoopCount> loops) { return FeedWeb::UpdateLoops(FeedServices::Current().Api(), loops); };
+    s.DownloadVideo = [](QString url) { return FeedWeb::DownloadVideo(FeedServices::Current().Api(), url); };
+    s.GetZupoCacheFilepath = [](QString postId) { return ApplicationSettings::Current().GetZupoCacheFilepath(postId); };
+    s.SetZupoCacheFile = [](QString postId, QByteArray content) -> QCoro::Task<QUrl> {
+        QBuffer buffer(&content);
+        buffer.open(QIODevice::ReadOnly);
+        co_return co_await ApplicationSettings::Current().SetZupoCacheFile(postId, &buffer);
+    };
+    s.HasUserToProcess = [](const QString &userId) { return DataConsistencyProvider::Current().HasUserToProcess(userId); };
+    s.ProcessZupoList = [](const QList<ZupoViewModel *> &posts) {
+        DataConsistencyProvider::Current().ProcessZupoList(posts);
+        DataConsistencyProvider::Current().ProcessZupoUserList(posts);
     };
     // Saved lists travel in the session-state file with type names.
     if (!TypeTable::Find(QStringLiteral("Zupo.Models.ZupoModel, Zupo.Windows")))

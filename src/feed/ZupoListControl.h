@@ -163,10 +163,6 @@ public:
     void Clear();
     bool DoesTimelineNeedResync(const LoadStateEventArgs *loadStateEventArgs);
     bool DoesUserNeedResync() const;
-    // Whether pending changes of a user exist (the data-consistency cache; none until it is wired).
-    std::function<bool(const QString &userId)> HasUserToProcess;
-    // Replays pending post and author changes onto restored items.
-    std::function<void(IncrementalLoadingCollection<ZupoViewModel> *list)> ProcessZupoList;
 
     // ---- playback
     bool AutoPlay() const { return _autoPlay; }

@@ -69,7 +69,8 @@ bool ZupoListControl::DoesUserNeedResync() const
 {
     const QString sessionUser = FeedServices::Current().SessionUserId();
     const QString id = !UserId.isEmpty() && UserId != sessionUser ? UserId : sessionUser;
-    return HasUserToProcess && !id.isNull() && HasUserToProcess(id);
+    const FeedServices &services = FeedServices::Current();
+    return services.HasUserToProcess && !id.isNull() && services.HasUserToProcess(id);
 }
 
 QCoro::Task<> ZupoListControl::OnActivate(const LoadStateEventArgs *loadStateEventArgs)
@@ -144,7 +145,7 @@ QCoro::Task<> ZupoListControl::OnActivate(const LoadStateEventArgs *loadStateEve
             IsFinishedLoading = true;
         }
         // Pending changes of the user's own recent actions onto the restored posts.
-        if (ProcessZupoList) ProcessZupoList(_zupoList);
+        if (services.ProcessZupoList) services.ProcessZupoList(_zupoList->Items());
         postToPlay = TextOf(args, kActiveZupoId);
         SetIsCommentsActivated(BoolOf(args, kIsCommentsActivated));
         restored = true;
