@@ -1,0 +1,168 @@
+// The list types' requests over HTTP against the stub server: each kind of
+// list asks its own operation with the page size 80, the anchor lists end
+// without a request, and the loop report posts the pending counts.
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+#include <QCoroTask>
+
+#include "feed/FeedServices.h"
+#include "feed/FeedWeb.h"
+#include "feed/ZupoListControl.h"
+#include "feed/ZupoMediaSource.h"
+#include "feed/SeamlessLoop.h"
+#include "support/FakeMediaPlayer.h"
+#include "support/FakeWebSettings.h"
+#include "support/StubServer.h"
+#include "support/TempAppData.h"
+#include "web/EndpointHosts.h"
+#include "web/WebDataProvider.h"
+
+using namespace zupo;
+
+namespace {
+QByteArray Envelope(const QJsonObject &data)
+{
+    return QJsonDocument(QJsonObject{{"code", ""}, {"success", true}, {"data", data}}).toJson(QJsonDocument::Compact);
+}
+
+QByteArray Page(int posts, const QString &anchor, bool nextPage, int firstId = 1)
+{
+    QJsonArray records;
+    for (int i = 0; i < posts; ++i)
+        records.append(QJsonObject{{"postId", firstId + i}, {"userId", 5}, {"username", "u"},
+                                   {"videoUrl", "http://127.0.0.1:9/v.mp4"}, {"loops", QJsonObject{{"count", 3}}}});
+    return Envelope({{"records", records}, {"anchorStr", anchor}, {"nextPage", nextPage ? QJsonValue(2) : QJsonValue()}});
+}
+} // namespace
+
+class TestFeedRequests : public QObject
+{
+    Q_OBJECT
+    test::StubServer _server;
+    std::shared_ptr<test::FakeWebSettings> _settings;
+    std::unique_ptr<WebDataProvider> _api;
+    std::optional<FeedSession> _session;
+
+private slots:
+    void initTestCase() { QVERIFY(_server.Start()); }
+
+    void init()
+    {
+        _server.ClearRequests();
+        _settings = test::FakeWebSettings::Install({_server.BaseUrl()});
+        _settings->SignIn("42", "sess-key");
+        _session = FeedSession{"42", "sess-key"};
+        EndpointHosts::Set(EndpointHosts{_server.BaseUrl().toString(), _server.BaseUrl().toString(), {}, {}, {}});
+        _api = std::make_unique<WebDataProvider>();
+        FeedServices::Reset();
+        auto &s = FeedServices::Current();
+        s.Session = [this] { return _session; };
+        s.GeographicCode = [] { return QStringLiteral("7"); };
+        s.FetchTimeline = [this](TimelineQuery q) { return FeedWeb::FetchTimeline(_api.get(), q); };
+        s.UpdateLoops = [this](QList<LoopCount> l) { return FeedWeb::UpdateLoops(_api.get(), l); };
+        ZupoListControl::DefaultPlayerFactory() = [](QObject *parent) -> platform::media::IMediaPlayer * {
+            return new test::FakeMediaPlayer(parent);
+        };
+        ZupoMediaSource::DefaultLoopBuilder() = nullptr;
+    }
+
+    void cleanup() { EndpointHosts::Set(std::nullopt); }
+
+    void requestPerListType_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QString>("expected"); // method and target of the first page
+        QTest::newRow("home") << int(ZupoListTypes::HomeTimeline) << "GET /timelines/graph?size=80";
+        QTest::newRow("user posts") << int(ZupoListTypes::PostTimeline) << "GET /timelines/users/77?sort=recent&size=80&reposts=0";
+        QTest::newRow("user likes") << int(ZupoListTypes::LikeTimeline) << "GET /timelines/users/77/likes?sort=recent&size=80";
+        QTest::newRow("popular") << int(ZupoListTypes::PopularNow) << "GET /timelines/popular?page=1&size=80";
+        QTest::newRow("trending") << int(ZupoListTypes::TrendingPeople) << "GET /timelines/users/trending?page=1&size=80";
+        QTest::newRow("tag") << int(ZupoListTypes::Tag) << "GET /timelines/tags/cats?page=1&size=80";
+        QTest::newRow("channel") << int(ZupoListTypes::ChannelFeatured) << "GET /timelines/channels/3/popular?page=1&size=80";
+        QTest::newRow("similar") << int(ZupoListTypes::SimilarZupos) << "GET /timelines/similar/post/99?page=1&size=80";
+        QTest::newRow("signed out") << int(ZupoListTypes::LoggedOut) << "GET /timelines/lists/7/posts?page=1&size=80";
+        QTest::newRow("single post") << int(ZupoListTypes::SingleZupo) << "GET /timelines/posts/99?page=1&size=20";
+    }
+    void requestPerListType()
+    {
+        QFETCH(int, source);
+        QFETCH(QString, expected);
+        _server.Enqueue(test::StubReply::Json(Page(2, QString(), false)));
+        ZupoListControl c;
+        c.SetSource(ZupoListType(source));
+        c.UserId = "77";
+        c.Sort = "recent";
+        c.AreRezuposHidden = true;
+        c.SearchTag = "cats";
+        c.ChannelId = "3";
+        c.ZupoId = "99";
+        QCoro::waitFor(c.OnActivate(nullptr));
+        QCOMPARE(_server.Requests().size(), 1);
+        const test::StubRequest r = _server.Requests().first();
+        QCOMPARE(QString::fromLatin1(r.Method + ' ' + r.Target), expected);
+        QCOMPARE(c.ZupoList()->Count(), 2);
+    }
+
+    // The anchor of each reply goes with the next page; a reply without a next
+    // page ends the list without another request.
+    void homeTimelinePagesWithTheAnchor()
+    {
+        _server.Enqueue(test::StubReply::Json(Page(3, "A1", true)));
+        _server.Enqueue(test::StubReply::Json(Page(2, "A2", false, 10)));
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::HomeTimeline);
+        QCoro::waitFor(c.OnActivate(nullptr));
+        QCOMPARE(QCoro::waitFor(c.ZupoList()->LoadMoreItemsTask()), 2);
+        QCOMPARE(QCoro::waitFor(c.ZupoList()->LoadMoreItemsTask()), 0);
+        const auto requests = _server.Requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[1].Target, QByteArray("/timelines/graph?size=80&anchor=A1"));
+        QCOMPARE(requests[0].Header("zupo-session-id"), QByteArray("sess-key"));
+    }
+
+    void homeWithoutSessionMakesNoRequest()
+    {
+        _session.reset();
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::HomeTimeline);
+        QCoro::waitFor(c.OnActivate(nullptr));
+        QVERIFY(_server.Requests().isEmpty());
+        QVERIFY(c.IsGeneralErrorGridVisible());
+    }
+
+    void serverErrorShowsTheGeneralOverlay()
+    {
+        _server.Enqueue(test::StubReply::Json(QJsonDocument(QJsonObject{{"code", "500"}, {"success", false}, {"error", "boom"}}).toJson(), 500));
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::PopularNow);
+        QCoro::waitFor(c.OnActivate(nullptr));
+        QVERIFY(c.IsGeneralErrorGridVisible());
+        QVERIFY(!c.IsConnectivityErrorGridVisible());
+    }
+
+    void loopReportPostsThePendingCounts()
+    {
+        _server.Enqueue(test::StubReply::Json(Page(2, QString(), false, 500)));
+        _server.Enqueue(test::StubReply::Json(Envelope({{"nextAfter", 90}})));
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::PopularNow);
+        QCoro::waitFor(c.OnActivate(nullptr));
+        QCoro::waitFor(c.OnMarkerReached(SeamlessLoop::LoopStartMarker));
+        const auto requests = _server.Requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[1].Method, QByteArray("POST"));
+        QCOMPARE(requests[1].Path(), QByteArray("/loops"));
+        const QJsonObject body = QJsonDocument::fromJson(requests[1].Body).object();
+        const QJsonArray loops = body.value("loops").toArray();
+        QCOMPARE(loops.size(), 1);
+        QCOMPARE(loops[0].toObject().value("postId").toString(), QStringLiteral("500"));
+        QCOMPARE(loops[0].toObject().value("count").toInteger(), 1);
+        QCOMPARE(c.MinLoopUploadSeconds(), 90);
+    }
+};
+
+ZUPO_TEST_MAIN(TestFeedRequests)
+#include "test_feed_requests.moc"
