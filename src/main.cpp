@@ -2,6 +2,9 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <memory>
+
+#include "app/ApplicationWebSettings.h"
 
 int main(int argc, char *argv[])
 {
@@ -10,6 +13,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("zupo"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Zupo"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // the web client reads the session, keys and hosts from the settings store
+    zupo::WebSettings::Set(std::make_shared<zupo::ApplicationWebSettings>());
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
