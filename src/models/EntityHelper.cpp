@@ -221,3 +221,27 @@ QStringList EntityHelper::GetAllTags(const QString &text)
 }
 
 } // namespace zupo
+
+#include "app/Extensions.h"
+
+namespace zupo {
+
+QList<RichTextSegment> EntityHelper::GetFormattedStringRuns(const QString &format, const QVariant &value,
+                                                            int fontWeight, const QColor &brush, bool isCount)
+{
+    QList<RichTextSegment> runs;
+    for (const QString &piece : format.split(QLatin1Char(' '))) {
+        if (piece != QLatin1String("{0}")) {
+            runs.append(RichTextSegment::Run(piece + QLatin1Char(' ')));
+            continue;
+        }
+        RichTextSegment run = RichTextSegment::Run(
+            isCount ? StringFormatExtensions::ToZupoCount(value.toLongLong()) + QLatin1Char(' ') : value.toString());
+        run.FontWeight = fontWeight;
+        if (brush.isValid()) run.Foreground = brush;
+        runs.append(run);
+    }
+    return runs;
+}
+
+} // namespace zupo

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QtTest>
 
+#include "app/Extensions.h"
 #include "models/EntityHelper.h"
 #include "models/ZupoUserModel.h"
 #include "support/FakeWebSettings.h"
@@ -181,6 +182,21 @@ private slots:
             QVERIFY(e->Type().isNull());
         }
         QCOMPARE(got, found);
+    }
+
+    void formattedStringRuns()
+    {
+        const auto runs = EntityHelper::GetFormattedStringRuns(QStringLiteral("liked by {0} people"), qint64(12345), 600,
+                                                               QColor(Qt::green), true);
+        QCOMPARE(runs.size(), 4);
+        QCOMPARE(runs[0].Text, QStringLiteral("liked "));
+        QCOMPARE(runs[2].Text, StringFormatExtensions::ToZupoCount(qint64(12345)) + QLatin1Char(' '));
+        QCOMPARE(runs[2].FontWeight, 600);
+        QCOMPARE(runs[2].Foreground, QColor(Qt::green));
+        QCOMPARE(runs[3].Text, QStringLiteral("people "));
+        QVERIFY(!runs[3].Foreground.isValid());
+        const auto plain = EntityHelper::GetFormattedStringRuns(QStringLiteral("{0}"), QStringLiteral("ann"), 400, QColor(), false);
+        QCOMPARE(plain.first().Text, QStringLiteral("ann"));
     }
 
     void allTags()

@@ -98,6 +98,13 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(JsonDecodeException, ModelDecoder::Decode<BaseZupoResponseModel<>>("[1,2]"));
         QVERIFY_THROWS_EXCEPTION(JsonDecodeException, ModelDecoder::Decode<BaseZupoResponseModel<>>("{\"code\":"));
         QVERIFY(!ModelDecoder::Decode<BaseZupoResponseModel<>>(" \n "));
+        // Broken text inside the payload, or after it, fails as well.
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeException, ModelDecoder::Decode<BaseZupoResponseModel<ZupoTimelineMetaData>>(
+                                                          R"({"data":{"records":[{"postId":1,}]}})"));
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeException, ModelDecoder::Decode<BaseZupoResponseModel<ZupoTimelineMetaData>>(
+                                                          R"({"data":{"records":[]}} trailing)"));
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeException, ModelDecoder::Decode<BaseZupoResponseModel<QList<ZupoUserModel *>>>(
+                                                          R"({"data":[{"userId":1},"text"]})"));
     }
 
     void userListAndSearch()
