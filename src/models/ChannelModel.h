@@ -4,6 +4,12 @@
 #include "app/NotifyObject.h"
 #include "app/Serialization.h"
 
+#include <QPointer>
+
+namespace zupo {
+class BitmapImageSource;
+}
+
 namespace zupo {
 
 class ChannelModel : public NotifyObject
@@ -16,10 +22,22 @@ class ChannelModel : public NotifyObject
     ZUPO_PROPERTY(QString, ExploreRetinaIconFullUrl)
     ZUPO_PROPERTY(QString, BackgroundColor)
     Q_PROPERTY(QString Uri READ Uri NOTIFY ExploreIconFullUrlChanged)
+    Q_PROPERTY(QObject *BitmapSource READ BitmapSourceObject CONSTANT)
+    Q_PROPERTY(QObject *IconBitmapSource READ IconBitmapSourceObject CONSTANT)
 public:
     Q_INVOKABLE explicit ChannelModel(QObject *parent = nullptr) : NotifyObject(parent) {}
     // The explore tile image: the normal one, else the high-resolution one.
     QString Uri() const { return ExploreIconFullUrl().isEmpty() ? ExploreRetinaIconFullUrl() : ExploreIconFullUrl(); }
+    // Bindable images of the tile and the icon, made on first read and kept;
+    // without an address when the record has none.
+    BitmapImageSource *BitmapSource() const;
+    BitmapImageSource *IconBitmapSource() const;
+
+private:
+    QObject *BitmapSourceObject() const;
+    QObject *IconBitmapSourceObject() const;
+    mutable BitmapImageSource *_bitmapSource = nullptr;
+    mutable BitmapImageSource *_iconBitmapSource = nullptr;
 };
 
 } // namespace zupo

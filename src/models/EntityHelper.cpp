@@ -245,3 +245,53 @@ QList<RichTextSegment> EntityHelper::GetFormattedStringRuns(const QString &forma
 }
 
 } // namespace zupo
+
+#include "app/PageTypes.h"
+#include "feed/ZupoTimelinePageParams.h"
+#include "people/ProfileNavigationViewModel.h"
+#include "platform/ui/Frame.h"
+#include "web/WebSettings.h"
+
+namespace zupo {
+
+bool EntityHelper::tbUser_Tapped(const QString &userId, platform::ui::Frame *frame)
+{
+    if (!frame) return false;
+    const auto session = WebSettings::Session();
+    if (session && userId == session->UserId) return frame->Navigate(QString::fromLatin1(PageTypes::MePage));
+    ProfileNavigationViewModel parameter;
+    parameter.SetUserId(userId);
+    parameter.SetNavigationState(0);
+    try {
+        return frame->Navigate(QString::fromLatin1(PageTypes::ProfilePage), Serialization::SerializeType(&parameter));
+    } catch (const JsonError &e) {
+        qWarning("user link: %s", e.what());  // a tap never ends the app
+        return false;
+    }
+}
+
+bool EntityHelper::tbTag_Tapped(const QString &tagTitle, platform::ui::Frame *frame)
+{
+    if (!frame) return false;
+    ZupoTimelinePageParams parameter;
+    parameter.SetTitle(QStringLiteral("#") + tagTitle);
+    parameter.SetSearchTag(tagTitle);
+    parameter.SetType(ZupoListTypes::Tag);
+    try {
+        return frame->Navigate(QString::fromLatin1(PageTypes::ZupoTimelinePage), Serialization::SerializeType(&parameter));
+    } catch (const JsonError &e) {
+        qWarning("tag link: %s", e.what());
+        return false;
+    }
+}
+
+bool EntityHelper::ActivateLink(const RichTextSegment &link, platform::ui::Frame *frame)
+{
+    switch (link.Action) {
+    case RichTextSegment::LinkAction::NavigateUser: return tbUser_Tapped(link.Target, frame);
+    case RichTextSegment::LinkAction::NavigateTag: return tbTag_Tapped(link.Target, frame);
+    default: return false;  // commands belong to the owner; other links do nothing
+    }
+}
+
+} // namespace zupo

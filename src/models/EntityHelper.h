@@ -9,6 +9,10 @@
 #include <QVariant>
 #include <optional>
 
+namespace platform::ui {
+class Frame;
+}
+
 namespace zupo {
 
 class ZupoUserModel;
@@ -65,6 +69,14 @@ public:
     // (a 64-bit count formatted short when isCount) with the weight and brush.
     static QList<RichTextSegment> GetFormattedStringRuns(const QString &format, const QVariant &value, int fontWeight,
                                                          const QColor &brush, bool isCount);
+
+    // What a tapped link does when no command stands in for it: a user link
+    // opens the signed-in user's own page or the user's profile, a tag link
+    // the tag's timeline, on frame. Returns whether it navigated.
+    static bool ActivateLink(const RichTextSegment &link, platform::ui::Frame *frame);
+    // The same as the two tap handlers of a link button.
+    static bool tbUser_Tapped(const QString &userId, platform::ui::Frame *frame);
+    static bool tbTag_Tapped(const QString &tagTitle, platform::ui::Frame *frame);
 
     // The bottom margin of a link button at that font size.
     static double MarginForFontSize(double fontSize);

@@ -1,6 +1,7 @@
 #include "models/ZupoUserModel.h"
 
 #include "app/Async.h"
+#include "app/BitmapImageSource.h"
 #include "app/Utils.h"
 #include "models/ModelColors.h"
 #include "web/OAuth.h"
@@ -178,6 +179,31 @@ void ZupoUserModel::KwazoDisplay_Click()
     if (!IsKwazoDisplayed()) return;
     QDesktopServices::openUrl(
         QUrl(QStringLiteral("kwazo://user?screen_name=") + OAuth::OAuthUrlEncode(KwazoScreenname())));
+}
+
+} // namespace zupo
+
+namespace zupo {
+
+BitmapImageSource *ZupoUserModel::AvatarBitmapSource() const
+{
+    if (!_avatarBitmapSource) {
+        const QString url = AvatarUrl();
+        const QUrl primary = url.trimmed().isEmpty() ? QUrl() : QUrl(url);
+        _avatarBitmapSource = new BitmapImageSource(primary, QUrl(DefaultAvatarUrl()), const_cast<ZupoUserModel *>(this));
+    }
+    return _avatarBitmapSource;
+}
+
+QObject *ZupoUserModel::AvatarBitmapSourceObject() const { return AvatarBitmapSource(); }
+
+void ZupoUserModel::RefreshBitmapSource()
+{
+    if (_avatarBitmapSource) _avatarBitmapSource->deleteLater();
+    _avatarBitmapSource = nullptr;
+    AvatarBitmapSource();
+    emit AvatarBitmapSourceChanged();
+    emit PropertyChanged(QStringLiteral("AvatarBitmapSource"));
 }
 
 } // namespace zupo

@@ -18,6 +18,7 @@
 
 namespace zupo {
 
+class BitmapImageSource;
 class ZupoUserModel;
 
 // A stored member that also announces computed members on every set.
@@ -110,6 +111,7 @@ class ZupoUserModel : public NotifyObject
     Q_PROPERTY(QString PostCountText READ PostCountText NOTIFY PostCountTextChanged)
     Q_PROPERTY(QString LikesCountText READ LikesCountText NOTIFY LikesCountTextChanged)
     Q_PROPERTY(QString FormattedLoopCount READ FormattedLoopCount NOTIFY FormattedLoopCountChanged)
+    Q_PROPERTY(QObject *AvatarBitmapSource READ AvatarBitmapSourceObject NOTIFY AvatarBitmapSourceChanged)
     Q_PROPERTY(QVariantList RichUsernameAndLoopsText READ RichUsernameAndLoopsTextSegments NOTIFY RichUsernameAndLoopsTextChanged)
 
 public:
@@ -159,6 +161,11 @@ public:
     QString PostCountText() const;
     QString LikesCountText() const;
     QString FormattedLoopCount() const;
+
+    // The avatar, made on first read and kept, with the default avatar as its backup.
+    BitmapImageSource *AvatarBitmapSource() const;
+    // Makes the avatar anew (after the avatar was changed).
+    Q_INVOKABLE void RefreshBitmapSource();
 
     // The user name and Kwazo screen name as a rich text; rebuilt by RefreshUserLoopAndLoopsText.
     const std::optional<RichText> &RichUsernameAndLoopsText() const { return _richUsernameAndLoopsText; }
@@ -215,6 +222,7 @@ signals:
     void LikesCountTextChanged();
     void FormattedLoopCountChanged();
     void RichUsernameAndLoopsTextChanged();
+    void AvatarBitmapSourceChanged();
 
 private:
     // PropertyChanged(name) and the property's own signal, for each name.
@@ -229,7 +237,9 @@ private:
     QString _ProfileBackground;
     QString _AvatarUrl;
     bool _Following = false;
+    QObject *AvatarBitmapSourceObject() const;
     std::optional<RichText> _richUsernameAndLoopsText;
+    mutable BitmapImageSource *_avatarBitmapSource = nullptr;
 };
 
 #undef ZUPO_USER_PROPERTY

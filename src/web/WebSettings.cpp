@@ -1,49 +1,17 @@
 #include "web/WebSettings.h"
 
-#include "app/ResourceHelper.h"
+#include "app/ApplicationWebSettings.h"
 
 #include <QLocale>
 #include <QMutex>
-#include <QUuid>
 
 namespace zupo {
 
 namespace {
-// Used until the app installs its settings store: environment and system only.
-class DefaultWebSettings final : public IWebSettings
-{
-public:
-    std::optional<Session> ZupoSession() const override { return std::nullopt; }
-    QString ClientVersion() const override { return QStringLiteral(ZUPO_VERSION ".0"); }
-    QString DeviceId() const override
-    {
-        static const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        return id;
-    }
-    QString KwazoConsumerKey() const override { return qEnvironmentVariable("ZUPO_KWAZO_CONSUMER_KEY"); }
-    QString KwazoConsumerSecret() const override { return qEnvironmentVariable("ZUPO_KWAZO_CONSUMER_SECRET"); }
-    QList<QUrl> ZupoHosts() const override
-    {
-        QList<QUrl> hosts;
-        for (const char *name : {"ZUPO_API_URL", "ZUPO_MEDIA_URL"}) {
-            const QUrl url(qEnvironmentVariable(name));
-            if (url.isValid() && !url.host().isEmpty()) hosts << url;
-        }
-        return hosts;
-    }
-    QStringList PreferredLanguages() const override { return QLocale::system().uiLanguages(); }
-    QString DefaultAvatarUrl() const override
-    {
-        const QString media = qEnvironmentVariable("ZUPO_MEDIA_URL");
-        return media.isEmpty() ? QString() : media + QStringLiteral("/avatars/default.jpg");
-    }
-    QString GetString(const QString &key) const override { return ResourceHelper::GetString(key); }
-};
-
 QMutex gLock;
 std::shared_ptr<IWebSettings> &Slot()
 {
-    static std::shared_ptr<IWebSettings> current = std::make_shared<DefaultWebSettings>();
+    static std::shared_ptr<IWebSettings> current = std::make_shared<ApplicationWebSettings>();
     return current;
 }
 } // namespace
@@ -60,7 +28,7 @@ void WebSettings::Set(std::shared_ptr<IWebSettings> settings)
 {
     {
         QMutexLocker lock(&gLock);
-        Slot() = settings ? std::move(settings) : std::make_shared<DefaultWebSettings>();
+        Slot() = settings ? std::move(settings) : std::make_shared<ApplicationWebSettings>();
     }
     ResetAcceptLang();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the web client reads from the app's settings when it prepares a call.
 // Read on every call, so a sign-in or sign-out shows on the next request.
-// The app points this at its settings store at start-up; tests install fakes.
+// By default it reads the app's settings store; tests install fakes.
 
 #include <QString>
 #include <QStringList>
@@ -42,8 +42,8 @@ class WebSettings
 {
 public:
     static std::shared_ptr<const IWebSettings> Current();
-    // Installs the settings the client reads; none restores the built-in
-    // default (no session, system languages, keys from the environment).
+    // Installs the settings the client reads; none restores the default,
+    // which reads ApplicationSettings::Current().
     static void Set(std::shared_ptr<IWebSettings> settings);
 
     // Whether url goes to one of the Zupo hosts (same scheme, host and port).

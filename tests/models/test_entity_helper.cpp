@@ -4,7 +4,13 @@
 #include <QtTest>
 
 #include "app/Extensions.h"
+#include "app/LaunchParameters.h"
 #include "models/EntityHelper.h"
+#include "feed/ZupoTimelinePageParams.h"
+#include "people/ProfileNavigationViewModel.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/Page.h"
+#include "platform/ui/PageRegistry.h"
 #include "models/ZupoUserModel.h"
 #include "support/FakeWebSettings.h"
 #include "support/TempAppData.h"
@@ -197,6 +203,38 @@ private slots:
         QVERIFY(!runs[3].Foreground.isValid());
         const auto plain = EntityHelper::GetFormattedStringRuns(QStringLiteral("{0}"), QStringLiteral("ann"), 400, QColor(), false);
         QCOMPARE(plain.first().Text, QStringLiteral("ann"));
+    }
+
+    void linksNavigate()
+    {
+        // The navigation parameters' type names are registered beside the launch targets.
+        [[maybe_unused]] const LaunchParameters linksTheTypeTable{QString()};
+        for (const char *name : {"Zupo.Views.MePage", "Zupo.Views.ProfilePage", "Zupo.Views.ZupoTimelinePage"})
+            platform::ui::PageRegistry::Register(QString::fromLatin1(name), [] { return new platform::ui::Page(); }, QUrl());
+        auto settings = FakeWebSettings::Install();
+        settings->SignIn(QStringLiteral("1"), QStringLiteral("k"));
+        platform::ui::Frame frame;
+        RichTextSegment link;
+        link.Action = RichTextSegment::LinkAction::NavigateUser;
+        link.Target = QStringLiteral("1");
+        QVERIFY(EntityHelper::ActivateLink(link, &frame));
+        QCOMPARE(frame.CurrentEntry().SourcePageType, QStringLiteral("Zupo.Views.MePage"));
+        link.Target = QStringLiteral("77");
+        QVERIFY(EntityHelper::ActivateLink(link, &frame));
+        QCOMPARE(frame.CurrentEntry().SourcePageType, QStringLiteral("Zupo.Views.ProfilePage"));
+        const auto profile = Serialization::DeserializeType<ProfileNavigationViewModel>(frame.CurrentEntry().Parameter);
+        QCOMPARE(profile->UserId(), QStringLiteral("77"));
+        QCOMPARE(profile->NavigationState(), 0);
+        link.Action = RichTextSegment::LinkAction::NavigateTag;
+        link.Target = QStringLiteral("fun");
+        QVERIFY(EntityHelper::ActivateLink(link, &frame));
+        const auto timeline = Serialization::DeserializeType<ZupoTimelinePageParams>(frame.CurrentEntry().Parameter);
+        QCOMPARE(timeline->Title(), QStringLiteral("#fun"));
+        QCOMPARE(timeline->SearchTag(), QStringLiteral("fun"));
+        QCOMPARE(int(timeline->Type()), 6);
+        link.Action = RichTextSegment::LinkAction::Command;
+        QVERIFY(!EntityHelper::ActivateLink(link, &frame));  // the owner runs its command
+        FakeWebSettings::Install();
     }
 
     void allTags()

@@ -8,7 +8,15 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/BitmapImageSource.h"
 #include "models/BaseZupoResponseModel.h"
+#include "models/ZupoMessageActivityCounts.h"
+#include "models/ZupoAuthTokenResult.h"
+#include "models/UploadResult.h"
+#include "models/RezupoModel.h"
+#include "models/LoopResponseModel.h"
+#include "models/CommentMetaModel.h"
+#include "models/ChannelMetaData.h"
 #include "models/FbPermissions.h"
 #include "models/InteractionMetaModel.h"
 #include "models/LiveUser.h"
@@ -27,6 +35,9 @@ using namespace zupo;
 using namespace zupo::test;
 
 namespace {
+// JSON written with single quotes, for short fixtures inline.
+QByteArray Q(const char *text) { return QByteArray(text).replace('\'', '"'); }
+
 // One timeline page with one post that uses every member kind.
 QByteArray Fixture(const char *name)
 {
@@ -118,9 +129,7 @@ private slots:
         QCOMPARE(users->Data[1]->parent(), users.get());
 
         const auto search = ModelDecoder::Decode<BaseZupoResponseModel<ZupoUnifiedSearchMetaModel>>(
-            R"({"data":{"suggestions":[{"query":"cats"}],"results":[{"displayCount":3,
-                "users":{"count":1,"records":[{"userId":5}]},"tags":{"records":[{"tag":"cat","postCount":1}]},
-                "posts":{"nextPage":null,"records":[{"postId":9}]}}]}})");
+            R"({"data":{"suggestions":[{"query":"cats"}],"results":[{"displayCount":3, "users":{"count":1,"records":[{"userId":5}]},"tags":{"records":[{"tag":"cat","postCount":1}]}, "posts":{"nextPage":null,"records":[{"postId":9}]}}]}})");
         const ZupoUnifiedSearchResultMetaModel *section = search->Data->Results().first();
         QCOMPARE(search->Data->Suggestions().first()->Query(), QStringLiteral("cats"));
         QCOMPARE(section->DisplayCount(), std::optional<int>(3));
@@ -128,6 +137,50 @@ private slots:
         QCOMPARE(section->Tags()->Records().first()->FormattedTag(), QStringLiteral("#cat"));
         QCOMPARE(section->Posts()->Records().first()->PostId(), QStringLiteral("9"));
         static_assert(std::is_same_v<ZupoUnifiedSearchResult<ZupoModel>, ZupoUnifiedSearchPostResult>);
+    }
+
+    void otherFamilies()
+    {
+        const auto comments = ModelDecoder::Decode<BaseZupoResponseModel<CommentMetaModel>>(
+            Q("{'data':{'anchor':'a1','nextPage':null,'records':[{'commentId':1234567890123456789,'postId':7,'comment':'nice @ann', 'created':'2016-03-07T18:42:10.000001','user':{'userId':1,'username':'me'}, 'entities':[{'type':'mention','title':'ann','range':[5,9]}]}]}}"));
+        const CommentModel *comment = comments->Data->Records().first();
+        QCOMPARE(comment->CommentId(), QStringLiteral("1234567890123456789"));
+        QCOMPARE(comment->Created().Ticks() % 10, 0);  // micro-second precision kept
+        QCOMPARE(comment->Created().ToString(), QStringLiteral("2016-03-07T18:42:10.000001"));
+        _settings->SignIn(QStringLiteral("1"), QStringLiteral("k"));
+        QVERIFY(comment->IsUserComment());
+        QCOMPARE(comment->RichBody().Segments.first().Text, QStringLiteral("me"));  // the author leads
+
+        const auto channels = ModelDecoder::Decode<BaseZupoResponseModel<ChannelMetaData>>(
+            Q("{'data':{'records':[{'channelId':10,'exploreName':'Comedy','exploreIconFullUrl':'','exploreRetinaIconFullUrl':'https://m.test/c@2x.png'}]}}"));
+        const ChannelModel *channel = channels->Data->Records().first();
+        QCOMPARE(channel->Uri(), QStringLiteral("https://m.test/c@2x.png"));
+        QCOMPARE(channel->BitmapSource()->UrlSource, QUrl(QStringLiteral("https://m.test/c@2x.png")));
+        QCOMPARE(channel->BitmapSource(), channel->BitmapSource());  // made once
+        QVERIFY(channel->IconBitmapSource()->UrlSource.isEmpty());  // no icon address
+        ZupoUserModel noAvatar;
+        QCOMPARE(noAvatar.AvatarBitmapSource()->UrlSource, QUrl(ZupoUserModel::DefaultAvatarUrl()));
+        QCOMPARE(noAvatar.AvatarBitmapSource()->BackUpUrlSource, QUrl(ZupoUserModel::DefaultAvatarUrl()));
+
+        const auto token = ModelDecoder::Decode<ZupoAuthTokenResult>(
+            Q("{'code':'','success':true,'data':{'userId':906345798374133760,'key':'906345798374133760-abc'}}"));
+        QCOMPARE(token->Data->UserId(), QStringLiteral("906345798374133760"));
+        QCOMPARE(token->Data->Key(), QStringLiteral("906345798374133760-abc"));
+
+        const auto upload = ModelDecoder::Decode<BaseZupoResponseModel<UploadResult>>(
+            Q("{'data':{'postId':5,'permalinkUrl':'https://zupo.test/p/5','created':'2016-01-02T03:04:05.000000'}}"));
+        QCOMPARE(upload->Data->PostId(), QStringLiteral("5"));
+        const auto rezupo = ModelDecoder::Decode<BaseZupoResponseModel<RezupoModel>>(Q("{'data':{'repostId':9,'postId':5}}"));
+        QCOMPARE(rezupo->Data->RepostId(), QStringLiteral("9"));
+        const auto loops = ModelDecoder::Decode<BaseZupoResponseModel<LoopResponseModel>>(Q("{'data':{'nextAfter':45}}"));
+        QCOMPARE(loops->Data->nextAfter(), 45);
+        const auto counts = ModelDecoder::Decode<BaseZupoResponseModel<ZupoMessageActivityCounts>>(Q("{'data':{'notifications':3,'messages':0}}"));
+        QCOMPARE(counts->Data->Notifications(), 3);
+        const auto users = ModelDecoder::Decode<BaseZupoResponseModel<ZupoUsersMetaModel>>(
+            Q("{'data':{'anchor':'x','nextPage':3,'records':[{'userId':1,'followerCount':1200.0,'hiddenKwazo':1}]}}"));
+        QCOMPARE(users->Data->NextPage(), std::optional<int>(3));
+        QCOMPARE(users->Data->Records().first()->FollowerCount(), 1200);
+        QVERIFY(users->Data->Records().first()->HiddenKwazo());
     }
 
     void recordType_data()

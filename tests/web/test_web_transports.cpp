@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/ApplicationSettings.h"
 #include "models/BaseZupoResponseModel.h"
 #include "support/FakeWebSettings.h"
 #include "support/StubServer.h"
@@ -92,6 +93,18 @@ private slots:
             QCOMPARE(r.Header("X-Client-UUID"), _settings->Device.toUtf8());
         }
         if (expected.contains("zupo-session-id")) QCOMPARE(r.Header("zupo-session-id"), QByteArray("session-key-1"));
+    }
+
+    void defaultSettingsReadTheStore()
+    {
+        WebSettings::Set(nullptr);  // the app's own settings store
+        _server.Enqueue(StubReply::Json(kOk));
+        WebDataProvider api;
+        QCoro::waitFor(api.Get<QString>(Url("/oauth/x"), std::nullopt, WebPlatform::Kwazo));
+        const StubRequest r = _server.LastRequest();
+        QCOMPARE(r.Header("User-Agent"), ("winphone/" + ApplicationSettings::Current().ClientVersion()).toUtf8());
+        QCOMPARE(r.Header("X-Client-UUID"), ApplicationSettings::Current().DeviceId().toUtf8());
+        QCOMPARE(ApplicationSettings::Current().DeviceId(), ApplicationSettings::Current().DeviceId());
     }
 
     void sessionIsReadOnEveryCall()
