@@ -355,6 +355,24 @@ private slots:
         QCOMPARE(result.GetErrorMessage(), std::optional<QString>(QStringLiteral("text of error_auth_check_internet_connection")));
     }
 
+    void failureTextsCarryNoQuery()
+    {
+        WebDataProvider api;
+        const QString closed = StubServer::ClosedPortUrl().toString() + QStringLiteral("/v?zupo-session-id=top-secret-key");
+        const auto noNetwork = QCoro::waitFor(api.Get<QString>(closed, std::nullopt, WebPlatform::Zupo));
+        QVERIFY(noNetwork.Error);
+        QVERIFY(!noNetwork.Error->ToString().contains(QStringLiteral("top-secret-key")));
+
+        StubReply redirect = StubReply::Text("moved", 302);
+        redirect.Headers.append(qMakePair(QByteArray("Location"), QByteArray("http://elsewhere.invalid/x")));
+        _server.Enqueue(redirect);
+        const auto redirected = QCoro::waitFor(
+            api.Get<QString>(Url("/t?password=top-secret-key"), std::nullopt, WebPlatform::Zupo));
+        QVERIFY(redirected.Error);
+        QVERIFY(!redirected.Error->ToString().contains(QStringLiteral("top-secret-key")));
+        QVERIFY(!redirected.GetErrorMessage(QStringLiteral("default")).contains(QStringLiteral("top-secret-key")));
+    }
+
     void invalidUrlIsKeptAsError()
     {
         WebDataProvider api;
