@@ -39,7 +39,7 @@ Item {
             sourceSize.height: 480
             asynchronous: true
             fillMode: Image.PreserveAspectCrop
-            visible: !videoLoader.active || !(root.item && root.item.MediaSource.IsPlaying)
+            // Stays under the video: shows until the first frame covers it.
         }
         Loader {
             id: videoLoader
