@@ -26,6 +26,12 @@
 #include "app/TypeTable.h"
 #include "models/ZupoAuthToken.h"
 #include "models/ZupoModel.h"
+#include "models/Entity.h"
+#include "models/EntityHelper.h"
+#include "app/DeepLinkConstants.h"
+#include "app/LaunchParameters.h"
+
+#include <QDesktopServices>
 #include "platform/media/Media.h"
 #include "upload/CustomEffects.h"
 
@@ -138,6 +144,35 @@ void InitializeFeed()
     s.ProcessZupoList = [](const QList<ZupoViewModel *> &posts) {
         DataConsistencyProvider::Current().ProcessZupoList(posts);
         DataConsistencyProvider::Current().ProcessZupoUserList(posts);
+    };
+    // Captions cut by their entities; user and tag links become deep links.
+    s.CaptionSegments = [](const QString &body, const QVariant &entities) {
+        QList<FeedServices::CaptionSegment> out;
+        const QList<Entity *> list = entities.value<QList<Entity *>>();
+        const RichText rich = EntityHelper::RichTextBlock(body, list, EntityHelper::RichTextOptions{});
+        for (const RichTextSegment &seg : rich.Segments) {
+            QString link;
+            if (seg.IsLink() && !seg.Target.isEmpty()) {
+                const QString target = QString::fromLatin1(QUrl::toPercentEncoding(seg.Target));
+                if (seg.Action == RichTextSegment::LinkAction::NavigateUser)
+                    link = QString::fromLatin1(DeepLinkConstants::UserId) + target;
+                else if (seg.Action == RichTextSegment::LinkAction::NavigateTag)
+                    link = QString::fromLatin1(DeepLinkConstants::Tag) + target;
+            }
+            out.append({seg.Text, link});
+        }
+        return out;
+    };
+    // A zupo:// target navigates as a deep link; a web address opens in the browser.
+    s.OpenLink = [](const QUrl &url) {
+        if (url.scheme() == QLatin1String("zupo")) {
+            LaunchParameters target;
+            target.SetLaunchString(url.toString());
+            target.SetDataFromLaunchString();
+            target.TryNavigate();
+        } else {
+            QDesktopServices::openUrl(url);
+        }
     };
     // Saved lists travel in the session-state file with type names.
     if (!TypeTable::Find(QStringLiteral("Zupo.Models.ZupoModel, Zupo.Windows")))
