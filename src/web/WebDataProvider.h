@@ -12,6 +12,7 @@
 // Endpoint operations live beside the transports in files of their own
 // (WebDataProvider<Area>.cpp) and are declared in the block for them below.
 
+#include "app/DispatcherEx.h"
 #include "web/ApiResult.h"
 #include "web/CancellationToken.h"
 #include "web/ErrorCodes.h"
@@ -25,6 +26,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -322,10 +324,27 @@ private:
     void QueueSignOut();
     QCoro::Task<void> RunSignOut();
 
+    // Replies from this size on are decoded on the thread pool, so a long
+    // page does not hold up the GUI thread; the records are handed back to it.
+    static constexpr qsizetype PoolDecodeThreshold = 64 * 1024;
+    // How often a running request looks at its cancellation token.
+    static constexpr int CancellationPollMs = 20;
+
     template <typename T>
-    static void DecodeModel(ApiResult<T> &result, const QByteArray &body)
+    static QCoro::Task<void> DecodeModel(ApiResult<T> &result, QByteArray body)
     {
-        if constexpr (!ApiModel<T>::IsText) result.Model = ModelDecoder::Decode<T>(body);
+        if constexpr (!ApiModel<T>::IsText) {
+            if (body.size() < PoolDecodeThreshold) {
+                result.Model = ModelDecoder::Decode<T>(body);
+                co_return;
+            }
+            QThread *home = QThread::currentThread();
+            result.Model = co_await DispatcherEx::RunOnThreadPool([body, home] {
+                std::shared_ptr<T> model = ModelDecoder::Decode<T>(body);
+                if (model) model->moveToThread(home);  // with its child records
+                return model;
+            });
+        }
     }
 
     QNetworkAccessManager *_nam;
@@ -349,7 +368,7 @@ QCoro::Task<ApiResult<T>> WebDataProvider::Get(QString path, std::optional<Param
     if (!result.Error) {
         result.ResponseContent = QString::fromUtf8(body);
         try {
-            DecodeModel(result, body);
+            co_await DecodeModel(result, body);
         } catch (const std::exception &e) {
             result.Error = Failure(e);
         }
@@ -407,7 +426,7 @@ QCoro::Task<ApiResult<T>> WebDataProvider::Post(QString path, std::optional<Para
             if (envelope && envelope->Code() == ZupoKnownErrors::Captcha) result.RequiresCaptcha = true;
         }
         if constexpr (ApiModel<T>::IsText) result.Model = result.ResponseContent;
-        else DecodeModel(result, body);
+        else co_await DecodeModel(result, body);
     } catch (const std::exception &e) {
         result.Error = Failure(e);
     }
@@ -442,7 +461,7 @@ QCoro::Task<ApiResult<T>> WebDataProvider::Put(QString path, QIODevice *stream, 
     result.ResponseContent = QString::fromUtf8(body);
     try {
         if (result.HasError() && !body.isEmpty()) DecodeEnvelope(body);  // a body that is no envelope fails the call
-        DecodeModel(result, body);
+        co_await DecodeModel(result, body);
     } catch (const std::exception &e) {
         result.Error = Failure(e);
     }
@@ -465,7 +484,7 @@ QCoro::Task<ApiResult<T>> WebDataProvider::Delete(QString path, std::optional<Pa
         co_return result;
     }
     try {
-        DecodeModel(result, body);
+        co_await DecodeModel(result, body);
     } catch (const std::exception &e) {
         result.Error = Failure(e);
     }

@@ -17,6 +17,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <zlib.h>
 
 #include <qcoro/qcoronetworkreply.h>
@@ -299,7 +300,16 @@ QCoro::Task<QByteArray> WebDataProvider::Send(Request req, ApiResult<> &result)
             callback(*progress);
         });
     }
-    if (req.Cancellation) req.Cancellation->OnCancel(raw, [raw] { raw->abort(); });
+    if (req.Cancellation) {
+        // The token is a flag shared across threads: look at it while the request runs.
+        auto *watch = new QTimer(raw);
+        watch->setInterval(CancellationPollMs);
+        const CancellationToken token = *req.Cancellation;
+        connect(watch, &QTimer::timeout, raw, [raw, token] {
+            if (token.IsCancellationRequested()) raw->abort();
+        });
+        watch->start();
+    }
 
     if (!raw->isFinished()) co_await raw;
 

@@ -6,10 +6,14 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
+
+#include <algorithm>
 
 #include "app/ApplicationSettings.h"
 #include "models/BaseZupoResponseModel.h"
+#include "models/ZupoTimelineMetaData.h"
 #include "support/FakeWebSettings.h"
 #include "support/StubServer.h"
 #include "support/TempAppData.h"
@@ -34,6 +38,13 @@ QList<QByteArray> ClientHeaderNames(const StubRequest &r)
 
 const QByteArray kOk = R"({"code":"","error":"","success":true,"data":{"userId":1,"key":"k"}})";
 } // namespace
+
+class Gate : public QObject
+{
+    Q_OBJECT
+signals:
+    void Open();
+};
 
 class TestWebTransports : public QObject
 {
@@ -229,6 +240,35 @@ private slots:
         QCOMPARE(result.ResponseContent, QString::fromUtf8(reply.Body));
     }
 
+    void longReplyDecodedOffTheGuiThread()
+    {
+        QByteArray records;
+        for (int i = 0; i < 600; ++i)
+            records += QByteArray(i ? "," : "")
+                + QStringLiteral("{'postId':%1,'description':'a caption long enough to fill the page','likes':{'count':%1}}")
+                      .arg(1000000000000000000LL + i)
+                      .toUtf8();
+        const QByteArray body = QByteArray("{'success':true,'data':{'anchorStr':'a','records':[" + records + "]}}").replace('\'', '"');
+        QVERIFY(body.size() > 64 * 1024);
+        StubReply reply = StubReply::Json(body);
+        reply.ContentEncoding = StubReply::Encoding::Gzip;
+        _server.Enqueue(reply);
+        WebDataProvider api;
+        const auto result = QCoro::waitFor(
+            api.Get<BaseZupoResponseModel<ZupoTimelineMetaData>>(Url("/timelines/graph"), std::nullopt, WebPlatform::Zupo));
+        QVERIFY(!result.HasError());
+        QCOMPARE(result.Model->Data->Records().size(), 600);
+        QCOMPARE(result.Model->Data->Records().last()->PostId(), QStringLiteral("1000000000000000599"));
+        // Decoded elsewhere, but handed back: the records belong to the caller's thread.
+        QCOMPARE(result.Model->thread(), QThread::currentThread());
+        QCOMPARE(result.Model->Data->Records().last()->thread(), QThread::currentThread());
+
+        _server.Enqueue(StubReply::Json(body.chopped(2)));  // cut short: the pool's failure comes back
+        const auto broken = QCoro::waitFor(
+            api.Get<BaseZupoResponseModel<ZupoTimelineMetaData>>(Url("/timelines/graph"), std::nullopt, WebPlatform::Zupo));
+        QVERIFY(dynamic_cast<const JsonDecodeException *>(broken.Error.get()));
+    }
+
     void rawDeflateAndCorruptBodies()
     {
         WebDataProvider api;
@@ -324,24 +364,28 @@ private slots:
     {
         WebDataProvider api;
         int calls = 0;
-        api.SetSignOutHandler([&calls]() -> QCoro::Task<void> {
+        Gate gate;  // the sign-out keeps running until the gate opens
+        api.SetSignOutHandler([&calls, &gate]() -> QCoro::Task<void> {
             ++calls;
-            co_return;
+            co_await qCoro(&gate, &Gate::Open);
         });
         const QByteArray body = R"({"code":"103","error":"session","success":false})";
         _server.Enqueue(StubReply::Json(body, 401));
         _server.Enqueue(StubReply::Json(body, 401));
-        auto first = api.Get<BaseZupoResponseModel<>>(Url("/a"), std::nullopt, WebPlatform::Zupo);
-        auto second = api.Get<BaseZupoResponseModel<>>(Url("/b"), std::nullopt, WebPlatform::Zupo);
-        QCoro::waitFor(first);
-        QCoro::waitFor(second);
+        QCoro::waitFor(api.Get<BaseZupoResponseModel<>>(Url("/a"), std::nullopt, WebPlatform::Zupo));
         QCoreApplication::processEvents();
-        QCOMPARE(calls, 1);
+        QCoro::waitFor(api.Get<BaseZupoResponseModel<>>(Url("/b"), std::nullopt, WebPlatform::Zupo));
+        QCoreApplication::processEvents();
+        QCOMPARE(calls, 1);  // the second failure came while the first sign-out ran
+        emit gate.Open();
+        QCoreApplication::processEvents();
         // Once it has run, a later failure signs out again.
         _server.Enqueue(StubReply::Json(body, 401));
         QCoro::waitFor(api.Get<BaseZupoResponseModel<>>(Url("/c"), std::nullopt, WebPlatform::Zupo));
         QCoreApplication::processEvents();
         QCOMPARE(calls, 2);
+        emit gate.Open();  // let the last sign-out finish before the provider goes
+        QCoreApplication::processEvents();
     }
 
     void closedPortIsNoNetwork()
@@ -426,8 +470,10 @@ private slots:
         QCOMPARE(r.Body, video);  // only the stream: no parameters, no JSON
         QCOMPARE(result.XUploadKey(), std::optional<QString>(QStringLiteral("videos/abc.mp4")));
         QVERIFY(!result.HasError());
-        QVERIFY(!progress.isEmpty());
-        QCOMPARE(progress.last().TotalBytesToSend, std::optional<qint64>(video.size()));
+        const bool sentAll = std::any_of(progress.begin(), progress.end(), [&](const HttpProgress &p) {
+            return p.BytesSent == video.size() && p.TotalBytesToSend == std::optional<qint64>(video.size());
+        });
+        QVERIFY(sentAll);
     }
 
     void postCaptcha_data()
