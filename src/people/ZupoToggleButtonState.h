@@ -21,15 +21,6 @@ public:
     };
     Q_ENUM(ZupoToggleButtonState)
 
-    // Hover rule of the toggle: only an Off toggle with a hover visual hovers.
-    static ZupoToggleButtonState PointerEntered(ZupoToggleButtonState state, bool hasHoverVisual)
-    {
-        return hasHoverVisual && state == Off ? Hover : state;
-    }
-    static ZupoToggleButtonState PointerExited(ZupoToggleButtonState state)
-    {
-        return state == Hover ? Off : state;
-    }
 };
 
 using ZupoToggleButtonState = ZupoToggleButtonStates::ZupoToggleButtonState;
