@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/BasePage.h"
 #include "app/PopupPageManager.h"
+#include "app/RelayCommand.h"
 #include "app/RootVisual.h"
 #include "app/ViewContext.h"
 #include "platform/ui/Frame.h"
@@ -66,7 +67,8 @@ void CustomTitleBarControl::UpdateBackButtonVisual()
     platform::ui::Frame *root = _context ? _context->RootFrame() : nullptr;
     bool canGoBack = root && root->CanGoBack();
     if (root)
-        if (auto *page = qobject_cast<BasePage *>(root->Content())) canGoBack = page->NavigationHelper()->CanGoBack();
+        if (auto *page = qobject_cast<BasePage *>(root->Content()))
+            canGoBack = page->NavigationHelper()->GoBackCommand()->CanExecute();
     SetIsBackButtonVisible(canGoBack);
     SetIsIconVisible(!canGoBack);
 }
@@ -86,27 +88,29 @@ NavigationHelper *CustomTitleBarControl::CommandTarget() const
     return page ? page->NavigationHelper() : nullptr;
 }
 
+// The keyboard and mouse inputs run the command without asking it first;
+// the command itself decides.
 void CustomTitleBarControl::GoBackCommand()
 {
-    if (auto *h = CommandTarget()) h->GoBack();
+    if (auto *h = CommandTarget()) h->GoBackCommand()->Execute();
 }
 
 void CustomTitleBarControl::GoForwardCommand()
 {
-    if (auto *h = CommandTarget()) h->GoForward();
+    if (auto *h = CommandTarget()) h->GoForwardCommand()->Execute();
 }
 
 void CustomTitleBarControl::Back_Click()
 {
-    if (auto *h = CommandTarget(); h && h->CanGoBack()) h->GoBack();
+    if (auto *h = CommandTarget(); h && h->GoBackCommand()->CanExecute()) h->GoBackCommand()->Execute();
 }
 
 bool CustomTitleBarControl::SystemBackRequested(bool alreadyHandled)
 {
     if (alreadyHandled) return false;
     auto *h = CommandTarget();
-    if (!h || !h->CanGoBack()) return false;
-    h->GoBack();
+    if (!h || !h->GoBackCommand()->CanExecute()) return false;
+    h->GoBackCommand()->Execute();
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/PopupPageManager.h"
+#include "app/RelayCommand.h"
 #include "app/SuspensionManager.h"
 #include "app/ViewContext.h"
 #include "platform/ui/Frame.h"
@@ -113,6 +114,20 @@ bool NavigationHelper::CanGoBack() const
     if (popups->IsOpen()) return true;
     if (f->Content() && !IsHome(f) && f->BackStackDepth() == 0) return true;
     return f->CanGoBack();
+}
+
+Command *NavigationHelper::GoBackCommand()
+{
+    if (!_goBackCommand)
+        _goBackCommand = new RelayCommand<void>([this] { GoBack(); }, [this] { return CanGoBack(); }, this);
+    return _goBackCommand;
+}
+
+Command *NavigationHelper::GoForwardCommand()
+{
+    if (!_goForwardCommand)
+        _goForwardCommand = new RelayCommand<void>([this] { GoForward(); }, [this] { return CanGoForward(); }, this);
+    return _goForwardCommand;
 }
 
 void NavigationHelper::GoForward()

@@ -4,6 +4,7 @@
 // with the app's rules (popup first, home timeline when nothing is behind).
 
 #include "app/PageState.h"
+#include "app/RelayCommand.h"
 #include "platform/ui/Page.h"
 
 #include <QObject>
@@ -46,6 +47,8 @@ class NavigationHelper : public QObject
     Q_OBJECT
     Q_PROPERTY(bool CanGoBack READ CanGoBack NOTIFY CanGoBackChanged)
     Q_PROPERTY(bool CanGoForward READ CanGoForward NOTIFY CanGoBackChanged)
+    Q_PROPERTY(QObject *GoBackCommand READ GoBackCommand CONSTANT)
+    Q_PROPERTY(QObject *GoForwardCommand READ GoForwardCommand CONSTANT)
 public:
     explicit NavigationHelper(platform::ui::Page *page);
 
@@ -65,6 +68,9 @@ public:
     Q_INVOKABLE bool CanGoBack() const;
     Q_INVOKABLE void GoForward();
     Q_INVOKABLE bool CanGoForward() const;
+    // Commands over the four operations, made on first read.
+    Command *GoBackCommand();
+    Command *GoForwardCommand();
 
     // Subscribers (the page base subscribes its own virtuals).
     std::function<void(QObject *sender, LoadStateEventArgs &)> LoadState;
@@ -76,6 +82,8 @@ signals:
 private:
     StateDictionaryPtr FrameState() const;
     QPointer<platform::ui::Page> _page;
+    Command *_goBackCommand = nullptr;
+    Command *_goForwardCommand = nullptr;
     QString _pageKey;
 };
 
