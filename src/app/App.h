@@ -1,19 +1,39 @@
 #pragma once
 // The application object: process-wide launch state, the navigation flags the
-// page base consumes, the view-bound accessors (root frame, root visual), and
-// the launch, activation, suspension, resumption and sign-out sequences.
+// page base consumes, the lazily made shared services, the view-bound
+// accessors (root frame, root visual), and the launch, activation,
+// suspension, resumption and sign-out sequences.
 
+#include "platform/appmodel/Activation.h"
+
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
 
 namespace platform::ui {
 class Frame;
 class Page;
 } // namespace platform::ui
+namespace platform::appmodel {
+class ShareOperation;
+}
 
 namespace zupo {
 
 class BasePage;
+class DataConsistencyProvider;
+class INotificationChecker;
+class ITileHelper;
+class LaunchParameters;
+class NavigationSectionObserver;
+class RootVisual;
+class SkrivoService;
+class ViewContext;
+class WebDataProvider;
+class ZupoUserModel;
 
 class App : public QObject
 {
@@ -23,10 +43,16 @@ public:
     static constexpr const char *HomeTimelinePageType = "Zupo.Views.HomeTimelinePage";
     static constexpr const char *SplashPageType = "Zupo.Views.SplashPage";
 
+    // Constructor: crash reporting, the dark theme; one per process.
     explicit App(QObject *parent = nullptr);
     ~App() override;
     static App *Instance();
 
+    // ---- launch state
+    static LaunchParameters *LaunchParams();
+    static void SetLaunchParams(std::unique_ptr<LaunchParameters> target);
+    static platform::appmodel::ShareOperation *ShareTargetActivatedArgs();
+    static void SetShareTargetActivatedArgs(platform::appmodel::ShareOperation *share);
     // Requests to the next arriving page (the page base resets them).
     static bool ClearBackStack();
     static void SetClearBackStack(bool v);
@@ -34,11 +60,31 @@ public:
     static void SetClearLastPage(bool v);
     static bool IsSigningOut();
 
+    // ---- shared services, made on first use
+    static WebDataProvider &Api();
+    static DataConsistencyProvider &DataConsistency();
+    static zupo::SkrivoService &SkrivoService();
+    static NavigationSectionObserver &SectionObserver();
+    // Services of later subsystems; null until installed.
+    static INotificationChecker *NotificationCheckerInstance();
+    static void SetNotificationChecker(std::shared_ptr<INotificationChecker> checker);
+    static ITileHelper *TileHelperInstance();
+    static void SetTileHelper(std::shared_ptr<ITileHelper> tiles);
+    // Opens an address outside the app (the desktop's browser unless replaced).
+    static void SetLauncher(std::function<void(const QUrl &)> launcher);
+    static void Launch(const QUrl &url);
+
+    // ---- view-bound
     // The root frame of the current view's root visual; null without one.
     static platform::ui::Frame *RootFrame();
+    static zupo::RootVisual *RootVisual();
     // True while the current view is the share window.
     static bool IsInShareWindow();
     static double WindowHeight();
+    // Makes the window of a view once its root visual exists (the executable
+    // loads the QML window here; tests run without windows).
+    using WindowFactory = std::function<void(ViewContext *context, zupo::RootVisual *rootVisual)>;
+    static void SetWindowFactory(WindowFactory factory);
 
     // Whether the page shown in the root frame is this page.
     static bool IsActivePage(const platform::ui::Page *page);
@@ -49,6 +95,45 @@ public:
     static void SubscribeToResuming(BasePage *page);
     static void PublishPinState(platform::ui::Page *page, bool isPinVisible, bool isPinPressed);
     static void PublishTitleBarChanged();
+
+    // ---- activation
+    QCoro::Task<> OnLaunched(platform::appmodel::ActivationArgs args);
+    QCoro::Task<> OnActivated(platform::appmodel::ActivationArgs args);
+    QCoro::Task<> OnShareTargetActivated(platform::appmodel::ActivationArgs args);
+    QCoro::Task<> RefreshCurrentUser();
+    QCoro::Task<> SetRootFrame(platform::appmodel::ApplicationExecutionState previous);
+    void SetAnimations();
+    // The share window was hidden: the share operation is done.
+    void ShareWindowVisibilityChanged(bool visible);
+
+    // ---- suspension, resumption, sign-out
+    QCoro::Task<> OnSuspending();
+    void OnResuming();
+    static QCoro::Task<> SignOut();
+
+    // ---- dialogs
+    static void ShowLoginDialog();
+    static void ShowSignupDialog();
+
+    // ---- crash reports
+    // The report description: type, message, stack, the page shown, and the
+    // SHA-1 of all that after "\nProblemHash:".
+    static QString CrashDescription(const QString &typeName, const QString &message, const QString &stackTrace);
+    static QString GetHash(const QString &algorithmName, const QString &text);
+    // Writes a crash report as a file under the local folder "crashReports";
+    // returns its path (empty when it could not be written).
+    static QString WriteCrashReport(const QString &typeName, const QString &message, const QString &stackTrace);
+
+    // How long sign-out waits before it resets the tile (tests shorten it).
+    static void SetSignOutTileDelay(int ms);
+
+    // The signed-in user's record from the server; null on any error.
+    static QCoro::Task<std::shared_ptr<ZupoUserModel>> FetchUser(QString userId);
+
+private:
+    QCoro::Task<> ShowEndOfServiceNotice();
+    QCoro::Task<> RegisterBackgroundTasks();
+    QCoro::Task<> StartPollerIfSignedIn();
 };
 
 } // namespace zupo

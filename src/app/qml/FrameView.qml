@@ -4,24 +4,20 @@ import QtQuick
 Item {
     id: root
     property var frame: null
+    readonly property var content: root.frame ? root.frame.Content : null
 
     function reload() {
-        if (!root.frame || !root.frame.Content || root.frame.ContentView.toString() === "") {
+        if (!root.content || root.frame.ContentView.toString() === "") {
             loader.source = ""
             return
         }
-        loader.setSource(root.frame.ContentView, { "page": root.frame.Content })
+        loader.setSource(root.frame.ContentView, { "page": root.content })
     }
 
     Loader {
         id: loader
         anchors.fill: parent
     }
-    Connections {
-        target: root.frame
-        ignoreUnknownSignals: true
-        function onContentChanged() { root.reload() }
-    }
-    onFrameChanged: reload()
+    onContentChanged: reload()
     Component.onCompleted: reload()
 }

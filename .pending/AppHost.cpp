@@ -1,0 +1,95 @@
+#include "app/AppHost.h"
+
+#include "app/App.h"
+#include "app/AppWebSettings.h"
+#include "app/Async.h"
+#include "app/DispatcherEx.h"
+#include "app/RootVisual.h"
+#include "app/ShellPages.h"
+#include "app/ViewContext.h"
+#include "platform/appmodel/Activation.h"
+#include "platform/appmodel/Lifecycle.h"
+#include "platform/appmodel/SingleInstance.h"
+#include "platform/ui/WindowService.h"
+#include "web/WebSettings.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+Q_LOGGING_CATEGORY(lcHost, "zupo.host")
+
+namespace zupo {
+
+namespace {
+void Activate(App &app, platform::appmodel::ActivationArgs args)
+{
+    using platform::appmodel::ActivationKind;
+    switch (args.Kind) {
+    case ActivationKind::Launch: RunDetached(app.OnLaunched(args), "launch"); break;
+    case ActivationKind::Protocol: RunDetached(app.OnActivated(args), "protocol activation"); break;
+    case ActivationKind::ShareTarget: RunDetached(app.OnShareTargetActivated(args), "share activation"); break;
+    }
+}
+} // namespace
+
+int AppHost::Run(int argc, char *argv[])
+{
+    QGuiApplication qapp(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("zupo"));
+    QGuiApplication::setOrganizationName(QStringLiteral("zupo"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Zupo"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(ZUPO_VERSION));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    const QStringList args = qapp.arguments().mid(1);
+    platform::appmodel::SingleInstance instance(platform::appmodel::SingleInstance::DefaultKey());
+    if (instance.TryForward(args)) return 0;
+    if (!instance.Listen()) qCWarning(lcHost) << "cannot listen for further starts";
+
+    platform::appmodel::Lifecycle lifecycle;
+    const auto previous = lifecycle.Start();
+    lifecycle.InstallTerminationHandler();
+
+    ShellPages::Register();
+    WebSettings::Set(std::make_shared<AppWebSettings>());
+    App app;
+    DispatcherEx::SetMainView(&app);
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent windowComponent(&engine, QUrl(QStringLiteral("qrc:/Zupo/App/MainWindow.qml")));
+    App::SetWindowFactory([&](ViewContext *context, RootVisual *rootVisual) {
+        QObject *obj = windowComponent.createWithInitialProperties(
+            {{QStringLiteral("view"), QVariant::fromValue<QObject *>(context)},
+             {QStringLiteral("rootVisual"), QVariant::fromValue<QObject *>(rootVisual)}});
+        auto *window = qobject_cast<QQuickWindow *>(obj);
+        if (!window) {
+            qCWarning(lcHost) << "window not created:" << windowComponent.errorString();
+            delete obj;
+            return;
+        }
+        window->setParent(context);
+        context->Window()->AttachWindow(window);
+        if (!context->IsShareView()) lifecycle.Watch(window);
+    });
+
+    lifecycle.SetSuspendingHandler([&app] { return app.OnSuspending(); });
+    lifecycle.SetResumingHandler([&app] { app.OnResuming(); });
+    QObject::connect(&instance, &platform::appmodel::SingleInstance::ArgumentsReceived, &app,
+                     [&app](const QStringList &forwarded) {
+                         auto a = platform::appmodel::CommandLine::Parse(forwarded);
+                         a.PreviousExecutionState = platform::appmodel::ApplicationExecutionState::Running;
+                         Activate(app, a);
+                     });
+
+    auto activation = platform::appmodel::CommandLine::Parse(args);
+    activation.PreviousExecutionState = previous;
+    Activate(app, activation);
+    return qapp.exec();
+}
+
+} // namespace zupo

@@ -1,0 +1,142 @@
+// Every view of the shell loads without a QML warning, bound to real objects;
+// the window shows the root visual, the pane, the title bar and the page.
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include "app/App.h"
+#include "app/ApplicationSettings.h"
+#include "models/ZupoAuthToken.h"
+#include "app/BitmapImageSource.h"
+#include "app/CustomTitleBarControl.h"
+#include "app/DebugTestingPage.h"
+#include "app/ErrorControl.h"
+#include "app/ExtensionsForUi.h"
+#include "app/LeftNavPaneControl.h"
+#include "app/RootVisual.h"
+#include "app/ShellPages.h"
+#include "app/SplashPage.h"
+#include "app/SuspensionManager.h"
+#include "app/ViewContext.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/WindowService.h"
+#include "support/TempAppData.h"
+
+using namespace zupo;
+
+class TestViews : public QObject
+{
+    Q_OBJECT
+    QQmlEngine *_engine = nullptr;
+
+    std::unique_ptr<QObject> Load(const QString &file, const QVariantMap &properties)
+    {
+        QQmlComponent c(_engine, QUrl(QStringLiteral("qrc:/Zupo/App/") + file));
+        std::unique_ptr<QObject> obj(c.createWithInitialProperties(properties));
+        if (!obj) qWarning() << c.errorString();
+        return obj;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ShellPages::Register();
+        // The vault says once when it cannot be reached; that is no view's warning.
+        ApplicationSettings::Current().ZupoSession();
+        _engine = new QQmlEngine(this);
+        _engine->addImportPath(QStringLiteral("qrc:/"));
+    }
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
+
+    void frameViewShowsThePageView()
+    {
+        platform::ui::Frame frame;
+        auto item = Load(QStringLiteral("FrameView.qml"), {{"frame", QVariant::fromValue<QObject *>(&frame)}});
+        QVERIFY(item);
+        QVERIFY(frame.Navigate(QString::fromLatin1(App::HomeTimelinePageType)));
+        auto *root = qobject_cast<QQuickItem *>(item.get());
+        QTRY_VERIFY(!root->childItems().isEmpty());
+        auto *loader = root->childItems().first();
+        QTRY_VERIFY(loader->property("item").value<QObject *>());
+        QCOMPARE(loader->property("item").value<QObject *>()->property("page").value<QObject *>(), frame.Content());
+    }
+
+    void pageViews_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("splash") << "SplashPage.qml";
+        QTest::newRow("placeholder") << "PlaceholderPage.qml";
+        QTest::newRow("debug") << "DebugTestingPage.qml";
+    }
+    void pageViews()
+    {
+        QFETCH(QString, file);
+        SplashPage page;
+        auto item = Load(file, {{"page", QVariant::fromValue<QObject *>(&page)}});
+        QVERIFY(item);
+    }
+
+    void splashViewReportsItsLoad()
+    {
+        SplashPage page;
+        auto item = Load(QStringLiteral("SplashPage.qml"), {{"page", QVariant::fromValue<QObject *>(&page)}});
+        QVERIFY(page.IsViewLoaded());
+    }
+
+    void controls()
+    {
+        ErrorControl error;
+        error.SetIsActive(true);
+        error.SetErrorMessage(QStringLiteral("<b>not bold</b>"));
+        QVERIFY(Load(QStringLiteral("ErrorControl.qml"), {{"control", QVariant::fromValue<QObject *>(&error)}}));
+        platform::ui::DialogHost dialogs;
+        QVERIFY(Load(QStringLiteral("DialogLayer.qml"), {{"host", QVariant::fromValue<QObject *>(&dialogs)}}));
+        QVERIFY(Load(QStringLiteral("BlankHoverButton.qml"), {}));
+    }
+
+    void window()
+    {
+        SuspensionManager::ResetForTest();
+        ViewContext *ctx = ViewContext::Main();
+        auto *rv = new RootVisual(ctx, ctx);
+        ctx->SetContent(rv);
+        ctx->SetRootFrame(rv->RootFrame());
+        rv->SetLeftNavPane(new LeftNavPaneControl(ctx, rv));
+        CustomTitleBarControl::Show(ctx);
+        auto win = Load(QStringLiteral("MainWindow.qml"), {{"view", QVariant::fromValue<QObject *>(ctx)},
+                                                          {"rootVisual", QVariant::fromValue<QObject *>(rv)}});
+        QVERIFY(win);
+        auto *w = qobject_cast<QQuickWindow *>(win.get());
+        QVERIFY(w);
+        ctx->Window()->AttachWindow(w);
+        rv->RootFrame()->Navigate(QString::fromLatin1(App::HomeTimelinePageType));
+        auto *content = w->contentItem();
+        QTRY_VERIFY(VisualTreeExtensions::FindByName(content, QStringLiteral("Home")));
+        QVERIFY(VisualTreeExtensions::FindByName(content, QStringLiteral("ZupoText")));
+        // the dialog shows plain text
+        platform::ui::MessageDialog dialog(QStringLiteral("<i>text</i>"));
+        auto shown = dialog.ShowAsync(ctx->Dialogs());
+        QTRY_VERIFY(ctx->Dialogs()->IsOpen());
+        auto *text = VisualTreeExtensions::FindByName(content, QStringLiteral("DialogContent"));
+        QVERIFY(text);
+        QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
+        ctx->Dialogs()->Cancel();
+        const QString shot = qEnvironmentVariable("ZUPO_VIEWS_SCREENSHOT");
+        if (!shot.isEmpty()) {
+            QTest::qWait(300);
+            w->grabWindow().save(shot);
+        }
+        ctx->SetContent(nullptr);
+        ctx->SetRootFrame(nullptr);
+        win.reset();
+        delete rv;
+        CustomTitleBarControl::ResetForTest();
+    }
+};
+
+ZUPO_TEST_MAIN(TestViews)
+#include "test_views.moc"
