@@ -7,6 +7,7 @@
 #include "app/RootVisual.h"
 #include "app/ShellPages.h"
 #include "app/ViewContext.h"
+#include "feed/FeedWiring.h"
 #include "platform/appmodel/Activation.h"
 #include "platform/appmodel/Lifecycle.h"
 #include "platform/appmodel/SingleInstance.h"
@@ -56,6 +57,8 @@ int AppHost::Run(int argc, char *argv[])
     const auto previous = lifecycle.Start();
     lifecycle.InstallTerminationHandler();
 
+    // The feed's pages first: the shell's stand-in home page only fills a gap.
+    InitializeFeed();
     ShellPages::Register();
     WebSettings::Set(std::make_shared<AppWebSettings>());
     App app;

@@ -28,6 +28,12 @@ QList<QUrl> AppWebSettings::ZupoHosts() const
 
 QStringList AppWebSettings::PreferredLanguages() const { return QLocale::system().uiLanguages(); }
 
+QString AppWebSettings::DefaultAvatarUrl() const
+{
+    const QString media = ApplicationSettings::Current().MediaUrl();
+    return media.isEmpty() ? QString() : media + QStringLiteral("/avatars/default.jpg");
+}
+
 QString AppWebSettings::GetString(const QString &key) const { return ResourceHelper::GetString(key); }
 
 } // namespace zupo

@@ -15,6 +15,7 @@ public:
     QString KwazoConsumerSecret() const override;
     QList<QUrl> ZupoHosts() const override;
     QStringList PreferredLanguages() const override;
+    QString DefaultAvatarUrl() const override;
     QString GetString(const QString &key) const override;
 };
 

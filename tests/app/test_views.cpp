@@ -16,6 +16,7 @@
 #include "app/ErrorControl.h"
 #include "app/ExtensionsForUi.h"
 #include "app/LeftNavPaneControl.h"
+#include "app/ResourceHelper.h"
 #include "app/RootVisual.h"
 #include "app/ShellPages.h"
 #include "app/SplashPage.h"
@@ -47,6 +48,8 @@ private slots:
         ShellPages::Register();
         // The vault says once when it cannot be reached; that is no view's warning.
         ApplicationSettings::Current().ZupoSession();
+        // So do the string tables about their own entries, when first read.
+        ResourceHelper::GetString(QStringLiteral("zupo"));
         _engine = new QQmlEngine(this);
         _engine->addImportPath(QStringLiteral("qrc:/"));
     }
