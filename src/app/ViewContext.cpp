@@ -80,4 +80,12 @@ ViewContext *ViewContext::Current() { return g_current ? g_current.data() : Main
 
 void ViewContext::SetCurrent(ViewContext *c) { g_current = c; }
 
+void ViewContext::ResetForTest()
+{
+    ClearShare();
+    delete g_main.data();
+    g_main = nullptr;
+    g_current = nullptr;
+}
+
 } // namespace zupo

@@ -68,6 +68,8 @@ public:
     // The view being served: the share view while it is active, else the main view.
     static ViewContext *Current();
     static void SetCurrent(ViewContext *c);
+    // Drops both views' contexts (tests that start the app more than once).
+    static void ResetForTest();
 
 signals:
     void RootFrameChanged();

@@ -1,0 +1,369 @@
+// The launch sequence and its branches, sign-out, suspension, session
+// restore and the crash description, headless against fakes.
+#include <QDir>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "app/App.h"
+#include "app/ApplicationSettings.h"
+#include "app/DispatcherEx.h"
+#include "app/EventAggregator.h"
+#include "app/Events.h"
+#include "app/FolderHelper.h"
+#include "app/LaunchParameters.h"
+#include "app/PageTypes.h"
+#include "app/RootVisual.h"
+#include "app/ShellPages.h"
+#include "app/SuspensionManager.h"
+#include "app/ViewContext.h"
+#include "models/ZupoAuthToken.h"
+#include "platform/background/BackgroundTaskRegistry.h"
+#include "platform/security/CredentialVault.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/WindowService.h"
+#include "support/Await.h"
+#include "support/FakeShellServices.h"
+#include "support/StubServer.h"
+#include "support/TempAppData.h"
+
+using namespace zupo;
+using platform::appmodel::ActivationArgs;
+using platform::appmodel::ActivationKind;
+using platform::appmodel::ApplicationExecutionState;
+using namespace std::chrono_literals;
+
+namespace {
+class Events : public QObject, public IEventHandler<SigningOut>, public IEventHandler<UserUpdated>
+{
+public:
+    int SigningOuts = 0, UserUpdates = 0;
+    void Handle(const SigningOut &) override { ++SigningOuts; }
+    void Handle(const UserUpdated &) override { ++UserUpdates; }
+};
+
+class ThrowingTiles : public zupo::test::FakeTileHelper
+{
+public:
+    QCoro::Task<> ResetMainTile(bool) override
+    {
+        throw std::runtime_error("tile store unwritable");
+        co_return;
+    }
+};
+
+void SignIn(bool on)
+{
+    if (!on) {
+        ApplicationSettings::Current().SetZupoSession(nullptr);
+        return;
+    }
+    auto token = std::make_shared<ZupoAuthToken>();
+    token->SetUserId(QStringLiteral("42"));
+    token->SetKey(QStringLiteral("k"));
+    ApplicationSettings::Current().SetZupoSession(token);
+}
+
+QString Shown()
+{
+    auto *root = ViewContext::Main()->RootFrame();
+    return root && root->Content() ? root->Content()->TypeName() : QString();
+}
+} // namespace
+
+class TestAppLaunch : public QObject
+{
+    Q_OBJECT
+    platform::security::MemoryVault _vault;
+    std::unique_ptr<App> _app;
+    std::shared_ptr<zupo::test::FakeNotificationChecker> _checker;
+    std::shared_ptr<zupo::test::FakeTileHelper> _tiles;
+    QList<QUrl> _launched;
+    int _dialogAnswer = 0;
+    Events _events;
+
+    ActivationArgs Launch(const QString &arguments = QString(),
+                          ApplicationExecutionState previous = ApplicationExecutionState::NotRunning)
+    {
+        ActivationArgs a;
+        a.Arguments = arguments;
+        a.PreviousExecutionState = previous;
+        return a;
+    }
+    void WaitForFirstPage() { QTRY_VERIFY(!Shown().isEmpty() && Shown() != QLatin1String(PageTypes::SplashPage)); }
+
+private slots:
+    void initTestCase()
+    {
+        platform::security::SetVault(&_vault);
+        DispatcherEx::SetMainView(this);
+        ShellPages::Register();
+        // nothing leaves the machine: the API host is a port nobody listens on
+        qputenv("ZUPO_API_URL", zupo::test::StubServer::ClosedPortUrl().toString().toUtf8());
+        platform::ui::DialogHost::SetTestResponder([this](const platform::ui::DialogRequest &) { return _dialogAnswer; });
+        App::SetLauncher([this](const QUrl &u) { _launched << u; });
+        App::SetSignOutTileDelay(0);
+    }
+    void init()
+    {
+        ViewContext::ResetForTest();
+        SuspensionManager::ResetForTest();
+        platform::ui::DialogHost::TestLog().clear();
+        _launched.clear();
+        _dialogAnswer = 0;
+        SignIn(false);
+        _app = std::make_unique<App>();
+        _checker = std::make_shared<zupo::test::FakeNotificationChecker>();
+        _tiles = std::make_shared<zupo::test::FakeTileHelper>();
+        App::SetNotificationChecker(_checker);
+        App::SetTileHelper(_tiles);
+        ViewContext::Main()->Bus()->Subscribe(&_events);
+        _events.SigningOuts = _events.UserUpdates = 0;
+    }
+    void cleanup() { _app.reset(); }
+
+    void noticeAndItsCommands_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("opensHelp");
+        QTest::newRow("close") << 0 << false;
+        QTest::newRow("more info") << 1 << true;
+        QTest::newRow("dismissed") << -1 << false;
+    }
+    void noticeAndItsCommands()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, opensHelp);
+        _dialogAnswer = answer;
+        zupo::test::Await(_app->OnLaunched(Launch()));
+        const auto &log = platform::ui::DialogHost::TestLog();
+        QCOMPARE(log.size(), 1);
+        const QUrl help(ApplicationSettings::Current().HelpUrl());
+        QCOMPARE(log.first().Content,
+                 QStringLiteral("Zupo on Windows is no longer supported or available in the Windows App Store from "
+                                "January 17, 2017. More here ")
+                     + help.host() + help.path() + QStringLiteral("."));
+        QCOMPARE(log.first().Commands.size(), 2);
+        QCOMPARE(log.first().Commands.at(0).Label, QStringLiteral("close"));
+        QCOMPARE(log.first().Commands.at(0).Id, 0);
+        QCOMPARE(log.first().Commands.at(1).Label, QStringLiteral("more info"));
+        QCOMPARE(log.first().Commands.at(1).Id, 1);
+        QCOMPARE(log.first().CancelCommandIndex, 0);
+        QCOMPARE(_launched, opensHelp ? QList<QUrl>{help} : QList<QUrl>{});
+        WaitForFirstPage();
+        QCOMPARE(Shown(), QString::fromLatin1(PageTypes::HomeTimelinePage));
+        QCOMPARE(ViewContext::Main()->RootFrame()->BackStackDepth(), 0); // the splash page is gone
+        QCOMPARE(ViewContext::Main()->Window()->PreferredMinSize(), QSize(400, 500));
+    }
+
+    void backgroundTasksUnlessExactlyTwo_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::newRow("none") << 0 << 2;
+        QTest::newRow("one") << 1 << 2;
+        QTest::newRow("two") << 2 << 2;
+        QTest::newRow("three") << 3 << 3;
+    }
+    void backgroundTasksUnlessExactlyTwo()
+    {
+        QFETCH(int, before);
+        QFETCH(int, after);
+        auto &registry = platform::background::BackgroundTaskRegistry::Current();
+        for (const auto &t : registry.AllTasks()) registry.Unregister(t.TaskId);
+        for (int i = 0; i < before; ++i)
+            registry.Register(QStringLiteral("Old%1").arg(i), QStringLiteral("Old%1").arg(i), 15, false, std::nullopt);
+        zupo::test::Await(_app->OnLaunched(Launch()));
+        QStringList names;
+        for (const auto &t : registry.AllTasks()) names << t.Name;
+        // registered again: the two entry points (the registration helper keeps existing names)
+        if (before != 2) {
+            QVERIFY(names.contains(QStringLiteral("Zupo.Background.ZupoBackgroundTask")));
+            QVERIFY(names.contains(QStringLiteral("Zupo.BackgroundCacheCleanup.CacheCleanupBackgroundTask")));
+            QCOMPARE(names.size(), before + 2);
+        } else {
+            QCOMPARE(names.size(), after);
+            QVERIFY(!names.contains(QStringLiteral("Zupo.Background.ZupoBackgroundTask")));
+        }
+    }
+
+    void pollerOnlyWhenSignedIn_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("signed out") << false;
+        QTest::newRow("signed in") << true;
+    }
+    void pollerOnlyWhenSignedIn()
+    {
+        QFETCH(bool, signedIn);
+        SignIn(signedIn);
+        zupo::test::Await(_app->OnLaunched(Launch()));
+        QCOMPARE(_checker->Starts, signedIn ? 1 : 0);
+        QCOMPARE(_tiles->Clears, signedIn ? 1 : 0); // periodic tile updates stopped
+    }
+
+    void launchArguments_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("firstPage");
+        QTest::newRow("broken json") << "{not json" << true << PageTypes::HomeTimelinePage;
+        QTest::newRow("unknown link") << "zupo://nowhere/1" << true << PageTypes::HomeTimelinePage;
+        QTest::newRow("link, signed out") << "zupo://activity/1" << false << PageTypes::HomeTimelinePage;
+        QTest::newRow("stored target")
+            << "{\"Type\":\"Zupo.Views.DebugTestingPage\",\"IsAvailableLoggedOut\":true}" << true
+            << PageTypes::DebugTestingPage;
+        QTest::newRow("flag in the text opens nothing signed out")
+            << "{\"Type\":\"Zupo.Views.DebugTestingPage\",\"IsAvailableLoggedOut\":true}" << false
+            << PageTypes::HomeTimelinePage;
+    }
+    void launchArguments()
+    {
+        QFETCH(QString, argument);
+        QFETCH(bool, signedIn);
+        QFETCH(QString, firstPage);
+        SignIn(signedIn);
+        auto stale = std::make_unique<LaunchParameters>();
+        stale->SetType(QString::fromLatin1(PageTypes::DebugTestingPage));
+        App::SetLaunchParams(std::move(stale)); // an earlier launch's target
+        zupo::test::Await(_app->OnLaunched(Launch(argument)));
+        WaitForFirstPage();
+        QCOMPARE(Shown(), firstPage);
+    }
+
+    void secondLaunchWithATargetWhilePageShown()
+    {
+        zupo::test::Await(_app->OnLaunched(Launch()));
+        WaitForFirstPage();
+        SignIn(true);
+        zupo::test::Await(_app->OnLaunched(Launch(QStringLiteral("{\"Type\":\"Zupo.Views.DebugTestingPage\"}"))));
+        // straight there, no splash page
+        QCOMPARE(Shown(), QString::fromLatin1(PageTypes::DebugTestingPage));
+        QCOMPARE(ViewContext::Main()->RootFrame()->BackStackDepth(), 1);
+        // and the same target again changes nothing
+        zupo::test::Await(_app->OnLaunched(Launch(QStringLiteral("{\"Type\":\"Zupo.Views.DebugTestingPage\"}"))));
+        QCOMPARE(ViewContext::Main()->RootFrame()->BackStackDepth(), 1);
+        // a protocol activation shows no notice
+        platform::ui::DialogHost::TestLog().clear();
+        ActivationArgs link;
+        link.Kind = ActivationKind::Protocol;
+        link.Uri = QStringLiteral("zupo://home");
+        zupo::test::Await(_app->OnActivated(link));
+        QCOMPARE(Shown(), QString::fromLatin1(PageTypes::HomeTimelinePage));
+        QVERIFY(platform::ui::DialogHost::TestLog().isEmpty());
+        QVERIFY(!ApplicationSettings::Current().AutoPlayZupos());
+    }
+
+    void signOut()
+    {
+        SignIn(true);
+        zupo::test::Await(_app->OnLaunched(Launch()));
+        WaitForFirstPage();
+        ViewContext::Main()->RootFrame()->Navigate(QString::fromLatin1(PageTypes::DebugTestingPage));
+        ApplicationSettings::Current().SetLastNotificationsCheck(123456);
+        auto first = App::SignOut();
+        QVERIFY(App::IsSigningOut());
+        zupo::test::Await(App::SignOut()); // a second request returns at once
+        QCOMPARE(_events.SigningOuts, 1);
+        zupo::test::Await(std::move(first));
+        QVERIFY(!App::IsSigningOut());
+        QVERIFY(!ApplicationSettings::Current().ZupoSession());
+        QVERIFY(!ApplicationSettings::Current().User());
+        QCOMPARE(Shown(), QString::fromLatin1(PageTypes::HomeTimelinePage));
+        QCOMPARE(ViewContext::Main()->RootFrame()->BackStackDepth(), 0);
+        QCOMPARE(_checker->Stops, 1);
+        QCOMPARE(ApplicationSettings::Current().LastNotificationsCheck(), qint64(0));
+        QCOMPARE(_tiles->Resets, QList<bool>{false});
+        QFile searches(FolderHelper::GetSettingsExtFolder() + QStringLiteral("/RecentSearches"));
+        QVERIFY(searches.open(QIODevice::ReadOnly));
+        QCOMPARE(searches.readAll().trimmed(), QByteArray("[]"));
+    }
+
+    void aFailingSignOutStepDoesNotBlockTheNext()
+    {
+        App::SetTileHelper(std::make_shared<ThrowingTiles>());
+        zupo::test::Await(App::SignOut());
+        QVERIFY(!App::IsSigningOut());
+        zupo::test::Await(App::SignOut());
+        QCOMPARE(_events.SigningOuts, 2); // the second one ran
+    }
+
+    void suspensionCompletesWhenSavingFails()
+    {
+        zupo::test::Await(_app->OnLaunched(Launch()));
+        WaitForFirstPage();
+        ApplicationSettings::Current().SetAutoPlayZupos(true);
+        // a folder where the file should go: the save fails
+        QDir().mkpath(SuspensionManager::SessionStateFilePath());
+        zupo::test::Await(_app->OnSuspending());
+        QCOMPARE(_checker->Stops, 1);
+        QVERIFY(!ApplicationSettings::Current().AutoPlayZupos());
+        QDir(SuspensionManager::SessionStateFilePath()).removeRecursively();
+    }
+
+    void restoreAfterTermination_data()
+    {
+        QTest::addColumn<bool>("sameVersion");
+        QTest::addColumn<bool>("withTarget");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("same version") << true << false << true;
+        QTest::newRow("other version") << false << false << false;
+        QTest::newRow("with a target") << true << true << false;
+    }
+    void restoreAfterTermination()
+    {
+        QFETCH(bool, sameVersion);
+        QFETCH(bool, withTarget);
+        QFETCH(bool, restored);
+        SignIn(true);
+        zupo::test::Await(_app->OnLaunched(Launch()));
+        WaitForFirstPage();
+        ViewContext::Main()->RootFrame()->Navigate(QString::fromLatin1(PageTypes::DebugTestingPage));
+        zupo::test::Await(_app->OnSuspending());
+        QVERIFY(QFile::exists(SuspensionManager::SessionStateFilePath()));
+        auto &settings = ApplicationSettings::Current();
+        QCOMPARE(settings.MigrationVersion(), settings.ClientVersion()); // written by the splash page
+        if (!sameVersion) settings.SetMigrationVersion(QStringLiteral("0.0.0.1"));
+
+        // a new process: fresh views and session store
+        _app.reset();
+        ViewContext::ResetForTest();
+        SuspensionManager::ResetForTest();
+        _app = std::make_unique<App>();
+        zupo::test::Await(_app->OnLaunched(Launch(withTarget ? QStringLiteral("zupo://home") : QString(),
+                                                  ApplicationExecutionState::Terminated)));
+        if (restored) {
+            QCOMPARE(Shown(), QString::fromLatin1(PageTypes::DebugTestingPage));
+            QCOMPARE(ViewContext::Main()->RootFrame()->BackStackDepth(), 1);
+        } else {
+            // through the splash page to the home timeline, nothing of the saved history
+            WaitForFirstPage();
+            QCOMPARE(Shown(), QString::fromLatin1(PageTypes::HomeTimelinePage));
+            QCOMPARE(ViewContext::Main()->RootFrame()->BackStackDepth(), 0);
+            QCOMPARE(settings.MigrationVersion(), settings.ClientVersion());
+        }
+    }
+
+    void crashDescription()
+    {
+        QString d = App::CrashDescription(QStringLiteral("std::runtime_error"), QString(), QStringLiteral("at f()"));
+        QVERIFY(!d.contains(QStringLiteral("Page:")));
+        QRegularExpression tail(QStringLiteral("\\nProblemHash:[0-9a-f]{40}$"));
+        QVERIFY(tail.match(d).hasMatch());
+        QVERIFY(d.startsWith(QStringLiteral("std::runtime_error\n\nat f()")));
+        const QString text = d.left(d.indexOf(QStringLiteral("\nProblemHash:")));
+        QCOMPARE(d.mid(d.indexOf(QStringLiteral("\nProblemHash:")) + 13), App::GetHash(QStringLiteral("SHA1"), text));
+
+        zupo::test::Await(_app->OnLaunched(Launch()));
+        WaitForFirstPage();
+        d = App::CrashDescription(QStringLiteral("E"), QStringLiteral("  boom  "), QStringLiteral("s"));
+        QVERIFY(d.startsWith(QStringLiteral("E\nboom\ns\n\nPage: Zupo.Views.HomeTimelinePage\nProblemHash:")));
+        const QString path = App::WriteCrashReport(QStringLiteral("E"), QStringLiteral("boom"), QStringLiteral("s"));
+        QVERIFY(path.contains(QStringLiteral("/crashReports/")));
+        QVERIFY(QFile::exists(path));
+    }
+};
+
+ZUPO_TEST_MAIN(TestAppLaunch)
+#include "test_app_launch.moc"
