@@ -227,6 +227,7 @@ QCoro::Task<> App::ShowEndOfServiceNotice()
     dialog.AddCommand(QStringLiteral("close"), 0);
     dialog.AddCommand(QStringLiteral("more info"), 1);
     dialog.SetCancelCommandIndex(0);
+    qCInfo(lcApp) << "end-of-service notice";
     const std::optional<int> chosen = co_await dialog.ShowAsync(ViewContext::Main()->Dialogs());
     if (chosen == 1) Launch(help);
 }
@@ -298,7 +299,9 @@ QCoro::Task<> App::SetRootFrame(platform::appmodel::ApplicationExecutionState pr
         CustomTitleBarControl::Show(ctx);
         SetAnimations();
     }
+    if (restored) qCInfo(lcApp) << "session restored:" << root->Content()->TypeName();
     if (!(restored || (root->Content() && !g_launchParams))) {
+        qCInfo(lcApp) << "first page chosen";
         if (g_launchParams && (HasSession() || g_launchParams->IsAvailableLoggedOut())) {
             if (!root->Content())
                 NavigationExtensions::NavigateWithObject(root, QString::fromLatin1(PageTypes::SplashPage),

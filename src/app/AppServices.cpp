@@ -36,21 +36,17 @@ zupo::SkrivoService &App::SkrivoService()
 {
     QMutexLocker l(&g_servicesLock);
     if (!g_skrivo) {
-        // Until the web client has the client-event endpoint, batches stay
-        // queued (reported as not sent, so nothing is dropped).
-        g_skrivo = new zupo::SkrivoService(
-            [](const SkrivoLog &) -> QCoro::Task<zupo::SkrivoService::SendOutcome> {
-                co_return zupo::SkrivoService::SendOutcome{true, std::nullopt};
-            },
-            zupo::SkrivoService::DefaultPeriod, qApp);
+        l.unlock();
+        WebDataProvider *api = &Api();
+        l.relock();
+        if (!g_skrivo) g_skrivo = new zupo::SkrivoService(api, zupo::SkrivoService::DefaultPeriod, qApp);
     }
     return *g_skrivo;
 }
 
 QCoro::Task<std::shared_ptr<ZupoUserModel>> App::FetchUser(QString userId)
 {
-    auto result = co_await Api().Get<BaseZupoResponseModel<ZupoUserModel>>(
-        QStringLiteral("/users/profiles/") + WebDataProvider::PathSegment(userId), std::nullopt, WebPlatform::Zupo);
+    auto result = co_await Api().GetUser(userId);
     if (result.HasError() || !result.Model || !result.Model->Data) co_return std::shared_ptr<ZupoUserModel>();
     ZupoUserModel *user = result.Model->Data;
     user->setParent(nullptr);

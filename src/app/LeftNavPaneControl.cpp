@@ -193,21 +193,20 @@ void LeftNavPaneControl::PinPointerExited()
     SetPinToggleState(ZupoToggleButtonStates::PointerExited(ZupoToggleButtonState(PinToggleState())));
 }
 
-void LeftNavPaneControl::Handle(const LoggedIn &)
+void LeftNavPaneControl::Handle(const LoggedIn &) { RunDetached(OnLoggedIn(), "signed-in pane update"); }
+
+QCoro::Task<> LeftNavPaneControl::OnLoggedIn()
 {
     QPointer<LeftNavPaneControl> self(this);
-    RunDetached(
-        [](QPointer<LeftNavPaneControl> self) -> QCoro::Task<> {
-            co_await DispatcherEx::BeginInvoke([self] {
-                if (!self) return;
-                self->SetIsAuthenticated(true);
-                self->SetUser(ApplicationSettings::Current().User());
-            });
-            if (!self) co_return;
-            if (auto *checker = App::NotificationCheckerInstance()) co_await checker->Start();
-            if (auto *tiles = App::TileHelperInstance()) co_await tiles->ResetMainTile(true);
-        }(self),
-        "signed-in pane update");
+    co_await DispatcherEx::BeginInvoke([self] {
+        if (!self) return;
+        self->SetIsAuthenticated(true);
+        self->SetUser(ApplicationSettings::Current().User());
+    });
+    if (!self) co_return;
+    if (auto *checker = App::NotificationCheckerInstance()) co_await checker->Start();
+    if (!self) co_return;
+    if (auto *tiles = App::TileHelperInstance()) co_await tiles->ResetMainTile(true);
 }
 
 void LeftNavPaneControl::Handle(const SigningOut &)

@@ -117,6 +117,7 @@ signals:
     void UserChanged();
 
 private:
+    QCoro::Task<> OnLoggedIn();
     platform::ui::Frame *Root() const;
     void NavigateRoot(const char *pageType);
     std::shared_ptr<EventAggregator> Bus() const;

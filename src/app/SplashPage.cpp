@@ -97,6 +97,7 @@ QCoro::Task<> SplashPage::Run()
     if (settings.MigrationVersion() != settings.ClientVersion()) settings.SetMigrationVersion(settings.ClientVersion());
     App::SetClearBackStack(true);
     if (LaunchParameters *target = Param()) {
+        qCInfo(lcSplash) << "opening" << target->Type();
         target->Navigate();
     } else {
         App::SetClearBackStack(false);

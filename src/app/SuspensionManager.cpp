@@ -270,7 +270,12 @@ void SuspensionManager::SaveFrameNavigationState(platform::ui::Frame *frame)
                                             platform::ui::NavigationMode::New, page};
         page->NavigationHelper()->SavePageState(e);
     }
-    SessionStateForFrame(frame)->insert(QStringLiteral("Navigation"), frame->GetNavigationState());
+    StateDictionaryPtr state = SessionStateForFrame(frame);
+    state->insert(QStringLiteral("Navigation"), frame->GetNavigationState());
+    // A failed restore replaced the session dictionary; the frame's own
+    // dictionary goes back under its key so its history is not lost.
+    const QString key = FrameKey(frame);
+    if (!key.isNull()) g_sessionState.insert(key, QVariant::fromValue(state));
 }
 
 void SuspensionManager::RestoreFrameNavigationState(platform::ui::Frame *frame)

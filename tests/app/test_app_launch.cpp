@@ -75,7 +75,6 @@ QString Shown()
 class TestAppLaunch : public QObject
 {
     Q_OBJECT
-    platform::security::MemoryVault _vault;
     std::unique_ptr<App> _app;
     std::shared_ptr<zupo::test::FakeNotificationChecker> _checker;
     std::shared_ptr<zupo::test::FakeTileHelper> _tiles;
@@ -96,7 +95,8 @@ class TestAppLaunch : public QObject
 private slots:
     void initTestCase()
     {
-        platform::security::SetVault(&_vault);
+        // The settings store outlives the test object; so must its vault.
+        platform::security::SetVault(new platform::security::MemoryVault);
         DispatcherEx::SetMainView(this);
         ShellPages::Register();
         // nothing leaves the machine: the API host is a port nobody listens on

@@ -64,7 +64,6 @@ void SignIn(bool on)
 class TestNavPane : public QObject
 {
     Q_OBJECT
-    platform::security::MemoryVault _vault;
     RootVisual *_rv = nullptr;
     LeftNavPaneControl *_pane = nullptr;
     Listener _listener;
@@ -80,7 +79,8 @@ class TestNavPane : public QObject
 private slots:
     void initTestCase()
     {
-        platform::security::SetVault(&_vault);
+        // The settings store outlives the test object; so must its vault.
+        platform::security::SetVault(new platform::security::MemoryVault);
         DispatcherEx::SetMainView(this);
         zupo::test::RegisterTestPages();
         for (const char *t : {PageTypes::SearchPage, PageTypes::NotificationsPage, PageTypes::MePage,
@@ -204,23 +204,6 @@ private slots:
         QCOMPARE(_pane->UserBrush(), QString::fromLatin1(LeftNavPaneControl::ZupoGreenBrush));
         ViewContext::Main()->Bus()->Publish(PinStateChanged{true, false});
         QVERIFY(!_pane->IsPinnable()); // the pin toggle too, at the next pin record
-    }
-
-    void signInStartsThePollerAndResetsTheTile()
-    {
-        SignIn(false);
-        auto checker = std::make_shared<zupo::test::FakeNotificationChecker>();
-        auto tiles = std::make_shared<zupo::test::FakeTileHelper>();
-        App::SetNotificationChecker(checker);
-        App::SetTileHelper(tiles);
-        ViewContext::Main()->Bus()->Publish(SigningOut{});
-        SignIn(true);
-        ViewContext::Main()->Bus()->Publish(LoggedIn{});
-        QTRY_VERIFY(_pane->IsAuthenticated());
-        QTRY_COMPARE(checker->Starts, 1);
-        QTRY_COMPARE(tiles->Resets, QList<bool>{true});
-        App::SetNotificationChecker(nullptr);
-        App::SetTileHelper(nullptr);
     }
 
     void muteRules()

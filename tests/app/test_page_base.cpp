@@ -11,6 +11,7 @@
 #include "app/SuspensionManager.h"
 #include "app/ViewContext.h"
 #include "platform/ui/Frame.h"
+#include "support/Await.h"
 #include "support/TempAppData.h"
 #include "support/TestPages.h"
 
@@ -183,6 +184,19 @@ private slots:
         _frame->Navigate("Test.B");
         QVERIFY(_frame->CachedPages().contains(a));
         QVERIFY(!NavigationExtensions::IsActivePage(a));
+    }
+
+    void failedRestoreDoesNotLoseTheFrameOnTheNextSave()
+    {
+        SuspensionManager::RegisterFrame(_frame, QStringLiteral("AppFrame"));
+        QFile::remove(SuspensionManager::SessionStateFilePath());
+        QVERIFY_THROWS_EXCEPTION(SuspensionManagerException, zupo::test::Await(SuspensionManager::RestoreAsync()));
+        _frame->Navigate("Test.A");
+        zupo::test::Await(SuspensionManager::SaveAsync());
+        QFile f(SuspensionManager::SessionStateFilePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("\"AppFrame\":{\"$type\""));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, SuspensionManager::RegisterFrame(_frame, QStringLiteral("Again")));
     }
 
     void typedStateReads()
