@@ -1,7 +1,7 @@
 #include "app/AppHost.h"
 
 #include "app/App.h"
-#include "app/AppWebSettings.h"
+#include "app/ApplicationWebSettings.h"
 #include "app/Async.h"
 #include "app/DispatcherEx.h"
 #include "app/RootVisual.h"
@@ -60,7 +60,7 @@ int AppHost::Run(int argc, char *argv[])
     // The feed's pages first: the shell's stand-in home page only fills a gap.
     InitializeFeed();
     ShellPages::Register();
-    WebSettings::Set(std::make_shared<AppWebSettings>());
+    WebSettings::Set(std::make_shared<ApplicationWebSettings>());
     App app;
     DispatcherEx::SetMainView(&app);
 

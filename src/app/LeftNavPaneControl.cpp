@@ -184,13 +184,14 @@ QCoro::Task<> LeftNavPaneControl::TogglePinAsync()
 
 void LeftNavPaneControl::PinPointerEntered()
 {
-    SetPinToggleState(ZupoToggleButtonStates::PointerEntered(ZupoToggleButtonState(PinToggleState()),
-                                                             PinHasHoverVisual()));
+    // Only an Off toggle with a hover visual takes the hover look.
+    if (PinHasHoverVisual() && PinToggleState() == ZupoToggleButtonStates::Off)
+        SetPinToggleState(ZupoToggleButtonStates::Hover);
 }
 
 void LeftNavPaneControl::PinPointerExited()
 {
-    SetPinToggleState(ZupoToggleButtonStates::PointerExited(ZupoToggleButtonState(PinToggleState())));
+    if (PinToggleState() == ZupoToggleButtonStates::Hover) SetPinToggleState(ZupoToggleButtonStates::Off);
 }
 
 void LeftNavPaneControl::Handle(const LoggedIn &) { RunDetached(OnLoggedIn(), "signed-in pane update"); }

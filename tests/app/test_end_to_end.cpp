@@ -168,12 +168,20 @@ private slots:
 
     void protocolActivationSendsNothingAndShowsNoNotice()
     {
+        // Signed in where a vault exists, so that a user read would be due.
+        if (VaultWorks()) {
+            auto token = std::make_shared<ZupoAuthToken>();
+            token->SetUserId(QStringLiteral("906345798374506496"));
+            token->SetKey(QStringLiteral("e2e-session"));
+            ApplicationSettings::Current().SetZupoSession(token);
+        }
         AppRun app({QStringLiteral("zupo://home")});
         QVERIFY(app.Started());
         QVERIFY2(app.WaitFor(QStringLiteral("first page chosen")), qPrintable(app.Output()));
         QTest::qWait(1000);
         QCOMPARE(app.When(QStringLiteral("end-of-service notice")), -1);
-        QVERIFY(_server.Requests().isEmpty());
+        // The page shown loads its own content; the activation itself reads no user.
+        QCOMPARE(Requests("/users/profiles/"), 0);
         QVERIFY(app.Terminate());
     }
 
