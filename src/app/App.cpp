@@ -433,6 +433,8 @@ QCoro::Task<> App::SignOut()
     step("last check", [&] { settings.SetLastNotificationsCheck(0); });
     step("last toast", [&] { settings.SetValue(QStringLiteral("LastNotificationToastId"), QVariant()); });
     step("consistency", [] { DataConsistency().Clear(); });
+    // the address book matches are the signed-in user's and must not outlive the session
+    step("contacts", [] { ApplicationSettings::ClearContactCache(); });
     co_await QCoro::sleepFor(std::chrono::milliseconds(g_signOutTileDelayMs));
     try {
         if (auto *tiles = TileHelperInstance()) co_await tiles->ResetMainTile(false);

@@ -18,6 +18,7 @@
 #include "app/SuspensionManager.h"
 #include "app/ViewContext.h"
 #include "models/ZupoAuthToken.h"
+#include "models/ZupoUserModel.h"
 #include "platform/background/BackgroundTaskRegistry.h"
 #include "platform/security/CredentialVault.h"
 #include "platform/ui/Dialogs.h"
@@ -262,6 +263,9 @@ private slots:
         WaitForFirstPage();
         ViewContext::Main()->RootFrame()->Navigate(QString::fromLatin1(PageTypes::DebugTestingPage));
         ApplicationSettings::Current().SetLastNotificationsCheck(123456);
+        RecordList<ZupoUserModel> contacts;
+        contacts.append(std::make_shared<ZupoUserModel>());
+        zupo::test::Await(ApplicationSettings::SaveContactCacheList(contacts));
         auto first = App::SignOut();
         QVERIFY(App::IsSigningOut());
         zupo::test::Await(App::SignOut()); // a second request returns at once
@@ -278,6 +282,13 @@ private slots:
         QFile searches(FolderHelper::GetSettingsExtFolder() + QStringLiteral("/RecentSearches"));
         QVERIFY(searches.open(QIODevice::ReadOnly));
         QCOMPARE(searches.readAll().trimmed(), QByteArray("[]"));
+        bool contactsGone = false;
+        try {
+            zupo::test::Await(ApplicationSettings::GetContactCacheList());
+        } catch (const std::exception &) {
+            contactsGone = true; // nothing saved any more
+        }
+        QVERIFY(contactsGone);
     }
 
     void aFailingSignOutStepDoesNotBlockTheNext()
