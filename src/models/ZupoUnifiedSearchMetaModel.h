@@ -14,7 +14,8 @@ namespace zupo {
 
 // One section of the search, one record per element type (records are not
 // templates in the meta-object system); ZupoUnifiedSearchResult<T> names them.
-class ZupoUnifiedSearchUserResult : public NotifyObject
+// The paging members are shared; each section adds its typed Records last.
+class ZupoUnifiedSearchSectionBase : public NotifyObject
 {
     Q_OBJECT
     ZUPO_PROPERTY(int, Count)
@@ -22,35 +23,32 @@ class ZupoUnifiedSearchUserResult : public NotifyObject
     ZUPO_PROPERTY(QString, Anchor)
     ZUPO_PROPERTY(std::optional<int>, PreviousPage)
     ZUPO_PROPERTY(int, Size)
+public:
+    explicit ZupoUnifiedSearchSectionBase(QObject *parent = nullptr) : NotifyObject(parent) {}
+};
+
+class ZupoUnifiedSearchUserResult : public ZupoUnifiedSearchSectionBase
+{
+    Q_OBJECT
     ZUPO_PROPERTY(QList<zupo::ZupoUserModel *>, Records)
 public:
-    Q_INVOKABLE explicit ZupoUnifiedSearchUserResult(QObject *parent = nullptr) : NotifyObject(parent) {}
+    Q_INVOKABLE explicit ZupoUnifiedSearchUserResult(QObject *parent = nullptr) : ZupoUnifiedSearchSectionBase(parent) {}
 };
 
-class ZupoUnifiedSearchTagResult : public NotifyObject
+class ZupoUnifiedSearchTagResult : public ZupoUnifiedSearchSectionBase
 {
     Q_OBJECT
-    ZUPO_PROPERTY(int, Count)
-    ZUPO_PROPERTY(std::optional<int>, NextPage)
-    ZUPO_PROPERTY(QString, Anchor)
-    ZUPO_PROPERTY(std::optional<int>, PreviousPage)
-    ZUPO_PROPERTY(int, Size)
     ZUPO_PROPERTY(QList<zupo::ZupoTagModel *>, Records)
 public:
-    Q_INVOKABLE explicit ZupoUnifiedSearchTagResult(QObject *parent = nullptr) : NotifyObject(parent) {}
+    Q_INVOKABLE explicit ZupoUnifiedSearchTagResult(QObject *parent = nullptr) : ZupoUnifiedSearchSectionBase(parent) {}
 };
 
-class ZupoUnifiedSearchPostResult : public NotifyObject
+class ZupoUnifiedSearchPostResult : public ZupoUnifiedSearchSectionBase
 {
     Q_OBJECT
-    ZUPO_PROPERTY(int, Count)
-    ZUPO_PROPERTY(std::optional<int>, NextPage)
-    ZUPO_PROPERTY(QString, Anchor)
-    ZUPO_PROPERTY(std::optional<int>, PreviousPage)
-    ZUPO_PROPERTY(int, Size)
     ZUPO_PROPERTY(QList<zupo::ZupoModel *>, Records)
 public:
-    Q_INVOKABLE explicit ZupoUnifiedSearchPostResult(QObject *parent = nullptr) : NotifyObject(parent) {}
+    Q_INVOKABLE explicit ZupoUnifiedSearchPostResult(QObject *parent = nullptr) : ZupoUnifiedSearchSectionBase(parent) {}
 };
 
 namespace detail {

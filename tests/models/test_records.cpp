@@ -133,6 +133,7 @@ private slots:
         const ZupoUnifiedSearchResultMetaModel *section = search->Data->Results().first();
         QCOMPARE(search->Data->Suggestions().first()->Query(), QStringLiteral("cats"));
         QCOMPARE(section->DisplayCount(), std::optional<int>(3));
+        QCOMPARE(section->Users()->Count(), 1);
         QCOMPARE(section->Users()->Records().first()->UserId(), QStringLiteral("5"));
         QCOMPARE(section->Tags()->Records().first()->FormattedTag(), QStringLiteral("#cat"));
         QCOMPARE(section->Posts()->Records().first()->PostId(), QStringLiteral("9"));
