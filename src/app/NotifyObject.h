@@ -67,10 +67,9 @@ public:                                                                         
                                                                                          \
 private:
 
-// An observable read-write property: getter Name(), setter SetName(v),
-// signal NameChanged(), field _Name.
-#define ZUPO_PROPERTY(T, Name)                                                           \
-    Q_PROPERTY(T Name READ Name WRITE Set##Name NOTIFY Name##Changed)                    \
+// Getter Name(), setter SetName(v) that notifies on change, signal
+// NameChanged(); shared by the property macros below.
+#define ZUPO_PROPERTY_ACCESSORS(T, Name)                                                 \
 public:                                                                                  \
     const std::type_identity_t<T> &Name() const { return _##Name; }                      \
     void Set##Name(const std::type_identity_t<T> &v)                                     \
@@ -79,21 +78,19 @@ public:                                                                         
     }                                                                                    \
     Q_SIGNAL void Name##Changed();                                                       \
                                                                                          \
-private:                                                                                 \
+private:
+
+// An observable read-write property: getter Name(), setter SetName(v),
+// signal NameChanged(), field _Name.
+#define ZUPO_PROPERTY(T, Name)                                                           \
+    Q_PROPERTY(T Name READ Name WRITE Set##Name NOTIFY Name##Changed)                    \
+    ZUPO_PROPERTY_ACCESSORS(T, Name)                                                     \
     T _##Name{};
 
 // The same with an initial value.
 #define ZUPO_PROPERTY_INIT(T, Name, Init)                                                \
     Q_PROPERTY(T Name READ Name WRITE Set##Name NOTIFY Name##Changed)                    \
-public:                                                                                  \
-    const std::type_identity_t<T> &Name() const { return _##Name; }                      \
-    void Set##Name(const std::type_identity_t<T> &v)                                     \
-    {                                                                                    \
-        SetProperty(_##Name, v, &std::remove_pointer_t<decltype(this)>::Name##Changed, #Name); \
-    }                                                                                    \
-    Q_SIGNAL void Name##Changed();                                                       \
-                                                                                         \
-private:                                                                                 \
+    ZUPO_PROPERTY_ACCESSORS(T, Name)                                                     \
     T _##Name{Init};
 
 // Base of every model and view model.

@@ -7,13 +7,5 @@
 
 #define ZUPO_UNSERIALIZED_PROPERTY(T, Name)                                              \
     Q_PROPERTY(T Name READ Name NOTIFY Name##Changed)                                    \
-public:                                                                                  \
-    const std::type_identity_t<T> &Name() const { return _##Name; }                      \
-    void Set##Name(const std::type_identity_t<T> &v)                                     \
-    {                                                                                    \
-        SetProperty(_##Name, v, &std::remove_pointer_t<decltype(this)>::Name##Changed, #Name); \
-    }                                                                                    \
-    Q_SIGNAL void Name##Changed();                                                       \
-                                                                                         \
-private:                                                                                 \
+    ZUPO_PROPERTY_ACCESSORS(T, Name)                                                     \
     T _##Name{};
