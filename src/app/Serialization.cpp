@@ -516,75 +516,320 @@ QString NumberText(const V &v)
     return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
 }
 
+std::unique_ptr<QObject> Construct(const QMetaObject *mo)
+{
+    const ClassTable &table = TableFor(mo);
+    if (table.constructor < 0) throw JsonError(QStringLiteral("%1 has no invokable constructor").arg(ClassName(mo)));
+    QObject *made = nullptr;
+    QObject *parent = nullptr;
+    void *args[] = {&made, &parent};
+    mo->static_metacall(QMetaObject::CreateInstance, table.constructor, args);
+    if (!made) throw JsonError(QStringLiteral("could not construct %1").arg(ClassName(mo)));
+    return std::unique_ptr<QObject>(made);
+}
+
+// The member a JSON name stands for, or -1; exact tells whether the case matched too.
+int FindMember(const ClassTable &table, const QString &key, bool &exact)
+{
+    int index = -1;
+    if (table.folded.HasCollisions()) index = table.exact.value(key, -1);
+    if (index < 0) index = table.folded.Find(key);
+    exact = index >= 0 && table.wireNames[size_t(index)] == key;
+    return index;
+}
+
+void WriteMember(QObject *owner, const Prop &p, QVariant &value)
+{
+    // values built with the member's exact type skip QMetaProperty::write's
+    // conversions and go straight to the setter
+    if (value.metaType() != p.type) {
+        p.meta.write(owner, value);
+        return;
+    }
+    int status = -1;
+    int flags = 0;
+    void *argv[] = {value.data(), &value, &status, &flags};
+    QMetaObject::metacall(owner, QMetaObject::WriteProperty, p.absoluteIndex, argv);
+}
+
+// The members of one record as both readers find them. Staged, nothing is
+// written to the target unless every member converts (the caller's object);
+// a fresh object that is dropped on failure is written member by member.
+// Objects made on the way belong to the target once committed.
+class MemberSink
+{
+public:
+    MemberSink(void *target, const QMetaObject *mo, bool gadget, bool staged)
+        : table(TableFor(mo)), _target(target), _gadget(gadget), _direct(!staged && !gadget),
+          _seen(qsizetype(table.props.size()), 0)
+    {
+    }
+
+    const ClassTable &table;
+    std::vector<std::unique_ptr<QObject>> made;
+
+    // Whether a member found at index is to be read: the exact name wins
+    // over a match without regard to case, whatever the order of the members.
+    bool Wants(int index, bool exact) const { return index >= 0 && (_seen[index] != 2 || exact); }
+
+    void Put(int index, bool exact, QVariant value)
+    {
+        const Prop &p = table.props[size_t(index)];
+        if (_direct) {
+            WriteMember(static_cast<QObject *>(_target), p, value);
+        } else if (_seen[index]) {
+            for (Pending &pv : _pending)
+                if (pv.prop == &p) pv.value = std::move(value);
+        } else {
+            _pending.append(Pending{&p, std::move(value)});
+        }
+        _seen[index] = exact ? 2 : 1;
+    }
+
+    void Commit()
+    {
+        if (!_gadget) {
+            QObject *owner = static_cast<QObject *>(_target);
+            for (auto &o : made) o.release()->setParent(owner);
+            for (Pending &pv : _pending) WriteMember(owner, *pv.prop, pv.value);
+        } else {
+            // gadgets hold values; objects inside them stay unowned as with any gadget
+            for (auto &o : made) o.release();
+            for (const Pending &pv : _pending) pv.prop->meta.writeOnGadget(_target, pv.value);
+        }
+    }
+
+private:
+    struct Pending
+    {
+        const Prop *prop;
+        QVariant value;
+    };
+    void *_target;
+    bool _gadget;
+    bool _direct;
+    QVarLengthArray<Pending, 32> _pending;
+    // per member: 0 not seen, 1 matched without regard to case, 2 matched exactly
+    QVarLengthArray<quint8, 64> _seen;
+};
+
+// One member value converted to its property's type. Src is where the value
+// comes from: a parsed QJsonValue or a position in JSON text. It gives the
+// scalar view (Value(), with QJsonValue's accessors), containers read in place
+// (NewObject, IntoGadget, ForEach) and, for members that keep JSON as it is, Json().
+template <typename Src>
+QVariant ConvertValue(const Prop &p, Src &src, std::vector<std::unique_ptr<QObject>> &made)
+{
+    const auto &v = src.Value();
+    const bool null = v.isNull();
+    switch (p.kind) {
+    case Kind::String:
+    case Kind::OptString: {
+        QString s;
+        if (v.isString()) s = v.toString();
+        else if (v.isDouble()) s = NumberText(v);
+        else if (!null) Fail(p, "a string", v);
+        if (p.kind == Kind::String) return QVariant(s);
+        return QVariant::fromValue(null ? std::optional<QString>() : std::optional<QString>(s));
+    }
+    case Kind::Bool:
+    case Kind::OptBool: {
+        bool b = false;
+        if (v.isBool()) {
+            b = v.toBool();
+        } else if (v.isDouble()) {
+            const auto i = Integer(v);
+            if (!i || (*i != 0 && *i != 1)) Fail(p, "true, false, 0 or 1", v);
+            b = *i == 1;
+        } else if (!(null && p.kind == Kind::OptBool)) {
+            Fail(p, "a Boolean", v);
+        }
+        if (p.kind == Kind::Bool) return QVariant(b);
+        return QVariant::fromValue(null ? std::optional<bool>() : std::optional<bool>(b));
+    }
+    case Kind::Int:
+    case Kind::OptInt:
+    case Kind::Int64:
+    case Kind::OptInt64: {
+        const bool optional = p.kind == Kind::OptInt || p.kind == Kind::OptInt64;
+        const bool wide = p.kind == Kind::Int64 || p.kind == Kind::OptInt64;
+        qint64 i = 0;
+        if (v.isDouble()) {
+            auto n = Integer(v);
+            // 64-bit counts (loop counts) may come with a fraction: keep the whole part
+            if (!n && wide && std::isfinite(v.toDouble()) && std::abs(v.toDouble()) < 9.2e18)
+                n = qint64(std::trunc(v.toDouble()));
+            if (!n || (!wide && (*n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())))
+                Fail(p, wide ? "a 64-bit integer" : "a 32-bit integer", v);
+            i = *n;
+        } else if (!(null && optional)) {
+            Fail(p, "an integer", v);
+        }
+        switch (p.kind) {
+        case Kind::Int: return QVariant(int(i));
+        case Kind::Int64: return QVariant(i);
+        case Kind::OptInt: return QVariant::fromValue(null ? std::optional<int>() : std::optional<int>(int(i)));
+        default: return QVariant::fromValue(null ? std::optional<qint64>() : std::optional<qint64>(i));
+        }
+    }
+    case Kind::Double:
+    case Kind::OptDouble: {
+        if (v.isDouble()) {
+            if (p.kind == Kind::Double) return QVariant(v.toDouble());
+            return QVariant::fromValue(std::optional<double>(v.toDouble()));
+        }
+        if (null && p.kind == Kind::OptDouble) return QVariant::fromValue(std::optional<double>());
+        Fail(p, "a number", v);
+    }
+    case Kind::QtDateTime:
+    case Kind::TickDateTime:
+    case Kind::OptTickDateTime: {
+        std::optional<DateTime> dt;
+        if (v.isString()) {
+            dt = DateTime::Parse(v.toString());
+            if (!dt) Fail(p, "a date-time text", v);
+        } else if (!(null && p.kind != Kind::TickDateTime)) {
+            Fail(p, "a date-time text", v);
+        }
+        if (p.kind == Kind::QtDateTime) return QVariant(dt ? dt->ToQDateTime() : QDateTime());
+        if (p.kind == Kind::TickDateTime) return QVariant::fromValue(*dt);
+        return QVariant::fromValue(dt);
+    }
+    case Kind::Url:
+        if (v.isString()) return QVariant(QUrl(v.toString()));
+        if (null) return QVariant(QUrl());
+        Fail(p, "a string", v);
+    case Kind::StringList: {
+        QStringList list;
+        if (null) return QVariant(list);
+        src.ForEach(p, nullptr, [&](Src &item) {
+            const auto &e = item.Value();
+            if (e.isString()) list.append(e.toString());
+            else if (e.isDouble()) list.append(NumberText(e));
+            else if (e.isNull()) list.append(QString());
+            else Fail(p, "a list of strings", e);
+        });
+        return QVariant(list);
+    }
+    case Kind::IntList:
+    case Kind::OptIntList: {
+        if (null) {
+            if (p.kind == Kind::IntList) return QVariant::fromValue(QList<int>());
+            return QVariant::fromValue(std::optional<QList<int>>());
+        }
+        QList<int> list;
+        src.ForEach(p, nullptr, [&](Src &item) {
+            const auto &e = item.Value();
+            const auto n = e.isDouble() ? Integer(e) : std::nullopt;
+            if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+                Fail(p, "a list of 32-bit integers", e);
+            list.append(int(*n));
+        });
+        if (p.kind == Kind::IntList) return QVariant::fromValue(list);
+        return QVariant::fromValue(std::optional<QList<int>>(list));
+    }
+    case Kind::Enum: {
+        const QMetaEnum e = p.meta.enumerator();
+        int value = 0;
+        if (v.isDouble()) {
+            const auto n = Integer(v);
+            if (!n) Fail(p, "an enumeration value", v);
+            value = int(*n);
+        } else if (v.isString()) {
+            bool ok = false;
+            value = e.keyToValue(v.toString().toLatin1().constData(), &ok);
+            if (!ok) {
+                // key text without regard to case
+                const QString wanted = v.toString();
+                for (int k = 0; k < e.keyCount() && !ok; ++k)
+                    if (wanted.compare(QLatin1String(e.key(k)), Qt::CaseInsensitive) == 0) {
+                        value = e.value(k);
+                        ok = true;
+                    }
+            }
+            if (!ok) Fail(p, "an enumeration key", v);
+        } else {
+            Fail(p, "an enumeration value", v);
+        }
+        QVariant out(p.type);
+        // enumerations are stored as their underlying integer
+        switch (p.type.sizeOf()) {
+        case 1: *static_cast<qint8 *>(out.data()) = qint8(value); break;
+        case 2: *static_cast<qint16 *>(out.data()) = qint16(value); break;
+        case 8: *static_cast<qint64 *>(out.data()) = value; break;
+        default: *static_cast<qint32 *>(out.data()) = value; break;
+        }
+        return out;
+    }
+    case Kind::Object: {
+        QObject *child = nullptr;
+        if (v.isObject()) {
+            made.push_back(src.NewObject(p.childType));
+            child = made.back().get();
+        } else if (!null) {
+            Fail(p, "an object", v);
+        }
+        return QVariant(p.type, &child);
+    }
+    case Kind::Gadget: {
+        if (!v.isObject()) Fail(p, "an object", v);
+        QVariant out(p.type);
+        src.IntoGadget(out.data(), p.childType);
+        return out;
+    }
+    case Kind::List: {
+        const JsonListHandler &h = *p.list;
+        QVariant out(h.ListType);
+        if (null) return out;
+        src.ForEach(p, h.ElementIsGadget ? nullptr : h.ElementMetaObject, [&](Src &item) {
+            const auto &e = item.Value();
+            if (h.ElementIsGadget) {
+                if (!e.isObject()) Fail(p, "a list of objects", e);
+                QVariant element(h.ElementType);
+                item.IntoGadget(element.data(), h.ElementMetaObject);
+                h.Append(out.data(), element.constData());
+            } else if (e.isObject()) {
+                made.push_back(item.NewObject(h.ElementMetaObject));
+                h.Append(out.data(), made.back().get());
+            } else if (e.isNull()) {
+                h.Append(out.data(), nullptr);
+            } else {
+                Fail(p, "a list of objects", e);
+            }
+        });
+        return out;
+    }
+    case Kind::VariantMap: {
+        if (null) return QVariant(QVariantMap());
+        if (!v.isObject()) Fail(p, "an object", v);
+        QVariantMap map = src.Json().toObject().toVariantMap();
+        if (src.TypeNames()) map.remove(QStringLiteral("$type"));
+        return QVariant(map);
+    }
+    case Kind::Variant: return QVariant::fromValue(src.Json().toVariant());
+    case Kind::JsonObject:
+        if (null) return QVariant(QJsonObject());
+        if (!v.isObject()) Fail(p, "an object", v);
+        return QVariant(src.Json().toObject());
+    case Kind::JsonArray:
+        if (null) return QVariant(QJsonArray());
+        if (!v.isArray()) Fail(p, "an array", v);
+        return QVariant(src.Json().toArray());
+    case Kind::JsonValue: return QVariant(src.Json());
+    }
+    return QVariant();
+}
+
+// Reads records from a parsed QJsonObject; with typeNames, "$type" members
+// choose the record type (from the type table only).
 class Reader
 {
 public:
     explicit Reader(bool typeNames) : _typeNames(typeNames) {}
 
-    // Reads json into target. Nothing is written to target unless every
-    // member converts; objects made on the way belong to target afterwards.
-    static void WriteMember(QObject *owner, const Prop &p, QVariant &value)
-    {
-        // values built with the member's exact type skip QMetaProperty::write's
-        // conversions and go straight to the setter
-        if (value.metaType() != p.type) {
-            p.meta.write(owner, value);
-            return;
-        }
-        int status = -1;
-        int flags = 0;
-        void *argv[] = {value.data(), &value, &status, &flags};
-        QMetaObject::metacall(owner, QMetaObject::WriteProperty, p.absoluteIndex, argv);
-    }
+    bool TypeNames() const { return _typeNames; }
 
-    // Reads json into target. With staged, nothing is written to target
-    // unless every member converts (the caller's object); a fresh object that
-    // is dropped on failure is written member by member. Objects made on the
-    // way belong to target afterwards.
-    void Into(void *target, const QMetaObject *mo, bool gadget, const QJsonObject &json, bool staged = true)
-    {
-        const ClassTable &table = TableFor(mo);
-        struct Pending
-        {
-            const Prop *prop;
-            QVariant value;
-        };
-        QVarLengthArray<Pending, 32> pending;
-        // per member: 0 not seen, 1 matched without regard to case, 2 matched exactly;
-        // the exact name wins whatever the order of the members
-        QVarLengthArray<quint8, 64> seen(qsizetype(table.props.size()), 0);
-        std::vector<std::unique_ptr<QObject>> made;
-        const bool direct = !staged && !gadget;
-        QObject *owner = gadget ? nullptr : static_cast<QObject *>(target);
-        for (auto it = json.constBegin(); it != json.constEnd(); ++it) {
-            const QString key = it.key();
-            int index = -1;
-            if (table.folded.HasCollisions()) index = table.exact.value(key, -1);
-            if (index < 0) index = table.folded.Find(key);
-            if (index < 0) continue; // not a member of this record
-            const bool exact = table.wireNames[size_t(index)] == key;
-            if (seen[index] == 2 && !exact) continue;
-            const Prop &p = table.props[size_t(index)];
-            QVariant value = Convert(p, it.value(), made);
-            if (direct) {
-                WriteMember(owner, p, value);
-            } else if (seen[index]) {
-                for (Pending &pv : pending)
-                    if (pv.prop == &p) pv.value = std::move(value);
-            } else {
-                pending.append(Pending{&p, std::move(value)});
-            }
-            seen[index] = exact ? 2 : 1;
-        }
-        if (!gadget) {
-            for (auto &o : made) o.release()->setParent(owner);
-            for (Pending &pv : pending) WriteMember(owner, *pv.prop, pv.value);
-        } else {
-            // gadgets hold values; objects inside them stay unowned as with any gadget
-            for (auto &o : made) o.release();
-            for (const Pending &pv : pending) pv.prop->meta.writeOnGadget(target, pv.value);
-        }
-    }
+    void Into(void *target, const QMetaObject *mo, bool gadget, const QJsonObject &json, bool staged = true);
 
     std::unique_ptr<QObject> NewObject(const QMetaObject *declared, const QJsonObject &json)
     {
@@ -596,15 +841,7 @@ public:
                 mo = Allowed(t.toString(), declared);
             }
         }
-        const ClassTable &table = TableFor(mo);
-        if (table.constructor < 0)
-            throw JsonError(QStringLiteral("%1 has no invokable constructor").arg(ClassName(mo)));
-        QObject *made = nullptr;
-        QObject *parent = nullptr;
-        void *args[] = {&made, &parent};
-        mo->static_metacall(QMetaObject::CreateInstance, table.constructor, args);
-        if (!made) throw JsonError(QStringLiteral("could not construct %1").arg(ClassName(mo)));
-        std::unique_ptr<QObject> obj(made);
+        std::unique_ptr<QObject> obj = Construct(mo);
         Into(obj.get(), mo, false, json, false); // a failure drops obj whole
         return obj;
     }
@@ -644,217 +881,57 @@ public:
         Allowed(listName.mid(prefix.size()).chopped(1), elementType);
     }
 
-    template <typename V>
-    QVariant Convert(const Prop &p, const V &v, std::vector<std::unique_ptr<QObject>> &made)
-    {
-        const bool null = v.isNull();
-        switch (p.kind) {
-        case Kind::String:
-        case Kind::OptString: {
-            QString s;
-            if (v.isString()) s = v.toString();
-            else if (v.isDouble()) s = NumberText(v);
-            else if (!null) Fail(p, "a string", v);
-            if (p.kind == Kind::String) return QVariant(s);
-            return QVariant::fromValue(null ? std::optional<QString>() : std::optional<QString>(s));
-        }
-        case Kind::Bool:
-        case Kind::OptBool: {
-            bool b = false;
-            if (v.isBool()) {
-                b = v.toBool();
-            } else if (v.isDouble()) {
-                const auto i = Integer(v);
-                if (!i || (*i != 0 && *i != 1)) Fail(p, "true, false, 0 or 1", v);
-                b = *i == 1;
-            } else if (!(null && p.kind == Kind::OptBool)) {
-                Fail(p, "a Boolean", v);
-            }
-            if (p.kind == Kind::Bool) return QVariant(b);
-            return QVariant::fromValue(null ? std::optional<bool>() : std::optional<bool>(b));
-        }
-        case Kind::Int:
-        case Kind::OptInt:
-        case Kind::Int64:
-        case Kind::OptInt64: {
-            const bool optional = p.kind == Kind::OptInt || p.kind == Kind::OptInt64;
-            const bool wide = p.kind == Kind::Int64 || p.kind == Kind::OptInt64;
-            qint64 i = 0;
-            if (v.isDouble()) {
-                auto n = Integer(v);
-                // 64-bit counts (loop counts) may come with a fraction: keep the whole part
-                if (!n && wide && std::isfinite(v.toDouble()) && std::abs(v.toDouble()) < 9.2e18)
-                    n = qint64(std::trunc(v.toDouble()));
-                if (!n || (!wide && (*n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())))
-                    Fail(p, wide ? "a 64-bit integer" : "a 32-bit integer", v);
-                i = *n;
-            } else if (!(null && optional)) {
-                Fail(p, "an integer", v);
-            }
-            switch (p.kind) {
-            case Kind::Int: return QVariant(int(i));
-            case Kind::Int64: return QVariant(i);
-            case Kind::OptInt: return QVariant::fromValue(null ? std::optional<int>() : std::optional<int>(int(i)));
-            default: return QVariant::fromValue(null ? std::optional<qint64>() : std::optional<qint64>(i));
-            }
-        }
-        case Kind::Double:
-        case Kind::OptDouble: {
-            if (v.isDouble()) {
-                if (p.kind == Kind::Double) return QVariant(v.toDouble());
-                return QVariant::fromValue(std::optional<double>(v.toDouble()));
-            }
-            if (null && p.kind == Kind::OptDouble) return QVariant::fromValue(std::optional<double>());
-            Fail(p, "a number", v);
-        }
-        case Kind::QtDateTime:
-        case Kind::TickDateTime:
-        case Kind::OptTickDateTime: {
-            std::optional<DateTime> dt;
-            if (v.isString()) {
-                dt = DateTime::Parse(v.toString());
-                if (!dt) Fail(p, "a date-time text", v);
-            } else if (!(null && p.kind != Kind::TickDateTime)) {
-                Fail(p, "a date-time text", v);
-            }
-            if (p.kind == Kind::QtDateTime) return QVariant(dt ? dt->ToQDateTime() : QDateTime());
-            if (p.kind == Kind::TickDateTime) return QVariant::fromValue(*dt);
-            return QVariant::fromValue(dt);
-        }
-        case Kind::Url:
-            if (v.isString()) return QVariant(QUrl(v.toString()));
-            if (null) return QVariant(QUrl());
-            Fail(p, "a string", v);
-        case Kind::StringList: {
-            QStringList list;
-            if (null) return QVariant(list);
-            for (const QJsonValue &item : Elements(&p, v, nullptr)) {
-                if (item.isString()) list.append(item.toString());
-                else if (item.isDouble()) list.append(NumberText(item));
-                else if (item.isNull()) list.append(QString());
-                else Fail(p, "a list of strings", item);
-            }
-            return QVariant(list);
-        }
-        case Kind::IntList:
-        case Kind::OptIntList: {
-            if (null) {
-                if (p.kind == Kind::IntList) return QVariant::fromValue(QList<int>());
-                return QVariant::fromValue(std::optional<QList<int>>());
-            }
-            QList<int> list;
-            for (const QJsonValue &item : Elements(&p, v, nullptr)) {
-                const auto n = item.isDouble() ? Integer(item) : std::nullopt;
-                if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
-                    Fail(p, "a list of 32-bit integers", item);
-                list.append(int(*n));
-            }
-            if (p.kind == Kind::IntList) return QVariant::fromValue(list);
-            return QVariant::fromValue(std::optional<QList<int>>(list));
-        }
-        case Kind::Enum: {
-            const QMetaEnum e = p.meta.enumerator();
-            int value = 0;
-            if (v.isDouble()) {
-                const auto n = Integer(v);
-                if (!n) Fail(p, "an enumeration value", v);
-                value = int(*n);
-            } else if (v.isString()) {
-                bool ok = false;
-                value = e.keyToValue(v.toString().toLatin1().constData(), &ok);
-                if (!ok) {
-                    // key text without regard to case
-                    const QString wanted = v.toString();
-                    for (int k = 0; k < e.keyCount() && !ok; ++k)
-                        if (wanted.compare(QLatin1String(e.key(k)), Qt::CaseInsensitive) == 0) {
-                            value = e.value(k);
-                            ok = true;
-                        }
-                }
-                if (!ok) Fail(p, "an enumeration key", v);
-            } else {
-                Fail(p, "an enumeration value", v);
-            }
-            QVariant out(p.meta.metaType());
-            // enumerations are stored as their underlying integer
-            switch (p.meta.metaType().sizeOf()) {
-            case 1: *static_cast<qint8 *>(out.data()) = qint8(value); break;
-            case 2: *static_cast<qint16 *>(out.data()) = qint16(value); break;
-            case 8: *static_cast<qint64 *>(out.data()) = value; break;
-            default: *static_cast<qint32 *>(out.data()) = value; break;
-            }
-            return out;
-        }
-        case Kind::Object: {
-            QObject *child = nullptr;
-            if (v.isObject()) {
-                made.push_back(NewObject(p.childType, v.toObject()));
-                child = made.back().get();
-            } else if (!null) {
-                Fail(p, "an object", v);
-            }
-            return QVariant(p.meta.metaType(), &child);
-        }
-        case Kind::Gadget: {
-            if (!v.isObject()) Fail(p, "an object", v);
-            QVariant out(p.meta.metaType());
-            Into(out.data(), p.childType, true, v.toObject());
-            return out;
-        }
-        case Kind::List: {
-            const JsonListHandler &h = *p.list;
-            QVariant out(h.ListType);
-            if (null) return out;
-            for (const QJsonValue &item : Elements(&p, v, h.ElementIsGadget ? nullptr : h.ElementMetaObject)) {
-                if (h.ElementIsGadget) {
-                    if (!item.isObject()) Fail(p, "a list of objects", item);
-                    QVariant element(h.ElementType);
-                    Into(element.data(), h.ElementMetaObject, true, item.toObject());
-                    h.Append(out.data(), element.constData());
-                } else if (item.isObject()) {
-                    made.push_back(NewObject(h.ElementMetaObject, item.toObject()));
-                    h.Append(out.data(), made.back().get());
-                } else if (item.isNull()) {
-                    h.Append(out.data(), nullptr);
-                } else {
-                    Fail(p, "a list of objects", item);
-                }
-            }
-            return out;
-        }
-        case Kind::VariantMap: {
-            if (null) return QVariant(QVariantMap());
-            if (!v.isObject()) Fail(p, "an object", v);
-            QVariantMap map = v.toObject().toVariantMap();
-            if (_typeNames) map.remove(QStringLiteral("$type"));
-            return QVariant(map);
-        }
-        case Kind::Variant: return QVariant::fromValue(v.toVariant());
-        case Kind::JsonObject:
-            if (null) return QVariant(QJsonObject());
-            if (!v.isObject()) Fail(p, "an object", v);
-            return QVariant(v.toObject());
-        case Kind::JsonArray:
-            if (null) return QVariant(QJsonArray());
-            if (!v.isArray()) Fail(p, "an array", v);
-            return QVariant(v.toArray());
-        case Kind::JsonValue: return QVariant(v);
-        }
-        return QVariant();
-    }
-
 private:
     bool _typeNames;
 };
+
+// A member value of a parsed QJsonObject, for ConvertValue.
+class JsonSource
+{
+public:
+    JsonSource(Reader &reader, QJsonValue value) : _reader(reader), _value(std::move(value)) {}
+
+    const QJsonValue &Value() const { return _value; }
+    const QJsonValue &Json() const { return _value; }
+    bool TypeNames() const { return _reader.TypeNames(); }
+    std::unique_ptr<QObject> NewObject(const QMetaObject *mo) { return _reader.NewObject(mo, _value.toObject()); }
+    void IntoGadget(void *gadget, const QMetaObject *mo) { _reader.Into(gadget, mo, true, _value.toObject()); }
+
+    template <typename F>
+    void ForEach(const Prop &p, const QMetaObject *elementType, F one)
+    {
+        for (const QJsonValue &item : _reader.Elements(&p, _value, elementType)) {
+            JsonSource element(_reader, item);
+            one(element);
+        }
+    }
+
+private:
+    Reader &_reader;
+    QJsonValue _value;
+};
+
+void Reader::Into(void *target, const QMetaObject *mo, bool gadget, const QJsonObject &json, bool staged)
+{
+    MemberSink sink(target, mo, gadget, staged);
+    for (auto it = json.constBegin(); it != json.constEnd(); ++it) {
+        bool exact = false;
+        const int index = FindMember(sink.table, it.key(), exact);
+        if (!sink.Wants(index, exact)) continue; // not a member of this record, or a weaker match
+        JsonSource value(*this, it.value());
+        sink.Put(index, exact, ConvertValue(sink.table.props[size_t(index)], value, sink.made));
+    }
+    sink.Commit();
+}
 
 // ---------------------------------------------------------------- streaming reader
 //
 // Reads UTF-8 JSON text straight into records, without building a
 // QJsonDocument first: member names are matched on the bytes, unknown
 // members are skipped without being decoded. Replies of the web API go
-// through here; the rules are those of Reader, which it uses for scalars.
+// through here; the conversions are ConvertValue's, as for parsed objects.
 
-// A scalar as Reader::Convert reads it (the QJsonValue accessors it uses).
+// A scalar as ConvertValue reads it (the QJsonValue accessors it uses).
 struct Scalar
 {
     QJsonValue::Type type = QJsonValue::Null;
@@ -881,17 +958,13 @@ struct Scalar
         return defaultValue;
     }
     QString toString() const { return text; }
-    // Containers are read by StreamReader itself and never reach Convert as a
-    // Scalar; these keep Convert's container branches compiling.
-    QJsonObject toObject() const { return QJsonObject(); }
-    QJsonArray toArray() const { return QJsonArray(); }
-    QVariant toVariant() const { return QJsonValue(*this).toVariant(); }
-    // for error messages
+    // a scalar as JSON (containers are materialized by the reader instead);
+    // also what error messages report
     operator QJsonValue() const
     {
         switch (type) {
         case QJsonValue::Bool: return QJsonValue(boolean);
-        case QJsonValue::Double: return QJsonValue(toDouble());
+        case QJsonValue::Double: return integral ? QJsonValue(integer) : QJsonValue(number);
         case QJsonValue::String: return QJsonValue(text);
         case QJsonValue::Array: return QJsonValue(QJsonArray());
         case QJsonValue::Object: return QJsonValue(QJsonObject());
@@ -922,30 +995,16 @@ public:
     {
         SkipWs();
         if (Peek() != '{') throw JsonError(QStringLiteral("expected a JSON object"));
-        ++_p;
-        EnterNesting();
         std::optional<std::pair<qsizetype, qsizetype>> exact, folded;
-        SkipWs();
-        if (Peek() == '}') {
-            ++_p;
-        } else {
-            for (;;) {
-                SkipWs();
-                if (Peek() != '"') Bad("expected a member name");
-                QByteArrayView raw;
-                QString decoded;
-                if (ReadString(raw, decoded)) decoded = QString::fromUtf8(raw);
-                Expect(':');
-                SkipWs();
-                const char *start = _p;
-                Skip();
-                const std::pair<qsizetype, qsizetype> span{start - _begin, _p - start};
-                if (!exact && decoded == name) exact = span;
-                else if (!folded && decoded.compare(name, Qt::CaseInsensitive) == 0) folded = span;
-                if (!NextItem('}')) break;
-            }
-        }
-        --_depth;
+        Members([&](QByteArrayView raw, QString &decoded, bool plain) {
+            if (plain) decoded = QString::fromUtf8(raw);
+            SkipWs();
+            const char *start = _p;
+            Skip();
+            const std::pair<qsizetype, qsizetype> span{start - _begin, _p - start};
+            if (!exact && decoded == name) exact = span;
+            else if (!folded && decoded.compare(name, Qt::CaseInsensitive) == 0) folded = span;
+        });
         Finish();
         return exact ? exact : folded;
     }
@@ -955,26 +1014,16 @@ public:
         SkipWs();
         if (Peek() != '[') throw JsonError(QStringLiteral("expected a JSON array"));
         std::vector<std::unique_ptr<QObject>> made;
-        ++_p;
-        EnterNesting();
-        SkipWs();
-        if (Peek() == ']') {
-            ++_p;
-        } else {
-            for (;;) {
-                SkipWs();
-                if (nullItems && Peek() == 'n') {
-                    Literal("null", 4);
-                    made.push_back(nullptr);
-                    if (!NextItem(']')) break;
-                    continue;
-                }
-                if (Peek() != '{') throw JsonError(QStringLiteral("expected a list of objects"));
-                made.push_back(NewObject(elementType));
-                if (!NextItem(']')) break;
+        Items([&] {
+            SkipWs();
+            if (nullItems && Peek() == 'n') {
+                Literal("null", 4);
+                made.push_back(nullptr);
+                return;
             }
-        }
-        --_depth;
+            if (Peek() != '{') throw JsonError(QStringLiteral("expected a list of objects"));
+            made.push_back(NewObject(elementType));
+        });
         Finish();
         QList<QObject *> out;
         for (auto &o : made) out.append(o.release());
@@ -1191,38 +1240,58 @@ private:
     void Skip()
     {
         SkipWs();
-        const char c = Peek();
-        if (c == '{' || c == '[') {
-            const char close = c == '{' ? '}' : ']';
-            ++_p;
-            EnterNesting();
-            SkipWs();
-            if (Peek() == close) {
-                ++_p;
-            } else {
-                for (;;) {
-                    if (c == '{') {
-                        SkipWs();
-                        if (Peek() != '"') Bad("expected a member name");
-                        QByteArrayView raw;
-                        QString decoded;
-                        ReadString(raw, decoded);
-                        Expect(':');
-                    }
-                    Skip();
-                    if (!NextItem(close)) break;
-                }
-            }
-            --_depth;
-            return;
-        }
-        if (c == '"') {
+        switch (Peek()) {
+        case '{': Members([this](QByteArrayView, QString &, bool) { Skip(); }); return;
+        case '[': Items([this] { Skip(); }); return;
+        case '"': {
             QByteArrayView raw;
             QString decoded;
             ReadString(raw, decoded);
             return;
         }
-        Value();
+        default: Value();
+        }
+    }
+
+    // The members of the object at the reader's position ('{'), each handed
+    // to one(raw, decoded, plain) with the reader at its value, which one()
+    // reads or skips; plain: the name had no escapes and is in raw, else in decoded.
+    template <typename F>
+    void Members(F one)
+    {
+        ++_p;
+        EnterNesting();
+        SkipWs();
+        if (Peek() == '}') {
+            ++_p;
+        } else {
+            for (;;) {
+                SkipWs();
+                if (Peek() != '"') Bad("expected a member name");
+                QByteArrayView raw;
+                QString decoded;
+                const bool plain = ReadString(raw, decoded);
+                Expect(':');
+                one(raw, decoded, plain);
+                if (!NextItem('}')) break;
+            }
+        }
+        --_depth;
+    }
+
+    // The items of the array at the reader's position ('['), each read by one().
+    template <typename F>
+    void Items(F one)
+    {
+        ++_p;
+        EnterNesting();
+        SkipWs();
+        if (Peek() == ']') {
+            ++_p;
+        } else {
+            do one(); while (NextItem(']'));
+        }
+        --_depth;
     }
 
     // The next value as a QJsonValue, for members that keep JSON as it is.
@@ -1237,14 +1306,7 @@ private:
 
     std::unique_ptr<QObject> NewObject(const QMetaObject *mo)
     {
-        const ClassTable &table = TableFor(mo);
-        if (table.constructor < 0) throw JsonError(QStringLiteral("%1 has no invokable constructor").arg(ClassName(mo)));
-        QObject *made = nullptr;
-        QObject *parent = nullptr;
-        void *args[] = {&made, &parent};
-        mo->static_metacall(QMetaObject::CreateInstance, table.constructor, args);
-        if (!made) throw JsonError(QStringLiteral("could not construct %1").arg(ClassName(mo)));
-        std::unique_ptr<QObject> obj(made);
+        std::unique_ptr<QObject> obj = Construct(mo);
         Into(obj.get(), mo, false, false); // a failure drops obj whole
         return obj;
     }
@@ -1254,168 +1316,65 @@ private:
     void Elements(const Prop &p, const Scalar &s, F one)
     {
         if (!s.isArray()) Fail(p, "an array", s);
-        ++_p;
-        EnterNesting();
-        SkipWs();
-        if (Peek() == ']') {
-            ++_p;
-        } else {
-            do one(); while (NextItem(']'));
-        }
-        --_depth;
+        Items(one);
     }
 
-    QVariant Member(const Prop &p, std::vector<std::unique_ptr<QObject>> &made)
+    // The member value at the reader's position, for ConvertValue: scalars
+    // are read at once, containers in place when the conversion asks for them.
+    class Source
     {
-        switch (p.kind) {
-        case Kind::VariantMap:
-        case Kind::Variant:
-        case Kind::JsonObject:
-        case Kind::JsonArray:
-        case Kind::JsonValue: return _scalars.Convert(p, Materialize(), made);
-        default: break;
+    public:
+        explicit Source(StreamReader &reader) : _reader(reader), _scalar(reader.Value()) {}
+
+        const Scalar &Value() const { return _scalar; }
+        QJsonValue Json()
+        {
+            if (_scalar.isArray() || _scalar.isObject()) return _reader.Materialize();
+            return QJsonValue(_scalar);
         }
-        const Scalar s = Value();
-        switch (p.kind) {
-        case Kind::Object: {
-            QObject *child = nullptr;
-            if (s.isObject()) {
-                made.push_back(NewObject(p.childType));
-                child = made.back().get();
-            } else if (!s.isNull()) {
-                Fail(p, "an object", s);
-            }
-            return QVariant(p.type, &child);
-        }
-        case Kind::Gadget: {
-            if (!s.isObject()) Fail(p, "an object", s);
-            QVariant out(p.type);
-            Into(out.data(), p.childType, true, false);
-            return out;
-        }
-        case Kind::List: {
-            const JsonListHandler &h = *p.list;
-            QVariant out(h.ListType);
-            if (s.isNull()) return out;
-            Elements(p, s, [&] {
-                const Scalar item = Value();
-                if (h.ElementIsGadget) {
-                    if (!item.isObject()) Fail(p, "a list of objects", item);
-                    QVariant element(h.ElementType);
-                    Into(element.data(), h.ElementMetaObject, true, false);
-                    h.Append(out.data(), element.constData());
-                } else if (item.isObject()) {
-                    made.push_back(NewObject(h.ElementMetaObject));
-                    h.Append(out.data(), made.back().get());
-                } else if (item.isNull()) {
-                    h.Append(out.data(), nullptr);
-                } else {
-                    Fail(p, "a list of objects", item);
-                }
+        bool TypeNames() const { return false; }
+        std::unique_ptr<QObject> NewObject(const QMetaObject *mo) { return _reader.NewObject(mo); }
+        void IntoGadget(void *gadget, const QMetaObject *mo) { _reader.Into(gadget, mo, true, false); }
+
+        template <typename F>
+        void ForEach(const Prop &p, const QMetaObject *, F one)
+        {
+            _reader.Elements(p, _scalar, [&] {
+                Source element(_reader);
+                one(element);
             });
-            return out;
         }
-        case Kind::StringList: {
-            QStringList list;
-            if (s.isNull()) return QVariant(list);
-            Elements(p, s, [&] {
-                const Scalar item = Value();
-                if (item.isString()) list.append(item.text);
-                else if (item.isDouble()) list.append(NumberText(item));
-                else if (item.isNull()) list.append(QString());
-                else Fail(p, "a list of strings", item);
-            });
-            return QVariant(list);
-        }
-        case Kind::IntList:
-        case Kind::OptIntList: {
-            if (s.isNull()) {
-                if (p.kind == Kind::IntList) return QVariant::fromValue(QList<int>());
-                return QVariant::fromValue(std::optional<QList<int>>());
-            }
-            QList<int> list;
-            Elements(p, s, [&] {
-                const Scalar item = Value();
-                const auto n = item.isDouble() ? Integer(item) : std::nullopt;
-                if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
-                    Fail(p, "a list of 32-bit integers", item);
-                list.append(int(*n));
-            });
-            if (p.kind == Kind::IntList) return QVariant::fromValue(list);
-            return QVariant::fromValue(std::optional<QList<int>>(list));
-        }
-        default:
-            // a scalar member; an array or object here is the wrong type
-            return _scalars.Convert(p, s, made);
-        }
-    }
+
+    private:
+        StreamReader &_reader;
+        Scalar _scalar;
+    };
 
     void Into(void *target, const QMetaObject *mo, bool gadget, bool staged)
     {
-        const ClassTable &table = TableFor(mo);
-        struct Pending
-        {
-            const Prop *prop;
-            QVariant value;
-        };
-        QVarLengthArray<Pending, 32> pending;
-        QVarLengthArray<quint8, 64> seen(qsizetype(table.props.size()), 0);
-        std::vector<std::unique_ptr<QObject>> made;
-        QObject *owner = gadget ? nullptr : static_cast<QObject *>(target);
-        const bool direct = !staged && !gadget;
-        SkipWs();
-        ++_p; // '{', checked by the caller
-        EnterNesting();
-        SkipWs();
-        if (Peek() == '}') {
-            ++_p;
-        } else {
-            for (;;) {
-                SkipWs();
-                if (Peek() != '"') Bad("expected a member name");
-                QByteArrayView raw;
-                QString decoded;
-                int index = -1;
-                bool exact = false;
-                if (ReadString(raw, decoded)) {
-                    if (table.folded.HasCollisions() || !IsAscii(raw)) {
-                        decoded = QString::fromUtf8(raw);
-                        index = Find(table, decoded, exact);
-                    } else {
-                        index = table.folded.Find(raw);
-                        exact = index >= 0 && table.wireNamesUtf8[size_t(index)] == raw;
-                    }
-                } else {
-                    index = Find(table, decoded, exact);
-                }
-                Expect(':');
-                if (index < 0 || (seen[index] == 2 && !exact)) {
-                    Skip(); // not a member of this record, or a weaker match
-                } else {
-                    const Prop &p = table.props[size_t(index)];
-                    QVariant value = Member(p, made);
-                    if (direct) {
-                        Reader::WriteMember(owner, p, value);
-                    } else if (seen[index]) {
-                        for (Pending &pv : pending)
-                            if (pv.prop == &p) pv.value = std::move(value);
-                    } else {
-                        pending.append(Pending{&p, std::move(value)});
-                    }
-                    seen[index] = exact ? 2 : 1;
-                }
-                if (!NextItem('}')) break;
+        MemberSink sink(target, mo, gadget, staged);
+        const ClassTable &table = sink.table;
+        SkipWs(); // at '{', checked by the caller
+        Members([&](QByteArrayView raw, const QString &decoded, bool plain) {
+            int index = -1;
+            bool exact = false;
+            if (!plain) {
+                index = FindMember(table, decoded, exact);
+            } else if (table.folded.HasCollisions() || !IsAscii(raw)) {
+                index = FindMember(table, QString::fromUtf8(raw), exact);
+            } else {
+                index = table.folded.Find(raw);
+                exact = index >= 0 && table.wireNamesUtf8[size_t(index)] == raw;
             }
-        }
-        --_depth;
+            if (!sink.Wants(index, exact)) {
+                Skip(); // not a member of this record, or a weaker match
+                return;
+            }
+            Source value(*this);
+            sink.Put(index, exact, ConvertValue(table.props[size_t(index)], value, sink.made));
+        });
         if (_depth == 0) Finish(); // nothing may follow the top object, and it is checked before any write
-        if (!gadget) {
-            for (auto &o : made) o.release()->setParent(owner);
-            for (Pending &pv : pending) Reader::WriteMember(owner, *pv.prop, pv.value);
-        } else {
-            for (auto &o : made) o.release();
-            for (const Pending &pv : pending) pv.prop->meta.writeOnGadget(target, pv.value);
-        }
+        sink.Commit();
     }
 
     static bool IsAscii(QByteArrayView raw)
@@ -1425,20 +1384,10 @@ private:
         return true;
     }
 
-    static int Find(const ClassTable &table, const QString &key, bool &exact)
-    {
-        int index = -1;
-        if (table.folded.HasCollisions()) index = table.exact.value(key, -1);
-        if (index < 0) index = table.folded.Find(key);
-        exact = index >= 0 && table.wireNames[size_t(index)] == key;
-        return index;
-    }
-
     const char *_begin;
     const char *_p;
     const char *_end;
     int _depth = 0;
-    Reader _scalars{false};
 };
 
 QJsonDocument Parse(const QByteArray &utf8)
