@@ -1,42 +1,20 @@
 #include "feed/FeedServices.h"
 
-#include <QHash>
-#include <QLocale>
-#include <QLoggingCategory>
+#include <QUrlQuery>
+
+#include "app/PopupPageManager.h"
+#include "app/ResourceHelper.h"
 
 namespace zupo {
 
 namespace {
 
-// Texts the feed shows; the string tables take over once they hold them.
-const QHash<QString, QString> &FallbackTexts()
-{
-    static const QHash<QString, QString> texts = {
-        {QStringLiteral("FeedCellTextLoop"), QStringLiteral("loop")},
-        {QStringLiteral("FeedCellTextLoops"), QStringLiteral("loops")},
-        {QStringLiteral("FeedRepostLabel"), QStringLiteral("Reposted by {0}")},
-        {QStringLiteral("PeopleAlsoWatched"), QStringLiteral("People also watched")},
-        {QStringLiteral("NoResponseFromServerError"), QStringLiteral("No response from the server. Check your connection.")},
-        {QStringLiteral("failed_to_load_posts"), QStringLiteral("Failed to load posts.")},
-    };
-    return texts;
-}
-
+// Inert seams: no session, settings at their defaults, no web, no event queue.
 void WireDefaults(FeedServices &s)
 {
     s = FeedServices();
     s.GetBool = [](const QString &, bool d) { return d; };
     s.SetBool = [](const QString &, bool) {};
-    s.Text = [](const QString &key) { return FallbackTexts().value(key, key); };
-    s.IsZupoHost = [](const QUrl &) { return false; };
-    s.LogEvent = [](const QString &, const QVariantMap &) {};
-    s.ToZupoCount = [](qint64 count) { return QLocale::system().toString(count); };
-    s.ToZupoTime = [](const QDateTime &time) {
-        return time.isValid() ? QLocale::system().toString(time.toLocalTime().date(), QLocale::ShortFormat) : QString();
-    };
-    s.CaptionSegments = [](const QString &body, const QVariant &) {
-        return QList<FeedServices::CaptionSegment>{{body, QString()}};
-    };
 }
 
 } // namespace
@@ -60,9 +38,23 @@ QString FeedServices::SessionUserId() const
     return s ? s->UserId : QString();
 }
 
-QString FeedServices::Tr(const QString &key) const
+QString FeedServices::Tr(const QString &key) { return ResourceHelper::GetString(key); }
+
+bool FeedServices::IsPopupOpen()
 {
-    return Text ? Text(key) : FallbackTexts().value(key, key);
+    const PopupPageManager *popups = PopupPageManager::Current();
+    return popups && popups->IsOpen();
+}
+
+QString FeedServices::WithoutSessionKey(const QString &url)
+{
+    QUrl u(url);
+    if (!u.hasQuery()) return url;
+    QUrlQuery query(u);
+    if (!query.hasQueryItem(QStringLiteral("zupo-session-id"))) return url;
+    query.removeAllQueryItems(QStringLiteral("zupo-session-id"));
+    u.setQuery(query);
+    return u.toString();
 }
 
 } // namespace zupo

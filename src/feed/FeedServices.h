@@ -1,11 +1,11 @@
 #pragma once
-// What the feed reaches outside itself, in one place: the session, a few
-// local settings, localized texts, client events, the media cache, the clock,
-// and the calls into features that are built elsewhere (post actions,
-// comments, the sign-in modal, injection cards, nested timelines). Each member
-// is a function the app wires to the real component; tests replace them.
-// A call whose feature is not there yet is left unanswered (the function is
-// empty and the caller skips it).
+// The seams of the feed: the session, a few local settings, the web calls,
+// the media cache, the client-event queue and the clock, which InitializeFeed
+// wires to the app's components and tests replace with fakes, and the calls
+// into features that are built elsewhere (post actions, comments). A call
+// whose feature is not there yet is left unanswered (the function is empty
+// and the caller skips it). Texts, number and age formats, caption entities,
+// Zupo's hosts and the popup layer are the app's own code, called directly.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -20,6 +20,7 @@
 #include <QCoroTask>
 
 #include "feed/ZupoListType.h"
+#include "models/ClientEvents.h"
 
 class QIODevice;
 
@@ -74,11 +75,6 @@ public:
     std::function<void(const QString &key, bool value)> SetBool;
     // The id of the signed-out timeline list of the device's region.
     std::function<QString()> GeographicCode;
-    // Localized text of a string-table key.
-    std::function<QString(const QString &key)> Text;
-    // Whether an address points at one of Zupo's own hosts (the only ones
-    // that may receive the session key).
-    std::function<bool(const QUrl &url)> IsZupoHost;
     // The shared web client.
     std::function<WebDataProvider *()> Api;
     // One page of a timeline: the web operation of query.Source.
@@ -91,8 +87,9 @@ public:
     std::function<void(const QList<ZupoViewModel *> &posts)> ProcessZupoList;
     // A copy of a record, for saved state that outlives the list's items.
     std::function<QObject *(const QObject *record)> CopyRecord;
-    // One client event (name and fields) for the event queue.
-    std::function<void(const QString &name, const QVariantMap &fields)> LogEvent;
+    // Queues one client event for upload (the client-event service); takes
+    // ownership of the event.
+    std::function<void(ClientEvent *skrivoEvent)> LogEvent;
     // The local video cache: the cached file of a post, or none.
     std::function<QCoro::Task<std::optional<QUrl>>(QString postId)> GetZupoCacheFilepath;
     // Downloads a video address (the session goes along only to Zupo's hosts),
@@ -102,41 +99,42 @@ public:
         bool Ok = false;
         int StatusCode = 0;
         QByteArray Content;
+        // What the download's client event tells of the request (the address
+        // without the session key).
+        DownloadOutcome Outcome;
     };
     std::function<QCoro::Task<Download>(QString url)> DownloadVideo;
     // Stores a downloaded clip; returns the cached file's address (empty on failure).
     std::function<QCoro::Task<QUrl>(QString postId, QByteArray content)> SetZupoCacheFile;
     std::function<QDateTime()> UtcNow;
-    // Display texts of a count and of a post's age.
-    std::function<QString(qint64 count)> ToZupoCount;
-    std::function<QString(const QDateTime &time)> ToZupoTime;
-    // A caption cut into plain runs and links by its entities (links carry
-    // their target); the view escapes every run.
-    struct CaptionSegment
-    {
-        QString Text;
-        QString Link; // empty for plain text
-    };
-    std::function<QList<CaptionSegment>(const QString &body, const QVariant &entities)> CaptionSegments;
     // Opens a link of a caption (a "zupo://" target or a web address).
     std::function<void(const QUrl &url)> OpenLink;
 
-    // ---- features built elsewhere (empty until they land)
+    // ---- features built elsewhere (empty until they land), and the modals
     // Like (desired state) from the feed; true when the post is now liked.
     std::function<QCoro::Task<bool>(ZupoViewModel *post, bool like)> LikeZupo;
     // Opens the comments of a post (the comments pane).
     std::function<void(ZupoViewModel *post, bool open)> HandleCommentsTapped;
-    // Opens the sign-in modal over the feed.
+    // The sign-in and sign-up modals (the app's login dialog hooks).
     std::function<void()> ShowSignIn;
-    // Opens the sign-up modal.
     std::function<void()> ShowSignupDialog;
-    // Whether a popup page (a modal) is open.
-    std::function<bool()> IsPopupOpen;
 
     // Convenience.
     bool HasSession() const { return Session && Session().has_value(); }
     QString SessionUserId() const;
-    QString Tr(const QString &key) const;
+    // Localized text of a string-table key.
+    static QString Tr(const QString &key);
+    // Whether a popup page (a modal) is open over the current view.
+    static bool IsPopupOpen();
+    // Builds an event and hands it to LogEvent; nothing is built while no
+    // event queue is wired (an event reads the app's state as it is made).
+    template <typename Make>
+    void Log(Make make) const
+    {
+        if (LogEvent) LogEvent(make());
+    }
+    // An address as client events may carry it: without the session key.
+    static QString WithoutSessionKey(const QString &url);
     QDateTime Now() const { return UtcNow ? UtcNow() : QDateTime::currentDateTimeUtc(); }
 };
 

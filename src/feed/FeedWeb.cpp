@@ -26,7 +26,7 @@ TimelineFetch ToFetch(TimelineResult result)
     TimelineFetch f;
     f.HasError = result.HasError();
     f.HasConnectivityError = result.HasConnectivityError();
-    if (result.HttpResponse) f.RequestUrl = result.HttpResponse->RequestUri.toString();
+    if (result.HttpResponse) f.RequestUrl = FeedServices::WithoutSessionKey(result.HttpResponse->RequestUri.toString());
     if (!f.HasError && result.Model && result.Model->Data) {
         ZupoTimelineMetaData *page = result.Model->Data;
         f.AnchorStr = page->AnchorStr();
@@ -97,6 +97,8 @@ QCoro::Task<FeedServices::Download> FeedWeb::DownloadVideo(WebDataProvider *api,
     if (!api || url.isEmpty()) co_return d;
     auto result = co_await api->GetZupoAuthStream(url);
     if (result.HttpResponse) d.StatusCode = result.HttpResponse->StatusCode;
+    d.Outcome = DownloadOutcome::From(result);
+    d.Outcome.Url = FeedServices::WithoutSessionKey(d.Outcome.Url);
     if (result.HasError() || !result.Model) co_return d;
     QIODevice *body = result.Model.get();
     // Read in slices and give up past the cap, so a runaway body never fills the cache.

@@ -6,14 +6,12 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
+#include "app/App.h"
 #include "app/ApplicationSettings.h"
-#include "app/Extensions.h"
-#include "app/ResourceHelper.h"
 #include "feed/FeedServices.h"
 #include "feed/FeedWeb.h"
 #include "web/DataConsistencyProvider.h"
 #include "web/WebDataProvider.h"
-#include "web/WebSettings.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -26,12 +24,9 @@
 #include "app/TypeTable.h"
 #include "models/ZupoAuthToken.h"
 #include "models/ZupoModel.h"
-#include "models/Entity.h"
-#include "models/EntityHelper.h"
-#include "app/DeepLinkConstants.h"
+#include "models/SkrivoService.h"
 #include "app/LaunchParameters.h"
 
-#include <QDesktopServices>
 #include "platform/media/Media.h"
 #include "upload/CustomEffects.h"
 
@@ -113,24 +108,13 @@ void InitializeFeed()
     s.GetBool = [](const QString &key, bool d) { return ApplicationSettings::Current().GetValue(key, d); };
     s.SetBool = [](const QString &key, bool v) { ApplicationSettings::Current().SetValue(key, v); };
     s.GeographicCode = [] { return ApplicationSettings::Current().GeographicCode(); };
-    s.Text = [](const QString &key) {
-        const QString text = ResourceHelper::GetString(key);
-        return text.isEmpty() ? key : text;
-    };
-    s.IsZupoHost = [](const QUrl &url) { return WebSettings::IsZupoHost(url); };
-    s.ToZupoCount = [](qint64 count) { return StringFormatExtensions::ToZupoCount(count); };
-    s.ToZupoTime = [](const QDateTime &time) { return Extensions::ToZupoTime(time); };
     ZupoMediaSource::DefaultLoopBuilder() = BuildLoop;
     s.CopyRecord = [](const QObject *record) -> QObject * {
         if (const auto *post = qobject_cast<const ZupoModel *>(record)) return Serialization::DeepCopy(post).release();
         return nullptr;
     };
-    s.Api = []() -> WebDataProvider * {
-        // The shared web client, made on first use.
-        static QPointer<WebDataProvider> api;
-        if (!api) api = new WebDataProvider(QCoreApplication::instance());
-        return api.data();
-    };
+    // The app's one web client (it signs the user out on a revoked session).
+    s.Api = []() -> WebDataProvider * { return &App::Api(); };
     s.FetchTimeline = [](TimelineQuery q) { return FeedWeb::FetchTimeline(FeedServices::Current().Api(), q); };
     s.UpdateLoops = [](QList<LoopCount> loops) { return FeedWeb::UpdateLoops(FeedServices::Current().Api(), loops); };
     s.DownloadVideo = [](QString url) { return FeedWeb::DownloadVideo(FeedServices::Current().Api(), url); };
@@ -145,24 +129,6 @@ void InitializeFeed()
         DataConsistencyProvider::Current().ProcessZupoList(posts);
         DataConsistencyProvider::Current().ProcessZupoUserList(posts);
     };
-    // Captions cut by their entities; user and tag links become deep links.
-    s.CaptionSegments = [](const QString &body, const QVariant &entities) {
-        QList<FeedServices::CaptionSegment> out;
-        const QList<Entity *> list = entities.value<QList<Entity *>>();
-        const RichText rich = EntityHelper::RichTextBlock(body, list, EntityHelper::RichTextOptions{});
-        for (const RichTextSegment &seg : rich.Segments) {
-            QString link;
-            if (seg.IsLink() && !seg.Target.isEmpty()) {
-                const QString target = QString::fromLatin1(QUrl::toPercentEncoding(seg.Target));
-                if (seg.Action == RichTextSegment::LinkAction::NavigateUser)
-                    link = QString::fromLatin1(DeepLinkConstants::UserId) + target;
-                else if (seg.Action == RichTextSegment::LinkAction::NavigateTag)
-                    link = QString::fromLatin1(DeepLinkConstants::Tag) + target;
-            }
-            out.append({seg.Text, link});
-        }
-        return out;
-    };
     // A zupo:// target navigates as a deep link; a web address opens in the browser.
     s.OpenLink = [](const QUrl &url) {
         if (url.scheme() == QLatin1String("zupo")) {
@@ -171,9 +137,14 @@ void InitializeFeed()
             target.SetDataFromLaunchString();
             target.TryNavigate();
         } else {
-            QDesktopServices::openUrl(url);
+            App::Launch(url);
         }
     };
+    // Client events go to the app's event queue, which uploads them in batches.
+    s.LogEvent = [](ClientEvent *skrivoEvent) { App::SkrivoService().Log(skrivoEvent); };
+    // The sign-in and sign-up modals of the app.
+    s.ShowSignIn = [] { App::ShowLoginDialog(); };
+    s.ShowSignupDialog = [] { App::ShowSignupDialog(); };
     // Saved lists travel in the session-state file with type names.
     if (!TypeTable::Find(QStringLiteral("Zupo.Models.ZupoModel, Zupo.Windows")))
         TypeTable::Register<ZupoModel>(QStringLiteral("Zupo.Models.ZupoModel, Zupo.Windows"));

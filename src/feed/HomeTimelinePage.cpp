@@ -32,7 +32,7 @@ void HomeTimelinePage::LoadState(QObject *sender, LoadStateEventArgs &e)
 QCoro::Task<> HomeTimelinePage::LoadStateAsync(LoadStateEventArgs e)
 {
     FeedServices &services = FeedServices::Current();
-    services.LogEvent(QStringLiteral("view_impression"), {{QStringLiteral("view"), QStringLiteral("timeline")}});
+    services.Log([] { return new ViewImpressionEvent(Views::Timeline); });
     SetIsAuthenticated(services.HasSession());
     _zupoList->SetHeaderVisible(!IsAuthenticated());
     QPointer<HomeTimelinePage> self(this);

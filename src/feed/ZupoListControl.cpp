@@ -94,7 +94,7 @@ void ZupoListControl::SetSource(ZupoListType s)
     emit SourceChanged();
 }
 
-QString ZupoListControl::Text(const QString &key) const { return FeedServices::Current().Tr(key); }
+QString ZupoListControl::Text(const QString &key) const { return FeedServices::Tr(key); }
 
 QString ZupoListControl::View() const
 {
@@ -274,7 +274,7 @@ QCoro::Task<PagedItemsResult<ZupoViewModel>> ZupoListControl::GetPagedItems(int 
     for (QObject *record : std::as_const(fetch.Records)) {
         if (IsPostRecord(record)) {
             auto *vm = new ZupoViewModel(record, SecondaryBrush());
-            vm->TimelineApiUrl = fetch.RequestUrl;
+            vm->TimelineApiUrl = FeedServices::WithoutSessionKey(fetch.RequestUrl);
             out.ViewModels.append(vm);
         } else if (!mosaic && IsMosaicRecord(record)) {
             mosaic = record;

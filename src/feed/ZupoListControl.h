@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -92,6 +93,8 @@ class ZupoListControl : public NotifyControl, public IIncrementalSource<ZupoView
     Q_PROPERTY(double CommentsMaxHeight READ CommentsMaxHeight NOTIFY WindowHeightChanged)
     Q_PROPERTY(double HeaderHeight READ HeaderHeight WRITE SetHeaderHeight NOTIFY HeaderHeightChanged)
     Q_PROPERTY(bool HeaderVisible READ HeaderVisible WRITE SetHeaderVisible NOTIFY HeaderHeightChanged)
+    // Where the grid is to scroll once it has laid out (a restored offset); -1 for nowhere.
+    Q_PROPERTY(double GridScrollTarget READ GridScrollTarget NOTIFY GridScrollTargetChanged)
 public:
     static constexpr int PageSize = 80;
     static inline const QString LoopIndicatorActiveState = QStringLiteral("FadeIn");
@@ -202,8 +205,30 @@ public:
     Q_INVOKABLE void PressAndHold(bool isMouse);
     // Keys arrive on release; returns whether the key was handled.
     Q_INVOKABLE bool KeyReleased(int key);
-    Q_INVOKABLE void PostPointerEntered(QObject *post);
-    Q_INVOKABLE void PostPointerExited(QObject *post);
+    Q_INVOKABLE void PlayTapped();
+    // The mouse over the named parts of a post ("ZupoWrapper",
+    // "PreviousZupoButton", "NextZupoButton", "NextZupoButtonOverlay",
+    // "OverlayCaptionContainer", "OverlayCaption", "AutoPlayButton"), as the
+    // view reports it; the hover rule reads where the mouse is from here.
+    Q_INVOKABLE void SetPointerRegion(QObject *post, const QString &region, bool inside);
+    bool IsPointerIn(const ZupoViewModel *post, const QString &region) const;
+    // Pointer handlers of an item (only a mouse counts).
+    Q_INVOKABLE void GridPointerEntered(QObject *post, bool isMouse);
+    Q_INVOKABLE void GridPointerExited(QObject *post, bool isMouse);
+    Q_INVOKABLE void OverlayCaptionPointerEntered(QObject *post, bool isMouse);
+    Q_INVOKABLE void OverlayCaptionPointerExited(QObject *post, bool isMouse);
+    Q_INVOKABLE void MainListPointerEntered() { SetIsPointerInMainList(true); }
+    Q_INVOKABLE void MainListPointerExited() { SetIsPointerInMainList(false); }
+    // A wheel turn over the list; true when the list must not scroll (the
+    // narrow comments pane is over it).
+    Q_INVOKABLE bool PointerWheelChanged() const { return IsNarrowState() && IsCommentsActivated(); }
+    // The hover rule: brings the looping indicator and the buttons over a post
+    // in line with where the mouse is.
+    void SetHoverStates(ZupoViewModel *post, bool forceLooping, bool useTransitions);
+    void HideAllHoverStates(ZupoViewModel *post);
+    // After a layout change: a looping active post shows its indicator.
+    void SyncLoopButtonsAndHideInlineNextButton();
+    void SetLoopingButtonState(ZupoViewModel *post, const QString &state, bool useTransitions);
     Q_INVOKABLE void HoverPlay(QObject *post);
     Q_INVOKABLE void HoverPause(QObject *post);
     Q_INVOKABLE void StopGridZupo();
@@ -237,6 +262,14 @@ public:
     void UpdateLayout(ListLayoutState state);
     void UpdateZupoSize();
     Q_INVOKABLE void GridSizeChanged(double gridWidth, double leftPadding);
+    // The grid's vertical offset, as the view reports it; none before it has scrolled.
+    std::optional<double> GridScrollOffset() const { return _gridScrollOffset; }
+    Q_INVOKABLE void GridScrolled(double offset) { _gridScrollOffset = offset; }
+    // The offset the grid takes at the next activation (a channel back-stack entry).
+    std::optional<double> GridInitialScrollOffset;
+    double GridScrollTarget() const { return _gridScrollTarget; }
+    // The view has scrolled the grid to the target.
+    Q_INVOKABLE void GridScrollApplied();
 
     // ---- the view
     Q_INVOKABLE void AttachListView(QQuickItem *listView);
@@ -259,6 +292,7 @@ signals:
     void ControlWidthChanged();
     void IsNarrowStateChanged();
     void HeaderHeightChanged();
+    void GridScrollTargetChanged();
     // Asks the view to bring a post into view (list mode) or a tile (grid mode).
     void scrollToIndexRequested(int index, bool grid);
     // A heart to show at the last double tap.
@@ -266,7 +300,6 @@ signals:
 
 private:
     QCoro::Task<> RetryPage();
-    void SetLoopingButtonState(ZupoViewModel *post, bool shown);
     QString Text(const QString &key) const;
     ZupoViewModel *ItemAtOrNull(int index) const { return _zupoList->ItemAt(index); }
     ZupoViewModel *ItemOfContainer(QObject *container) const;
@@ -280,6 +313,8 @@ private:
     platform::media::IMediaPlayer *_player = nullptr;     // the one player of the list
     platform::media::IMediaPlayer *_gridPlayer = nullptr; // the grid's hover preview
     QPointer<ZupoViewModel> _gridActiveZupo;
+    QPointer<ZupoViewModel> _pointerPost; // the post under the mouse, none without one
+    QSet<QString> _pointerRegions;         // its parts the mouse is in
     QDateTime _lastLoopCountSent;
     int _minLoopUploadSeconds = 30;
     bool _autoPlay = false;
@@ -302,6 +337,9 @@ private:
     double _rootGridWidth = 0;
     double _headerHeight = 0;
     bool _headerVisible = false;
+    std::optional<double> _gridScrollOffset;
+    double _gridScrollTarget = -1;
+    void ScrollGridTo(double offset);
     bool _isNarrowState = false;
     ListLayoutState _layoutState = ListLayoutState::None;
     WindowSizeTracker _sizeTracker;

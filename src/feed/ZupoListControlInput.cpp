@@ -14,18 +14,91 @@ using platform::media::MediaElementState;
 
 namespace {
 constexpr int KeyEnter = Qt::Key_Return;
-bool PopupOpen()
-{
-    const FeedServices &s = FeedServices::Current();
-    return s.IsPopupOpen && s.IsPopupOpen();
-}
+bool PopupOpen() { return FeedServices::IsPopupOpen(); }
 } // namespace
 
-void ZupoListControl::SetLoopingButtonState(ZupoViewModel *post, bool shown)
+namespace {
+const QString kFadeIn = QStringLiteral("FadeIn");
+const QString kFadeOut = QStringLiteral("FadeOut");
+const QString kPointerOver = QStringLiteral("PointerOver");
+const QString kNormal = QStringLiteral("Normal");
+} // namespace
+
+// ---- the hover rule
+
+void ZupoListControl::SetPointerRegion(QObject *post, const QString &region, bool inside)
 {
-    // The view's looping indicator follows the post's LoopZupo.
-    if (post) post->SetLoopZupo(shown);
+    auto *vm = qobject_cast<ZupoViewModel *>(post);
+    if (!vm) return;
+    if (_pointerPost != vm) {
+        if (!inside) return; // leaving a part of a post the mouse is no longer on
+        _pointerPost = vm;
+        _pointerRegions.clear();
+    }
+    if (inside) _pointerRegions.insert(region);
+    else _pointerRegions.remove(region);
+    if (_pointerRegions.isEmpty()) _pointerPost = nullptr;
 }
+
+bool ZupoListControl::IsPointerIn(const ZupoViewModel *post, const QString &region) const
+{
+    return post && _pointerPost == post && _pointerRegions.contains(region);
+}
+
+void ZupoListControl::SetLoopingButtonState(ZupoViewModel *post, const QString &state, bool useTransitions)
+{
+    if (!post) return;
+    post->SetHoverTransitions(useTransitions);
+    post->SetLoopingButtonState(state);
+}
+
+void ZupoListControl::SetHoverStates(ZupoViewModel *post, bool forceLooping, bool useTransitions)
+{
+    if (!post) return;
+    // Without a mouse every pointer test is false.
+    const bool square = LayoutState() == QStringLiteral("Square");
+    bool showLooping = (IsPointerIn(post, QStringLiteral("ZupoWrapper")) && IsPointerInMainList()) || forceLooping;
+    if (square) {
+        // The caption over the post hides the indicator.
+        if (IsPointerIn(post, QStringLiteral("OverlayCaptionContainer"))) showLooping = false;
+        const bool overNext = IsPointerIn(post, QStringLiteral("NextZupoButtonOverlay"));
+        post->SetHoverTransitions(overNext && useTransitions);
+        post->SetNextOverlayButtonState(overNext ? kPointerOver : kNormal);
+    }
+    if (showLooping && AutoPlay() && Source != ZupoListTypes::SingleZupo && !PopupOpen()) {
+        SetLoopingButtonState(post, kFadeIn, useTransitions);
+        post->SetLoopZupo(true);
+    } else {
+        SetLoopingButtonState(post, kFadeOut, false);
+    }
+    if (post->IsPreviousButtonEnabled()) {
+        const bool over = IsPointerIn(post, QStringLiteral("PreviousZupoButton"));
+        post->SetHoverTransitions(over && useTransitions);
+        post->SetPreviousButtonState(over ? kPointerOver : kNormal);
+    }
+    if (post->IsNextButtonEnabled()) {
+        const bool over = IsPointerIn(post, QStringLiteral("NextZupoButton")) && !square;
+        post->SetHoverTransitions(over && useTransitions);
+        post->SetNextButtonState(over ? kPointerOver : kNormal);
+    }
+}
+
+void ZupoListControl::HideAllHoverStates(ZupoViewModel *post)
+{
+    if (!post) return;
+    post->SetHoverTransitions(false);
+    post->SetNextOverlayButtonState(kNormal);
+    post->SetLoopingButtonState(kFadeOut);
+    post->SetPreviousButtonState(kNormal);
+    post->SetNextButtonState(kNormal);
+}
+
+void ZupoListControl::SyncLoopButtonsAndHideInlineNextButton()
+{
+    if (_activeZupo && _activeZupo->LoopZupo()) SetLoopingButtonState(_activeZupo, kFadeIn, false);
+}
+
+// ---- taps
 
 void ZupoListControl::TogglePlayPause()
 {
@@ -34,11 +107,22 @@ void ZupoListControl::TogglePlayPause()
         _activeZupo->SetIsPlaying(true);
         _player->Play();
         SetAutoPlay(true);
+        SetHoverStates(_activeZupo, false, false);
     } else {
         _activeZupo->SetIsPlaying(false);
         _player->Pause();
         SetAutoPlay(false);
+        SetLoopingButtonState(_activeZupo, kFadeOut, true);
     }
+}
+
+void ZupoListControl::PlayTapped()
+{
+    if (!_activeZupo) return;
+    _player->Play();
+    _activeZupo->SetIsPlaying(true);
+    SetAutoPlay(true);
+    SetHoverStates(_activeZupo, false, false);
 }
 
 void ZupoListControl::DoubleTapped(double x, double y)
@@ -67,12 +151,13 @@ void ZupoListControl::PressAndHold(bool isMouse)
 {
     if (isMouse || Source == ZupoListTypes::SingleZupo || !_activeZupo) return;
     const bool looping = !_activeZupo->LoopZupo();
-    _activeZupo->SetLoopZupo(looping);
     if (looping) {
         _player->Play();
         _activeZupo->SetIsPlaying(true);
         SetAutoPlay(true);
     }
+    _activeZupo->SetLoopZupo(looping);
+    SetLoopingButtonState(_activeZupo, looping ? kFadeIn : kFadeOut, true);
 }
 
 bool ZupoListControl::KeyReleased(int key)
@@ -92,15 +177,20 @@ bool ZupoListControl::KeyReleased(int key)
             _player->Play();
             _activeZupo->SetIsPlaying(true);
             SetAutoPlay(true);
+            SetHoverStates(_activeZupo, false, false);
         } else {
             _player->Pause();
             _activeZupo->SetIsPlaying(false);
             SetAutoPlay(false);
+            SetLoopingButtonState(_activeZupo, kFadeOut, true);
         }
         return true;
     case Qt::Key_Escape:
         if (IsCommentsActivated()) {
-            if (_player->CurrentState() == MediaElementState::Playing) _activeZupo->SetLoopZupo(false);
+            if (_player->CurrentState() == MediaElementState::Playing) {
+                SetLoopingButtonState(_activeZupo, kFadeOut, true);
+                _activeZupo->SetLoopZupo(false);
+            }
             SetIsCommentsActivated(false);
             return true;
         }
@@ -110,19 +200,49 @@ bool ZupoListControl::KeyReleased(int key)
     }
 }
 
-void ZupoListControl::PostPointerEntered(QObject *post)
+// ---- pointer handlers of an item
+
+void ZupoListControl::GridPointerEntered(QObject *post, bool isMouse)
 {
     auto *vm = qobject_cast<ZupoViewModel *>(post);
-    if (!vm || Source == ZupoListTypes::SingleZupo) return;
-    if (vm->IsPlaying() && !PopupOpen()) SetLoopingButtonState(vm, true);
+    if (!vm || !isMouse || Source == ZupoListTypes::SingleZupo) return;
+    // Entering over the caption drawn on the post is the caption's business.
+    if (OverlayCaptionVisibility() && IsPointerIn(vm, QStringLiteral("OverlayCaption"))) return;
+    if (vm->IsPlaying() && !PopupOpen()) {
+        vm->SetLoopZupo(true);
+        SetLoopingButtonState(vm, kFadeIn, true);
+    }
 }
 
-void ZupoListControl::PostPointerExited(QObject *post)
+void ZupoListControl::GridPointerExited(QObject *post, bool isMouse)
 {
     auto *vm = qobject_cast<ZupoViewModel *>(post);
-    if (!vm || Source == ZupoListTypes::SingleZupo) return;
-    if (vm->IsPlaying() && !IsCommentsActivated() && !PopupOpen()) SetLoopingButtonState(vm, false);
+    if (!vm || !isMouse || Source == ZupoListTypes::SingleZupo) return;
+    if (vm->IsPlaying() && !IsPointerIn(vm, QStringLiteral("AutoPlayButton")) && !IsCommentsActivated()
+        && !PopupOpen()) {
+        vm->SetLoopZupo(false);
+        SetLoopingButtonState(vm, kFadeOut, true);
+    }
 }
+
+void ZupoListControl::OverlayCaptionPointerEntered(QObject *post, bool isMouse)
+{
+    auto *vm = qobject_cast<ZupoViewModel *>(post);
+    if (!vm || !isMouse || !vm->IsPlaying()) return;
+    if (!IsCommentsActivated()) vm->SetLoopZupo(false);
+    SetLoopingButtonState(vm, kFadeOut, true); // the caption hides the indicator
+}
+
+void ZupoListControl::OverlayCaptionPointerExited(QObject *post, bool isMouse)
+{
+    auto *vm = qobject_cast<ZupoViewModel *>(post);
+    if (!vm || !isMouse || !vm->IsPlaying()) return;
+    if (!IsCommentsActivated()) vm->SetLoopZupo(true);
+    // Back onto the video: the indicator shows again.
+    if (IsPointerIn(vm, QStringLiteral("ZupoWrapper"))) SetLoopingButtonState(vm, kFadeIn, true);
+}
+
+// ---- grid previews
 
 void ZupoListControl::HoverPlay(QObject *post)
 {

@@ -125,6 +125,7 @@ void ZupoListControl::UpdateLayout(ListLayoutState state)
         emit PropertyChanged(QStringLiteral("IsNarrowState"));
     }
     UpdateZupoSize();
+    SyncLoopButtonsAndHideInlineNextButton();
 }
 
 void ZupoListControl::UpdateZupoSize()
@@ -140,6 +141,20 @@ void ZupoListControl::GridSizeChanged(double gridWidth, double leftPadding)
     if (!g.HasTiles) return;
     SetGridItemWidth(g.ItemWidth);
     SetGridItemHeight(g.ItemHeight);
+}
+
+void ZupoListControl::ScrollGridTo(double offset)
+{
+    _gridScrollTarget = std::max(0.0, offset);
+    emit GridScrollTargetChanged();
+}
+
+void ZupoListControl::GridScrollApplied()
+{
+    if (_gridScrollTarget < 0) return;
+    _gridScrollOffset = _gridScrollTarget;
+    _gridScrollTarget = -1;
+    emit GridScrollTargetChanged();
 }
 
 // ---- the QML list

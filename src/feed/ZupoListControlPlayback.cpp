@@ -75,12 +75,13 @@ QCoro::Task<> ZupoListControl::OnItemActivated(ListViewSnapPointsEventArgs e)
     else if (TimelineInjection && index == 0) SetShowTimelineInjection(true);
 
     const FeedServices &services = FeedServices::Current();
-    const bool popupOpen = services.IsPopupOpen && services.IsPopupOpen();
-    bool loopWish = (post->LoopZupo() || IsCommentsActivated()) && !popupOpen;
+    const bool popupOpen = FeedServices::IsPopupOpen();
+    // A list of one post always loops it.
+    const bool loopWish = ((post->LoopZupo() || IsCommentsActivated()) && !popupOpen) || Source == ZupoListTypes::SingleZupo;
     if (services.HandleCommentsTapped && IsCommentsActivated()) services.HandleCommentsTapped(post, true);
-    // The mouse resting on the list keeps the post looping (the hover rule).
-    if (IsPointerInMainList() && _autoPlay && Source != ZupoListTypes::SingleZupo && !popupOpen) loopWish = true;
-    post->SetLoopZupo(loopWish || Source == ZupoListTypes::SingleZupo);
+    post->SetLoopZupo(loopWish);
+    // The mouse resting on the post keeps it looping (the hover rule).
+    SetHoverStates(post, loopWish, true);
 }
 
 void ZupoListControl::OnItemDeactivating(const ListViewSnapPointsEventArgs &e)
@@ -91,6 +92,7 @@ void ZupoListControl::OnItemDeactivating(const ListViewSnapPointsEventArgs &e)
     post->SetIsPlaying(false);
     // Only the active post holds the player.
     if (_activeZupo == post || _lastPlayedZupo == post) post->MediaSource()->CleanUp(_player);
+    HideAllHoverStates(post);
     SetIsCommentsActivated(false);
 }
 
@@ -209,8 +211,7 @@ QCoro::Task<> ZupoListControl::OnMarkerReached(QString markerText)
             post->PendingLoopCount += 1;
             post->LoopsWatchedCount += 1;
             post->LastLoopFinishTime = services.Now();
-            services.LogEvent(QStringLiteral("post_played"),
-                              {{QStringLiteral("postId"), post->PostId()}, {QStringLiteral("view"), View()}});
+            services.Log([&] { return new PostPlayedEvent(PostEventSource::From(*post), View()); });
             UpdateDisplayLoopCount(post);
             if (!post->LoopZupo() && post == _activeZupo) {
                 co_await NextZupo();
@@ -232,8 +233,7 @@ void ZupoListControl::UpdateDisplayLoopCount(ZupoViewModel *post)
         post->FirstLoopStartTime = now;
         if (post->PendingLoopCount == 0) {
             post->PendingLoopCount = 1; // the first view counts as one loop at once
-            FeedServices::Current().LogEvent(QStringLiteral("post_played"),
-                                             {{QStringLiteral("postId"), post->PostId()}, {QStringLiteral("view"), View()}});
+            FeedServices::Current().Log([&] { return new PostPlayedEvent(PostEventSource::From(*post), View()); });
         }
     }
     const QObject *loops = Record::Obj(post->Model(), "Loops");

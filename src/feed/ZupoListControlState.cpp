@@ -93,6 +93,7 @@ QCoro::Task<> ZupoListControl::OnActivate(const LoadStateEventArgs *loadStateEve
     const bool noState = !loadStateEventArgs || !loadStateEventArgs->PageState || loadStateEventArgs->PageState->isEmpty();
     const bool reload = resync || noState;
     bool restored = false;
+    bool restoredFromState = false; // the items came from the page state this time
     std::optional<QString> postToPlay;
 
     if (reload) {
@@ -143,6 +144,7 @@ QCoro::Task<> ZupoListControl::OnActivate(const LoadStateEventArgs *loadStateEve
                 }
             }
             IsFinishedLoading = true;
+            restoredFromState = true;
         }
         // Pending changes of the user's own recent actions onto the restored posts.
         if (services.ProcessZupoList) services.ProcessZupoList(_zupoList->Items());
@@ -173,9 +175,17 @@ QCoro::Task<> ZupoListControl::OnActivate(const LoadStateEventArgs *loadStateEve
         }
         if (!self) co_return;
         _snapPoints->EnableScrollViewChangeTracking();
-    } else if (restored && loadStateEventArgs) {
-        const qint64 offset = PageStateExtensions::LoadValueOrDefault<qint64>(loadStateEventArgs, kGridOffset, 0);
-        Q_UNUSED(offset) // the grid keeps its position through the restored first visible post
+    } else {
+        _snapPoints->DisableScrollViewChangeTracking();
+        if (restoredFromState) {
+            // A grid restored from the page state goes back to its saved offset
+            // (the view scrolls once the tiles are laid out).
+            const qint64 offset = PageStateExtensions::LoadValueOrDefault<qint64>(loadStateEventArgs, kGridOffset, 0);
+            ScrollGridTo(static_cast<qint32>(offset));
+        } else if (GridInitialScrollOffset) {
+            ScrollGridTo(*GridInitialScrollOffset);
+            GridInitialScrollOffset.reset();
+        }
     }
 
     UpdateZupoSize();
@@ -222,7 +232,7 @@ void ZupoListControl::OnDeactivate(StateDictionary *pageState)
         s.insert(kCurrentPage, QVariant::fromValue<qint64>(_zupoList->CurrentPage));
         s.insert(kAnchor, TextOrNull(_zupoList->Anchor));
         s.insert(kIsListMode, _isListMode);
-        s.insert(kGridOffset, QVariant::fromValue<qint64>(0));
+        s.insert(kGridOffset, QVariant::fromValue<qint64>(_gridScrollOffset ? static_cast<qint64>(*_gridScrollOffset) : 0));
         s.insert(kIsGridEnabled, IsGridEnabled());
         s.insert(kIsFullScreenEnabled, IsFullScreenEnabled());
         s.insert(kNavigationStack, QVariantList());
@@ -257,6 +267,8 @@ void ZupoListControl::Clear()
 {
     _persistedPosition = QString();
     _persistedItemKey = QString();
+    _gridScrollOffset.reset();
+    GridInitialScrollOffset.reset();
     SetSource(ZupoListTypes::None);
     ZupoId = ChannelId = UserId = SearchText = SearchTag = QString();
     SetPageTitle(QString());

@@ -3,9 +3,14 @@
 #include <QFile>
 #include <QLoggingCategory>
 
+#include "app/DeepLinkConstants.h"
+#include "app/Extensions.h"
 #include "feed/FeedServices.h"
 #include "feed/RecordAccess.h"
 #include "feed/ZupoMediaSource.h"
+#include "models/Entity.h"
+#include "models/EntityHelper.h"
+#include "web/WebSettings.h"
 
 namespace zupo {
 
@@ -126,22 +131,22 @@ QString ZupoViewModel::RezupodByText() const
 {
     if (!IsRezupod()) return QString("");
     const QString name = Record::Str(Record::Obj(Record::Obj(_model, "Repost"), "User"), "Username");
-    return FeedServices::Current().Tr(QStringLiteral("FeedRepostLabel")).replace(QLatin1String("{0}"), name);
+    return FeedServices::Tr(QStringLiteral("FeedRepostLabel")).replace(QLatin1String("{0}"), name);
 }
 
 QString ZupoViewModel::LikeStatText() const
 {
-    return FeedServices::Current().ToZupoCount(Record::Int64(Record::Obj(_model, "Likes"), "Count"));
+    return StringFormatExtensions::ToZupoCount(Record::Int64(Record::Obj(_model, "Likes"), "Count"));
 }
 
 QString ZupoViewModel::CommentStatText() const
 {
-    return FeedServices::Current().ToZupoCount(Record::Int64(Record::Obj(_model, "Comments"), "Count"));
+    return StringFormatExtensions::ToZupoCount(Record::Int64(Record::Obj(_model, "Comments"), "Count"));
 }
 
 QString ZupoViewModel::RezupoStatText() const
 {
-    return FeedServices::Current().ToZupoCount(Record::Int64(Record::Obj(_model, "Reposts"), "Count"));
+    return StringFormatExtensions::ToZupoCount(Record::Int64(Record::Obj(_model, "Reposts"), "Count"));
 }
 
 QString ZupoViewModel::LoopText()
@@ -154,12 +159,13 @@ QString ZupoViewModel::LoopLabelText() const
 {
     const qint64 count = Record::Int64(Record::Obj(_model, "Loops"), "Count");
     const QString key = count == 1 ? QStringLiteral("FeedCellTextLoop") : QStringLiteral("FeedCellTextLoops");
-    return QStringLiteral(" ") + FeedServices::Current().Tr(key);
+    return QStringLiteral(" ") + FeedServices::Tr(key);
 }
 
 QString ZupoViewModel::CreatedText() const
 {
-    const QString time = FeedServices::Current().ToZupoTime(Record::Date(_model, "Created"));
+    const QDateTime created = Record::Date(_model, "Created");
+    const QString time = created.isValid() ? Extensions::ToZupoTime(created, FeedServices::Current().Now()) : QString();
     const QString venue = Record::Str(_model, "VenueName");
     return venue.isEmpty() ? time : QStringLiteral("%1 at %2").arg(time, venue);
 }
@@ -221,7 +227,7 @@ QString ZupoViewModel::AuthUrl(const QString &url) const
     if (!Record::Bool(_model, "Private") || !services.Session) return url;
     const auto session = services.Session();
     if (!session || session->Key.isEmpty()) return url;
-    if (!services.IsZupoHost || !services.IsZupoHost(QUrl(url))) return url;
+    if (!WebSettings::IsZupoHost(QUrl(url))) return url;
     const QChar separator = url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
     return url + separator + QStringLiteral("zupo-session-id=")
            + QString::fromLatin1(QUrl::toPercentEncoding(session->Key));
@@ -276,17 +282,25 @@ ZupoMediaSource *ZupoViewModel::ThumbnailMediaSource()
 // for the view, which opens only what OpenLink allows.
 QString ZupoViewModel::RichBody(int fontSize, bool trim) const
 {
-    const FeedServices &services = FeedServices::Current();
-    const auto segments = services.CaptionSegments
-                              ? services.CaptionSegments(Record::Str(_model, "Description"), Record::Value(_model, "Entities"))
-                              : QList<FeedServices::CaptionSegment>{{Record::Str(_model, "Description"), {}}};
+    const QList<Entity *> entities = Record::Value(_model, "Entities").value<QList<Entity *>>();
+    const RichText rich = EntityHelper::RichTextBlock(Record::Str(_model, "Description"), entities,
+                                                      EntityHelper::RichTextOptions{});
     const QString color = _secondaryBrush.isEmpty() ? QStringLiteral("#00bf8f") : _secondaryBrush;
     QString html = QStringLiteral("<span style=\"font-size:%1px;font-weight:300\">").arg(fontSize);
-    for (const auto &s : segments) {
-        const QString text = s.Text.toHtmlEscaped();
-        if (s.Link.isEmpty()) html += text;
+    for (const RichTextSegment &seg : rich.Segments) {
+        const QString text = seg.Text.toHtmlEscaped();
+        // User and tag links become deep links; the view opens them through OpenLink.
+        QString link;
+        if (seg.IsLink() && !seg.Target.isEmpty()) {
+            const QString target = QString::fromLatin1(QUrl::toPercentEncoding(seg.Target));
+            if (seg.Action == RichTextSegment::LinkAction::NavigateUser)
+                link = QString::fromLatin1(DeepLinkConstants::UserId) + target;
+            else if (seg.Action == RichTextSegment::LinkAction::NavigateTag)
+                link = QString::fromLatin1(DeepLinkConstants::Tag) + target;
+        }
+        if (link.isEmpty()) html += text;
         else html += QStringLiteral("<a href=\"%1\" style=\"color:%2;text-decoration:none\">%3</a>")
-                         .arg(s.Link.toHtmlEscaped(), color.toHtmlEscaped(), text);
+                         .arg(link.toHtmlEscaped(), color.toHtmlEscaped(), text);
     }
     html += QStringLiteral("</span>");
     Q_UNUSED(trim) // the narrow view elides the laid-out text itself
@@ -356,9 +370,8 @@ QCoro::Task<> ZupoViewModel::DownloadZupo(QString view)
                 IsDownloaded = true;
             }
         }
-        QVariantMap fields{{QStringLiteral("view"), view}, {QStringLiteral("success"), result.Ok}};
-        if (result.StatusCode) fields.insert(QStringLiteral("status"), result.StatusCode);
-        services.LogEvent(QStringLiteral("video_downloaded"), fields);
+        // Successful or not, the attempt is a client event (its address without the key).
+        services.Log([&] { return new VideoDownloadedEvent(result.Outcome, view); });
         if (_zupoUri.isEmpty()) _zupoUri = VideoUri();
     }
     PointPlayersAt(VideoUri());

@@ -55,6 +55,15 @@ class ZupoViewModel : public NotifyObject
     Q_PROPERTY(QVariantList RichBodyNarrow READ RichBodyNarrow NOTIFY RichBodyChanged)
     Q_PROPERTY(QVariantList RichBodyGrid READ RichBodyGrid NOTIFY RichBodyChanged)
     Q_PROPERTY(QObject *MediaSource READ MediaSourceObject CONSTANT)
+    // Visual states of the item's overlay controls, set by the list's hover
+    // rule: the looping indicator ("FadeIn"/"FadeOut") and the previous, next
+    // and over-the-post next buttons ("PointerOver"/"Normal").
+    ZUPO_PROPERTY_INIT(QString, LoopingButtonState, QStringLiteral("FadeOut"))
+    ZUPO_PROPERTY_INIT(QString, PreviousButtonState, QStringLiteral("Normal"))
+    ZUPO_PROPERTY_INIT(QString, NextButtonState, QStringLiteral("Normal"))
+    ZUPO_PROPERTY_INIT(QString, NextOverlayButtonState, QStringLiteral("Normal"))
+    // Whether the last of those changes is to be animated.
+    ZUPO_PROPERTY(bool, HoverTransitions)
 public:
     // Takes the record (a ZupoModel; it becomes a child of the view model).
     ZupoViewModel(QObject *model, const QString &secondaryBrush, QObject *parent = nullptr);

@@ -12,6 +12,7 @@
 #include "feed/FeedWeb.h"
 #include "feed/ZupoListControl.h"
 #include "feed/ZupoMediaSource.h"
+#include "models/SkrivoService.h"
 #include "feed/SeamlessLoop.h"
 #include "support/FakeMediaPlayer.h"
 #include "support/FakeWebSettings.h"
@@ -69,7 +70,11 @@ private slots:
         ZupoMediaSource::DefaultLoopBuilder() = nullptr;
     }
 
-    void cleanup() { EndpointHosts::Set(std::nullopt); }
+    void cleanup()
+    {
+        EndpointHosts::Set(std::nullopt);
+        AppState::SetSource(nullptr);
+    }
 
     void requestPerListType_data()
     {
@@ -161,6 +166,51 @@ private slots:
         QCOMPARE(loops[0].toObject().value("postId").toString(), QStringLiteral("500"));
         QCOMPARE(loops[0].toObject().value("count").toInteger(), 1);
         QCOMPARE(c.MinLoopUploadSeconds(), 90);
+    }
+
+    // The feed's client events reach the event queue and go out in its batch:
+    // the download of a private clip (its request carried the session key, its
+    // event does not) and the first view of the post.
+    void clientEventsGoOutWithoutTheSessionKey()
+    {
+        AppState::SetSource([] { return AppState::Values{false, false, false, QStringLiteral("42"), 0}; });
+        SkrivoService queue(_api.get(), std::chrono::hours(1));
+        QCoreApplication::processEvents(); // the queue's tick at start, with nothing queued
+        auto &s = FeedServices::Current();
+        s.LogEvent = [&queue](ClientEvent *e) { queue.Log(e); };
+        s.DownloadVideo = [this](QString url) { return FeedWeb::DownloadVideo(_api.get(), url); };
+
+        const QString video = _server.Url("/v/1.mp4");
+        QJsonArray records{QJsonObject{{"postId", 31}, {"userId", 5}, {"private", 1}, {"videoUrl", video}}};
+        _server.Enqueue(test::StubReply::Json(Envelope({{"records", records}})));
+        _server.Enqueue(test::StubReply::Text("MP4"));
+        _server.Enqueue(test::StubReply::Json(Envelope({{"nextAfter", 60}})));
+        _server.Enqueue(test::StubReply::Text(""));
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::PopularNow);
+        QCoro::waitFor(c.OnActivate(nullptr));
+        QCoro::waitFor(c.ZupoList()->ItemAt(0)->DownloadZupo(c.View()));
+        QCoro::waitFor(c.OnMarkerReached(SeamlessLoop::LoopStartMarker));
+        QCoro::waitFor(queue.Flush());
+
+        const auto requests = _server.Requests();
+        QCOMPARE(requests.size(), 4);
+        QCOMPARE(requests[1].Path(), QByteArray("/v/1.mp4"));
+        QVERIFY(requests[1].Target.contains("zupo-session-id=sess-key"));
+        QVERIFY(requests[3].Path().endsWith("/jot"));
+        QVERIFY(!requests[3].Body.contains("sess-key"));
+        const QJsonArray events = QJsonDocument::fromJson(requests[3].Body).object()["events"].toArray();
+        QCOMPARE(events.size(), 2);
+        const QJsonObject downloaded = events[0].toObject();
+        QCOMPARE(downloaded["event_type"].toString(), QStringLiteral("video_downloaded"));
+        QCOMPARE(downloaded["navigation"].toObject()["view"].toString(), QStringLiteral("search"));
+        const QJsonObject http = downloaded["event_details"].toObject()["http_request_details"].toObject();
+        QCOMPARE(http["http_status"].toInt(), 200);
+        QCOMPARE(http["url"].toString(), video);
+        const QJsonObject played = events[1].toObject();
+        QCOMPARE(played["event_type"].toString(), QStringLiteral("post_played"));
+        QCOMPARE(played["event_details"].toObject()["items"].toArray().first().toObject()["post_or_repost"]
+                     .toObject()["post_id"].toInteger(), 31);
     }
 };
 

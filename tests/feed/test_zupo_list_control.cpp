@@ -3,11 +3,17 @@
 // posts, loop counting and the timing of loop reports, autoplay, and the
 // save/restore round trip without a web call.
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QtTest>
 #include <QCoroTask>
 #include <QCoroTimer>
 
+#include "app/Serialization.h"
+#include "app/PopupPageManager.h"
+#include "app/ViewContext.h"
 #include "feed/FeedServices.h"
 #include "feed/SeamlessLoop.h"
 #include "feed/ZupoListControl.h"
@@ -39,6 +45,7 @@ struct FakeWeb
     QList<QList<LoopCount>> reports;
     QList<LoopReportResult> reportReplies; // in order; default: ok, no interval
     int delayMs = 0;                        // answer later (a request in flight)
+    QString requestUrl;                     // the address each page reports
 };
 
 QCoro::Task<TimelineFetch> Serve(FakeWeb *web, TimelineQuery q)
@@ -59,6 +66,7 @@ QCoro::Task<TimelineFetch> Serve(FakeWeb *web, TimelineQuery q)
         for (int i = 0; i < p.posts; ++i) f.Records.append(test::MakePost(QString::number(++web->made)));
         f.AnchorStr = p.anchor;
         f.NextPage = p.nextPage;
+        f.RequestUrl = web->requestUrl;
     }
     co_return f;
 }
@@ -78,6 +86,8 @@ class TestZupoListControl : public QObject
     std::optional<FeedSession> _session;
     QDateTime _now;
     QMap<QString, bool> _settings;
+    // Client events as logged: type and JSON.
+    QList<std::pair<QString, QJsonObject>> _events;
 
     test::FakeMediaPlayer *PlayerOf(ZupoListControl &c) { return static_cast<test::FakeMediaPlayer *>(c.Player()); }
 
@@ -113,6 +123,18 @@ private slots:
             return new test::FakeMediaPlayer(parent);
         };
         ZupoMediaSource::DefaultLoopBuilder() = nullptr;
+        _events.clear();
+        AppState::SetSource([] { return AppState::Values{}; });
+        s.LogEvent = [this](ClientEvent *e) {
+            _events.append({e->EventType, QJsonDocument::fromJson(Serialization::Serialize(e).toUtf8()).object()});
+            delete e;
+        };
+    }
+
+    void cleanup()
+    {
+        AppState::SetSource(nullptr);
+        ViewContext::ResetForTest(); // a popup opened by a test closes with its view
     }
 
     // Anchor lists end on a reply without anchor or next page; page lists end
@@ -209,8 +231,8 @@ private slots:
     {
         QTest::addColumn<bool>("connectivity");
         QTest::addColumn<QString>("message");
-        QTest::newRow("server error") << false << "Failed to load posts.";
-        QTest::newRow("network") << true << "No response from the server. Check your connection.";
+        QTest::newRow("server error") << false << "Couldn't load more posts.";
+        QTest::newRow("network") << true << "No response from the server. Check your connection and try again.";
     }
     void failedPageBannerAndRetry()
     {
@@ -394,6 +416,50 @@ private slots:
         QCOMPARE(post->LoopText(), QStringLiteral("1,006"));
     }
 
+    // A post played counts as one event at its first view and one per
+    // finished loop, under the list's view name; the second marker of the
+    // same view adds none. No event carries the session key.
+    void postPlayedEvents_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QString>("view");
+        QTest::newRow("home") << int(ZupoListTypes::HomeTimeline) << "timeline";
+        QTest::newRow("popular") << int(ZupoListTypes::PopularNow) << "search";
+        QTest::newRow("user posts") << int(ZupoListTypes::PostTimeline) << "profile";
+    }
+    void postPlayedEvents()
+    {
+        QFETCH(int, source);
+        QFETCH(QString, view);
+        _session = FeedSession{"42", "s3ss10n-k3y"};
+        _settings["AutoPlayZupos"] = true;
+        _web.pages = {{2, "a1", std::nullopt}};
+        _web.requestUrl = "http://127.0.0.1:1/timelines/graph?size=80&zupo-session-id=s3ss10n-k3y";
+        _web.reportReplies = {{false, std::nullopt}, {false, std::nullopt}};
+        ZupoListControl c;
+        c.SetSource(ZupoListType(source));
+        c.UserId = "7";
+        Wait(c.OnActivate(nullptr));
+        Marker(c, SeamlessLoop::LoopStartMarker);
+        Marker(c, SeamlessLoop::ThreeSecondsMarker);
+        QCOMPARE(_events.size(), 1);
+        Marker(c, SeamlessLoop::NearEndMarker); // a finished loop; not looping: on to the next post
+        QCOMPARE(c.ActiveIndex(), 1);
+        Marker(c, SeamlessLoop::LoopStartMarker);
+        QCOMPARE(_events.size(), 3);
+        const QStringList posts{"1", "1", "2"};
+        for (int i = 0; i < _events.size(); ++i) {
+            const auto &[type, json] = _events[i];
+            QCOMPARE(type, QStringLiteral("post_played"));
+            const QJsonObject navigation = json["navigation"].toObject();
+            QCOMPARE(navigation["view"].toString(), view);
+            QCOMPARE(navigation["timeline_api_url"].toString(), QStringLiteral("http://127.0.0.1:1/timelines/graph?size=80"));
+            const QJsonObject item = json["event_details"].toObject()["items"].toArray().first().toObject();
+            QCOMPARE(item["post_or_repost"].toObject()["post_id"].toInteger(), posts[i].toLongLong());
+            QVERIFY(!QJsonDocument(json).toJson().contains("s3ss10n-k3y"));
+        }
+    }
+
     // Leaving and re-entering restores posts, page, anchor and the playing
     // post without a web call; the next page continues from the saved anchor.
     void saveAndRestoreWithoutWebCall()
@@ -428,6 +494,28 @@ private slots:
         QCOMPARE(_web.queries.size(), 3);
         QCOMPARE(_web.queries[2].Anchor, QStringLiteral("a2"));
         QCOMPARE(restored.ZupoList()->Count(), 6);
+
+        // Left in grid mode, scrolled down: the grid comes back at its offset.
+        Wait(restored.ShowGridView(restored.ActiveIndex(), true));
+        restored.GridScrolled(1234.75);
+        StateDictionary gridState;
+        restored.OnDeactivate(&gridState);
+        QCOMPARE(gridState.value("ZupoList.Grid.VerticalOffset"), QVariant::fromValue<qint64>(1234));
+        QCOMPARE(gridState.value("ZupoList.IsListMode"), QVariant(false));
+        LoadStateEventArgs gridArgs(QVariant(), gridState, std::nullopt);
+        ZupoListControl grid;
+        grid.SetSource(ZupoListTypes::HomeTimeline);
+        QSignalSpy target(&grid, &ZupoListControl::GridScrollTargetChanged);
+        Wait(grid.OnActivate(&gridArgs));
+        QCOMPARE(_web.queries.size(), 3); // no web call
+        QVERIFY(!grid.IsListMode());
+        QCOMPARE(grid.ZupoList()->Count(), 6);
+        QCOMPARE(grid.ActiveIndex(), -1); // nothing plays in the grid
+        QCOMPARE(target.size(), 1);
+        QCOMPARE(grid.GridScrollTarget(), 1234.0);
+        grid.GridScrollApplied(); // the view has scrolled there
+        QCOMPARE(grid.GridScrollTarget(), -1.0);
+        QCOMPARE(grid.GridScrollOffset(), std::optional<double>(1234.0));
     }
 
     void restoreReloadsForAnotherUser_data()
@@ -523,6 +611,173 @@ private slots:
         _session.reset();
         c.DoubleTapped(10, 10);
         QCOMPARE(likes, 2);
+    }
+
+    // The hover rule as a post becomes active under a resting mouse: the
+    // looping indicator and the buttons over the post follow where the mouse is.
+    void hoverStatesOnActivation_data()
+    {
+        QTest::addColumn<QStringList>("regions"); // parts of the second post under the mouse
+        QTest::addColumn<bool>("autoPlay");
+        QTest::addColumn<bool>("inMainList");
+        QTest::addColumn<bool>("square");
+        QTest::addColumn<bool>("popup");
+        QTest::addColumn<QString>("looping");     // the indicator's state
+        QTest::addColumn<bool>("loops");          // the post's LoopZupo
+        QTest::addColumn<QString>("previous");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("nextOverlay");
+        const QStringList wrapper{"ZupoWrapper"};
+        QTest::newRow("mouse on the post loops it")
+            << wrapper << true << true << false << false << "FadeIn" << true << "Normal" << "Normal" << "Normal";
+        QTest::newRow("no mouse") << QStringList() << true << true << false << false << "FadeOut" << false << "Normal" << "Normal" << "Normal";
+        QTest::newRow("paused list does not loop")
+            << wrapper << false << true << false << false << "FadeOut" << false << "Normal" << "Normal" << "Normal";
+        QTest::newRow("outside the main list")
+            << wrapper << true << false << false << false << "FadeOut" << false << "Normal" << "Normal" << "Normal";
+        QTest::newRow("a popup page is open")
+            << wrapper << true << true << false << true << "FadeOut" << false << "Normal" << "Normal" << "Normal";
+        QTest::newRow("square: the caption over the post cancels it")
+            << QStringList{"ZupoWrapper", "OverlayCaptionContainer"} << true << true << true << false << "FadeOut" << false
+            << "Normal" << "Normal" << "Normal";
+        QTest::newRow("square: over the next button on the post")
+            << QStringList{"ZupoWrapper", "NextZupoButtonOverlay"} << true << true << true << false << "FadeIn" << true
+            << "Normal" << "Normal" << "PointerOver";
+        QTest::newRow("over the previous button")
+            << QStringList{"PreviousZupoButton"} << true << true << false << false << "FadeOut" << false << "PointerOver" << "Normal" << "Normal";
+        QTest::newRow("over the next button") << QStringList{"NextZupoButton"} << true << true << false << false << "FadeOut"
+                                              << false << "Normal" << "PointerOver" << "Normal";
+        QTest::newRow("square: the next button has no hover look")
+            << QStringList{"NextZupoButton"} << true << true << true << false << "FadeOut" << false << "Normal" << "Normal" << "Normal";
+    }
+    void hoverStatesOnActivation()
+    {
+        QFETCH(QStringList, regions);
+        QFETCH(bool, autoPlay);
+        QFETCH(bool, inMainList);
+        QFETCH(bool, square);
+        QFETCH(bool, popup);
+        _settings["AutoPlayZupos"] = autoPlay;
+        _web.pages = {{3, "", std::nullopt}};
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::PopularNow);
+        c.UpdateLayout(square ? ListLayoutState::Square : ListLayoutState::Landscape);
+        Wait(c.OnActivate(nullptr));
+        ZupoViewModel *second = c.ZupoList()->ItemAt(1);
+        for (const QString &r : regions) c.SetPointerRegion(second, r, true);
+        if (inMainList) c.MainListPointerEntered();
+        if (popup) PopupPageManager::Current()->Show();
+        Wait(c.NextZupo());
+        QCOMPARE(c.ActiveZupo(), second);
+        QTEST(second->LoopingButtonState(), "looping");
+        QTEST(second->LoopZupo(), "loops");
+        QTEST(second->PreviousButtonState(), "previous");
+        QTEST(second->NextButtonState(), "next");
+        QTEST(second->NextOverlayButtonState(), "nextOverlay");
+        // Leaving the post puts every overlay back.
+        Wait(c.NextZupo());
+        QCOMPARE(second->LoopingButtonState(), QStringLiteral("FadeOut"));
+        QCOMPARE(second->PreviousButtonState(), QStringLiteral("Normal"));
+        QCOMPARE(second->NextButtonState(), QStringLiteral("Normal"));
+        QCOMPARE(second->NextOverlayButtonState(), QStringLiteral("Normal"));
+    }
+
+    // The mouse entering and leaving a playing post, its caption and the play
+    // button; taps and keys that pause and resume.
+    void pointerHandlersAndTaps()
+    {
+        _settings["AutoPlayZupos"] = true;
+        _web.pages = {{2, "", std::nullopt}};
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::PopularNow);
+        c.UpdateLayout(ListLayoutState::Square); // the caption is drawn over the post
+        Wait(c.OnActivate(nullptr));
+        ZupoViewModel *post = c.ActiveZupo();
+        QVERIFY(post->IsPlaying());
+
+        c.GridPointerEntered(post, false); // a touch pointer: ignored
+        QVERIFY(!post->LoopZupo());
+        c.SetPointerRegion(post, "ZupoWrapper", true);
+        c.GridPointerEntered(post, true);
+        QVERIFY(post->LoopZupo());
+        QCOMPARE(post->LoopingButtonState(), QStringLiteral("FadeIn"));
+        QVERIFY(post->HoverTransitions());
+
+        // Onto the caption: looping off; back onto the video: on again.
+        c.SetPointerRegion(post, "OverlayCaption", true);
+        c.OverlayCaptionPointerEntered(post, true);
+        QVERIFY(!post->LoopZupo());
+        QCOMPARE(post->LoopingButtonState(), QStringLiteral("FadeOut"));
+        c.SetPointerRegion(post, "OverlayCaption", false);
+        c.OverlayCaptionPointerExited(post, true);
+        QVERIFY(post->LoopZupo());
+        QCOMPARE(post->LoopingButtonState(), QStringLiteral("FadeIn"));
+        // Entering the post over its caption leaves looping to the caption.
+        post->SetLoopZupo(false);
+        c.SetPointerRegion(post, "OverlayCaption", true);
+        c.GridPointerEntered(post, true);
+        QVERIFY(!post->LoopZupo());
+        c.SetPointerRegion(post, "OverlayCaption", false);
+
+        // Leaving over the play button keeps looping; leaving for good stops it.
+        post->SetLoopZupo(true);
+        c.SetPointerRegion(post, "AutoPlayButton", true);
+        c.GridPointerExited(post, true);
+        QVERIFY(post->LoopZupo());
+        c.SetPointerRegion(post, "AutoPlayButton", false);
+        c.SetIsCommentsActivated(true);
+        c.GridPointerExited(post, true);
+        QVERIFY(post->LoopZupo()); // the comments pane keeps it
+        c.SetIsCommentsActivated(false);
+        c.GridPointerExited(post, true);
+        QVERIFY(!post->LoopZupo());
+        QCOMPARE(post->LoopingButtonState(), QStringLiteral("FadeOut"));
+
+        // A tap pauses (indicator hidden); Space resumes under the mouse (looping again).
+        c.MainListPointerEntered();
+        c.TogglePlayPause();
+        QVERIFY(!post->IsPlaying());
+        QVERIFY(!c.AutoPlay());
+        QCOMPARE(post->LoopingButtonState(), QStringLiteral("FadeOut"));
+        QVERIFY(c.KeyReleased(Qt::Key_Space));
+        QVERIFY(post->IsPlaying());
+        QVERIFY(c.AutoPlay());
+        QVERIFY(post->LoopZupo());
+        QCOMPARE(post->LoopingButtonState(), QStringLiteral("FadeIn"));
+        QVERIFY(!post->HoverTransitions()); // resumed states are set without transitions
+
+        // Press and hold: a mouse never toggles looping, a finger does.
+        c.PressAndHold(true);
+        QVERIFY(post->LoopZupo());
+        c.PressAndHold(false);
+        QVERIFY(!post->LoopZupo());
+        QCOMPARE(post->LoopingButtonState(), QStringLiteral("FadeOut"));
+        c.PressAndHold(false);
+        QVERIFY(post->LoopZupo());
+        QCOMPARE(post->LoopingButtonState(), QStringLiteral("FadeIn"));
+
+        // The wheel is held only under the narrow comments pane.
+        QVERIFY(!c.PointerWheelChanged());
+        c.SetIsCommentsActivated(true);
+        QVERIFY(c.PointerWheelChanged()); // square counts as narrow
+        c.UpdateLayout(ListLayoutState::Landscape);
+        QVERIFY(!c.PointerWheelChanged());
+    }
+
+    void singlePostIgnoresTheHoverRule()
+    {
+        _settings["AutoPlayZupos"] = true;
+        _web.pages = {{1, "", std::nullopt}};
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::SingleZupo);
+        Wait(c.OnActivate(nullptr));
+        ZupoViewModel *post = c.ActiveZupo();
+        QVERIFY(post->LoopZupo());
+        c.SetPointerRegion(post, "ZupoWrapper", true);
+        c.GridPointerExited(post, true);
+        QVERIFY(post->LoopZupo()); // a list of one post keeps looping it
+        c.PressAndHold(false);
+        QVERIFY(post->LoopZupo());
     }
 
     void captionLinksOpenOnlyOurTargets()

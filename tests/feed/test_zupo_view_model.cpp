@@ -1,6 +1,8 @@
 // The post view model: authenticated addresses, counts and labels, music
 // line, edit window, button states, and the cache download.
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -12,6 +14,7 @@
 #include "feed/ZupoViewModel.h"
 #include "app/Serialization.h"
 #include "models/ZupoModel.h"
+#include "support/FakeWebSettings.h"
 #include "support/TempAppData.h"
 #include "support/feed/FakeRecords.h"
 
@@ -35,7 +38,15 @@ private slots:
         _session.reset();
         auto &s = FeedServices::Current();
         s.Session = [this] { return _session; };
-        s.IsZupoHost = [](const QUrl &u) { return u.host() == QLatin1String("127.0.0.1"); };
+        // Zupo's host in these tests; any other host is somebody else's.
+        test::FakeWebSettings::Install({QUrl("http://127.0.0.1:1")});
+        AppState::SetSource([] { return AppState::Values{}; });
+    }
+
+    void cleanup()
+    {
+        WebSettings::Set(nullptr);
+        AppState::SetSource(nullptr);
     }
 
     void videoAddress_data()
@@ -165,7 +176,8 @@ private slots:
     void captionIsEscaped()
     {
         ZupoViewModel vm(MakePost("1", {{"Description", "<b>x</b> & y"}}), QString());
-        const QString html = vm.RichBodyWide().first().toString();
+        // (the entity helper puts a zero-width space before each space, for wrapping)
+        const QString html = vm.RichBodyWide().first().toString().remove(QChar(0x200B));
         QVERIFY(html.contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt; &amp; y")));
         QVERIFY(!html.contains(QStringLiteral("<b>")));
     }
@@ -177,7 +189,7 @@ private slots:
         auto &s = FeedServices::Current();
         int downloads = 0;
         QStringList events;
-        QVariantMap lastFields;
+        QString lastEvent;
         s.GetZupoCacheFilepath = [](QString) -> QCoro::Task<std::optional<QUrl>> { co_return std::nullopt; };
         s.DownloadVideo = [&](QString) -> QCoro::Task<FeedServices::Download> {
             ++downloads;
@@ -190,9 +202,10 @@ private slots:
         s.SetZupoCacheFile = [](QString id, QByteArray) -> QCoro::Task<QUrl> {
             co_return QUrl::fromLocalFile(QStringLiteral("/tmp/zupoCache/") + id);
         };
-        s.LogEvent = [&](const QString &name, const QVariantMap &fields) {
-            events << name;
-            lastFields = fields;
+        s.LogEvent = [&](ClientEvent *e) {
+            events << e->EventType;
+            lastEvent = Serialization::Serialize(e);
+            delete e;
         };
         ZupoViewModel vm(MakePost("1", {{"Private", true}}), QString());
         auto first = vm.DownloadZupo("timeline");
@@ -204,7 +217,9 @@ private slots:
         QCOMPARE(vm.VideoUri(), QUrl::fromLocalFile("/tmp/zupoCache/1"));
         QCOMPARE(vm.MediaSource()->UrlSource, QUrl::fromLocalFile("/tmp/zupoCache/1"));
         QCOMPARE(events, QStringList{"video_downloaded"});
-        for (const QVariant &v : lastFields) QVERIFY(!v.toString().contains("s3cr3t"));
+        QCOMPARE(QJsonDocument::fromJson(lastEvent.toUtf8()).object()["navigation"].toObject()["view"].toString(),
+                 QStringLiteral("timeline"));
+        QVERIFY(!lastEvent.contains("s3cr3t"));
     }
 
     void failedDownloadFallsBackToTheAddress()

@@ -60,8 +60,12 @@ Item {
             anchors { right: parent.right; top: parent.top; margins: 12 }
             width: 36; height: 36; radius: 18
             color: "#80000000"
-            opacity: root.item && root.item.LoopZupo ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 150 } }
+            // "FadeIn" shows it, "FadeOut" hides it; animated when the change asks for it.
+            opacity: root.item && root.item.LoopingButtonState === "FadeIn" ? 1 : 0
+            Behavior on opacity {
+                enabled: root.item ? root.item.HoverTransitions : false
+                NumberAnimation { duration: 150 }
+            }
             Text { anchors.centerIn: parent; text: "\u21bb"; color: "#00bf8f"; font.pixelSize: 20 }
         }
         Text {
@@ -71,6 +75,56 @@ Item {
             text: "\u25b6"
             color: "white"
             font.pixelSize: 56
+            HoverHandler {
+                acceptedDevices: PointerDevice.Mouse
+                onHoveredChanged: root.control.SetPointerRegion(root.item, "AutoPlayButton", hovered)
+            }
+        }
+        // The caption drawn over the post in the square layout, with its next button.
+        Rectangle {
+            objectName: "OverlayCaptionContainer"
+            visible: root.control.OverlayCaptionVisibility
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: Math.min(parent.height / 3, overlayCaption.implicitHeight + 24)
+            color: "#a0000000"
+            HoverHandler {
+                acceptedDevices: PointerDevice.Mouse
+                onHoveredChanged: root.control.SetPointerRegion(root.item, "OverlayCaptionContainer", hovered)
+            }
+            Text {
+                id: overlayCaption
+                objectName: "OverlayCaption"
+                anchors { left: parent.left; right: nextOverlay.left; top: parent.top; margins: 12 }
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+                color: "#eeeeee"
+                textFormat: Text.RichText
+                text: root.item ? root.item.RichBodyNarrow[0] : ""
+                onLinkActivated: (link) => root.control.OpenLink(link)
+                HoverHandler {
+                    acceptedDevices: PointerDevice.Mouse
+                    onHoveredChanged: {
+                        root.control.SetPointerRegion(root.item, "OverlayCaption", hovered)
+                        if (hovered) root.control.OverlayCaptionPointerEntered(root.item, true)
+                        else root.control.OverlayCaptionPointerExited(root.item, true)
+                    }
+                }
+            }
+            Rectangle {
+                id: nextOverlay
+                objectName: "NextZupoButtonOverlay"
+                anchors { right: parent.right; verticalCenter: parent.verticalCenter; rightMargin: 8 }
+                width: 36; height: 36; radius: 18
+                visible: root.item && root.item.IsNextButtonEnabled
+                color: root.item && root.item.NextOverlayButtonState === "PointerOver" ? "#00bf8f" : "#60ffffff"
+                Text { anchors.centerIn: parent; text: "\u203a"; color: "white"; font.pixelSize: 24 }
+                HoverHandler {
+                    acceptedDevices: PointerDevice.Mouse
+                    onHoveredChanged: root.control.SetPointerRegion(root.item, "NextZupoButtonOverlay", hovered)
+                }
+                TapHandler { onTapped: if (root.isActive) root.control.Next() }
+            }
         }
         TapHandler {
             id: tapHandler
@@ -79,7 +133,12 @@ Item {
             onLongPressed: root.control.PressAndHold(tapHandler.point.device.type === PointerDevice.Mouse)
         }
         HoverHandler {
-            onHoveredChanged: hovered ? root.control.PostPointerEntered(root.item) : root.control.PostPointerExited(root.item)
+            acceptedDevices: PointerDevice.Mouse
+            onHoveredChanged: {
+                root.control.SetPointerRegion(root.item, "ZupoWrapper", hovered)
+                if (hovered) root.control.GridPointerEntered(root.item, true)
+                else root.control.GridPointerExited(root.item, true)
+            }
         }
     }
 
@@ -151,12 +210,16 @@ Item {
                 objectName: "PreviousZupoButton"
                 text: qsTr("Previous")
                 enabled: root.item && root.item.IsPreviousButtonEnabled
+                highlighted: hovered || (root.item && root.item.PreviousButtonState === "PointerOver")
+                onHoveredChanged: root.control.SetPointerRegion(root.item, "PreviousZupoButton", hovered)
                 onClicked: if (root.isActive) root.control.Previous()
             }
             Button {
                 objectName: "NextZupoButton"
                 text: qsTr("Next")
                 enabled: root.item && root.item.IsNextButtonEnabled
+                highlighted: hovered || (root.item && root.item.NextButtonState === "PointerOver")
+                onHoveredChanged: root.control.SetPointerRegion(root.item, "NextZupoButton", hovered)
                 onClicked: if (root.isActive) root.control.Next()
             }
         }

@@ -47,6 +47,15 @@ Item {
             height: mainList.height
         }
 
+        HoverHandler {
+            acceptedDevices: PointerDevice.Mouse
+            onHoveredChanged: hovered ? root.control.MainListPointerEntered() : root.control.MainListPointerExited()
+        }
+        WheelHandler {
+            // Under the narrow comments pane the list does not scroll.
+            enabled: root.control.IsNarrowState && root.control.IsCommentsActivated
+            onWheel: (event) => { event.accepted = root.control.PointerWheelChanged() }
+        }
         onContentYChanged: { root.control.ListViewChanged(true); settleTimer.restart() }
         onMovementEnded: root.control.ListViewChanged(false)
         Timer {
@@ -78,6 +87,31 @@ Item {
         cellWidth: root.control.GridItemWidth > 0 ? root.control.GridItemWidth : 292
         cellHeight: root.control.GridItemHeight > 0 ? root.control.GridItemHeight : 416
         onWidthChanged: root.control.GridSizeChanged(width, 0)
+        onContentYChanged: if (!gridRestore.running) root.control.GridScrolled(contentY - originY)
+        // A restored offset is applied once the tiles are laid out, or after 150 ms.
+        function applyScrollTarget(force) {
+            const target = scrollTarget
+            if (target < 0) return
+            if (!force && contentHeight < target + height && count > 0 && !gridRestore.elapsed) return
+            contentY = originY + Math.max(0, Math.min(target, contentHeight - height))
+            gridRestore.stop()
+            root.control.GridScrollApplied()
+        }
+        onContentHeightChanged: applyScrollTarget(false)
+        Timer {
+            id: gridRestore
+            property bool elapsed: false
+            interval: 150
+            onTriggered: { elapsed = true; thumbnails.applyScrollTarget(true) }
+        }
+        readonly property real scrollTarget: root.control.GridScrollTarget
+        onScrollTargetChanged: {
+            if (scrollTarget < 0) return
+            gridRestore.elapsed = false
+            gridRestore.restart()
+            applyScrollTarget(false)
+        }
+        Component.onCompleted: if (scrollTarget >= 0) { gridRestore.restart(); applyScrollTarget(false) }
         delegate: GridTile {
             control: root.control
             width: thumbnails.cellWidth
@@ -142,6 +176,12 @@ Item {
         visible: root.control.IsGridEnabled
         text: root.control.IsListMode ? qsTr("Grid") : qsTr("List")
         onClicked: root.control.IsListMode ? root.control.ShowGrid() : root.control.GridItemTapped(0)
+    }
+
+    // The grid's preview stops when the window loses activation.
+    Connections {
+        target: root.Window.window
+        function onActiveChanged() { if (root.Window.window && !root.Window.window.active) root.control.WindowLostFocus() }
     }
 
     Component {
