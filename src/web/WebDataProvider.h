@@ -38,6 +38,7 @@ class QNetworkRequest;
 
 namespace zupo {
 
+struct ReplaceUserDataConsistency;
 class KwazoErrorResponseModel;
 class LiveErrorResponseModel;
 
@@ -289,7 +290,8 @@ public:
 
 private:
     // endpoint helpers
-    QCoro::Task<std::optional<qint64>> FreshFollowerCount(QString userId);
+    // Records a changed relation with the user's follower count fetched afresh.
+    QCoro::Task<> RecordRelation(QString userId, ReplaceUserDataConsistency record);
     static void ApplyKwazoClockTest(ApiResult<QString> &result);
     template <typename Token>
     static ApiResult<Token> FailedTokenResult(const ApiResult<QString> &text);

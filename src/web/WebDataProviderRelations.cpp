@@ -40,11 +40,16 @@ void RequireKey(const QString &id)
 }
 } // namespace
 
-QCoro::Task<std::optional<qint64>> WebDataProvider::FreshFollowerCount(QString userId)
+QCoro::Task<> WebDataProvider::RecordRelation(QString userId, ReplaceUserDataConsistency record)
 {
+    RequireKey(userId);
+    // the profile's follower count after the change, when the profile loads
     const auto profile = co_await GetUser(userId);
-    if (profile.HasError() || !profile.Model || !profile.Model->Data) co_return std::nullopt;
-    co_return profile.Model->Data->FollowerCount();
+    if (!profile.HasError() && profile.Model && profile.Model->Data)
+        record.FollowerCount = profile.Model->Data->FollowerCount();
+    DataConsistencyProvider &cache = DataConsistencyProvider::Current();
+    cache.ReplaceFollowing = true;
+    cache.ReplaceUser.insert(userId, record);
 }
 
 QCoro::Task<ApiResult<BaseZupoResponseModel<>>> WebDataProvider::FollowUser(QString userId, bool privateUser)
@@ -53,16 +58,11 @@ QCoro::Task<ApiResult<BaseZupoResponseModel<>>> WebDataProvider::FollowUser(QStr
         co_await Post<BaseZupoResponseModel<>>(UserPath(userId, QStringLiteral("/followers")), ParameterCollection(),
                                                WebPlatform::Zupo);
     if (result.HasError()) co_return result;
-    RequireKey(userId);
-    const std::optional<qint64> followers = co_await FreshFollowerCount(userId);
-    DataConsistencyProvider &cache = DataConsistencyProvider::Current();
-    cache.ReplaceFollowing = true;
     ReplaceUserDataConsistency record;
     // A public user is followed at once; a private one only gets a request.
     record.Following = !privateUser;
     if (privateUser) record.FollowRequestPending = true;
-    record.FollowerCount = followers;
-    cache.ReplaceUser.insert(userId, record);
+    co_await RecordRelation(userId, record);
     co_return result;
 }
 
@@ -71,15 +71,10 @@ QCoro::Task<ApiResult<BaseZupoResponseModel<>>> WebDataProvider::UnfollowUser(QS
     auto result = co_await Delete<BaseZupoResponseModel<>>(UserPath(userId, QStringLiteral("/followers")),
                                                            ParameterCollection(), WebPlatform::Zupo);
     if (result.HasError()) co_return result;
-    RequireKey(userId);
-    const std::optional<qint64> followers = co_await FreshFollowerCount(userId);
-    DataConsistencyProvider &cache = DataConsistencyProvider::Current();
-    cache.ReplaceFollowing = true;
     ReplaceUserDataConsistency record;
     record.Following = false;
     if (privateUser) record.FollowRequestPending = false; // a pending request is withdrawn
-    record.FollowerCount = followers;
-    cache.ReplaceUser.insert(userId, record);
+    co_await RecordRelation(userId, record);
     co_return result;
 }
 
@@ -95,16 +90,11 @@ QCoro::Task<ApiResult<BaseZupoResponseModel<>>> WebDataProvider::BlockUser(QStri
     auto result = co_await Post<BaseZupoResponseModel<>>(UserPath(userId, QStringLiteral("/blocked/") + Seg(blockId)),
                                                          ParameterCollection(), WebPlatform::Zupo);
     if (result.HasError()) co_return result;
-    RequireKey(blockId);
-    const std::optional<qint64> followers = co_await FreshFollowerCount(blockId);
-    DataConsistencyProvider &cache = DataConsistencyProvider::Current();
-    cache.ReplaceFollowing = true;
     ReplaceUserDataConsistency record;
     record.Following = false;
     record.FollowRequestPending = false;
     record.Blocking = true;
-    record.FollowerCount = followers;
-    cache.ReplaceUser.insert(blockId, record);
+    co_await RecordRelation(blockId, record);
     co_return result;
 }
 
