@@ -242,6 +242,10 @@ public:
     void SetIsListMode(bool v);
     Q_INVOKABLE void ShowGrid();
     Q_INVOKABLE void GridItemTapped(int index);
+    // The grid's list-mode button: plays the first tile that is at least half
+    // in view. The view passes its visible index range, columns and row height.
+    Q_INVOKABLE void GlyphTVTapped(int firstVisible, int lastVisible, int columns, double rowHeight);
+    QCoro::Task<> FindGridZupoToPlay(int firstVisible, int lastVisible, int columns, double rowHeight);
     QCoro::Task<> ShowGridView(int index, bool push);
     QCoro::Task<> HideGridAndPlayZupo(int index);
     double WindowHeight() const { return _windowHeight; }

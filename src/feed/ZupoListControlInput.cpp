@@ -277,6 +277,29 @@ void ZupoListControl::HoverPause(QObject *post)
     _gridPlayer->Stop();
 }
 
+void ZupoListControl::GlyphTVTapped(int firstVisible, int lastVisible, int columns, double rowHeight)
+{
+    StopGridZupo();
+    SetIsListMode(true);
+    SetAutoPlay(true);
+    SetActiveZupo(nullptr);
+    RunDetached(FindGridZupoToPlay(firstVisible, lastVisible, columns, rowHeight), "grid to list");
+}
+
+QCoro::Task<> ZupoListControl::FindGridZupoToPlay(int firstVisible, int lastVisible, int columns, double rowHeight)
+{
+    if (columns <= 0 || rowHeight <= 0 || _zupoList->Count() == 0) co_return;
+    const double offset = _gridScrollOffset.value_or(0);
+    const int last = std::min(lastVisible, _zupoList->Count() - 1);
+    for (int i = std::max(0, firstVisible); i <= last; ++i) {
+        const double top = (i / columns) * rowHeight;
+        if (offset <= top + rowHeight / 2) { // the first tile at least half in view
+            co_await HideGridAndPlayZupo(i);
+            co_return;
+        }
+    }
+}
+
 void ZupoListControl::StopGridZupo()
 {
     if (_gridActiveZupo) {

@@ -72,6 +72,26 @@ private slots:
 
         auto *mainList = item->findChild<QQuickItem *>(QStringLiteral("ZupoMainList"));
         QVERIFY(mainList);
+
+        // The mouse over a playing post shows its looping indicator.
+        ZupoViewModel *first = list->ActiveZupo();
+        list->PlayTapped();
+        QVERIFY(first->IsPlaying());
+        QQuickItem *wrapper = nullptr; // the wrapper of the post in view
+        std::function<void(QQuickItem *)> find = [&](QQuickItem *at) {
+            for (QQuickItem *c : at->childItems()) {
+                const double y = c->mapToScene(QPointF(0, 0)).y();
+                if (c->objectName() == QLatin1String("ZupoWrapper") && c->isVisible() && y >= 0 && y < window.height())
+                    wrapper = c;
+                find(c);
+            }
+        };
+        find(mainList);
+        QVERIFY(wrapper);
+        QTest::mouseMove(&window, wrapper->mapToScene(QPointF(wrapper->width() / 2, wrapper->height() / 2)).toPoint());
+        QTRY_COMPARE(first->LoopingButtonState(), QStringLiteral("FadeIn"));
+        QVERIFY(first->LoopZupo());
+        QVERIFY(list->IsPointerInMainList());
         mainList->forceActiveFocus();
         QTest::keyRelease(&window, Qt::Key_Down);
         QTRY_COMPARE(list->ActiveIndex(), 1);

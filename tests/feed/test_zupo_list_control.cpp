@@ -780,6 +780,35 @@ private slots:
         QVERIFY(post->LoopZupo());
     }
 
+    // The grid's list button plays the first tile at least half in view:
+    // rows of 3 tiles, 100 high; the second row (tiles 3-5) spans 100-200.
+    void gridToListPlaysTheFirstTileHalfInView_data()
+    {
+        QTest::addColumn<double>("offset");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("second row half in view") << 150.0 << 3;
+        QTest::newRow("second row less than half in view") << 160.0 << 6;
+        QTest::newRow("top of the grid") << 0.0 << 0;
+    }
+    void gridToListPlaysTheFirstTileHalfInView()
+    {
+        QFETCH(double, offset);
+        QFETCH(int, expected);
+        _web.pages = {{9, "", std::nullopt}};
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::PopularNow);
+        Wait(c.OnActivate(nullptr));
+        Wait(c.ShowGridView(0, true));
+        QCOMPARE(c.ActiveIndex(), -1);
+        c.GridScrolled(offset);
+        const int firstRow = int(offset / 100);
+        c.GlyphTVTapped(firstRow * 3, std::min(8, firstRow * 3 + 5), 3, 100);
+        QVERIFY(c.IsListMode());
+        QVERIFY(c.AutoPlay());
+        QTRY_COMPARE(c.ActiveIndex(), expected);
+        QVERIFY(c.ActiveZupo()->IsPlaying());
+    }
+
     void captionLinksOpenOnlyOurTargets()
     {
         QList<QUrl> opened;

@@ -175,7 +175,18 @@ Item {
         anchors { right: parent.right; bottom: parent.bottom; margins: 12 }
         visible: root.control.IsGridEnabled
         text: root.control.IsListMode ? qsTr("Grid") : qsTr("List")
-        onClicked: root.control.IsListMode ? root.control.ShowGrid() : root.control.GridItemTapped(0)
+        onClicked: {
+            if (root.control.IsListMode) {
+                root.control.ShowGrid()
+                return
+            }
+            // The visible tiles: the first under the top edge, the last over the bottom edge.
+            const first = thumbnails.indexAt(1, thumbnails.contentY + 1)
+            const last = thumbnails.indexAt(thumbnails.width - 1, thumbnails.contentY + thumbnails.height - 1)
+            root.control.GlyphTVTapped(first < 0 ? 0 : first, last < 0 ? thumbnails.count - 1 : last,
+                                       Math.max(1, Math.floor(thumbnails.width / thumbnails.cellWidth)),
+                                       thumbnails.cellHeight)
+        }
     }
 
     // The grid's preview stops when the window loses activation.
