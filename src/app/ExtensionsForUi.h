@@ -1,7 +1,20 @@
 #pragma once
 // Helpers over the QML item tree: searches (breadth-first, type by
-// qobject_cast), hit tests, the 200 ms fade-in of pictures, and the insisting
-// scroll to an offset.
+// qobject_cast), hit tests, the 200 ms fade-in of pictures, the insisting
+// scroll to an offset, one-shot item events as awaitable tasks, theme
+// resource reads, the mouse position and the "MediaSource" attached value.
+//
+// The one-shot events, in Qt Quick terms:
+// - layout updated: the next frame of the item's window, after its items were
+//   polished (QQuickWindow::afterAnimating); waiting asks for that frame;
+// - size changed: the item's next width or height change;
+// - view changed: a Flickable's (ListView's, GridView's) next contentX or
+//   contentY change, intermediate positions included;
+// - loaded: the item next becomes part of a window (its window changes from
+//   none to a window); "unloaded" is the reverse. An item that already is in
+//   a window waits for the next time.
+// Each task completes on the GUI loop at the first event; a null item, or one
+// destroyed before the event, ends the task with TaskCanceledError.
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -9,7 +22,12 @@
 #include <QQuickItem>
 #include <chrono>
 
+class QWindow;
+
 namespace zupo {
+
+class ZupoMediaSource;
+struct ResourceDictionary;
 
 class VisualTreeExtensions
 {
@@ -43,6 +61,17 @@ public:
     static bool IsPointInUiElement(const QQuickItem *item, const QPointF &point);
     // Animates the item's opacity from 0 to 1 over the given time; returns at once.
     static void FadeIn(QObject *item, int timeInMilliseconds);
+
+    static QCoro::Task<> LayoutUpdatedAsync(QQuickItem *element);
+    static QCoro::Task<> SizeChangedAsync(QQuickItem *element);
+
+    // The "MediaSource" value attached to an element (a media element is an
+    // IMediaPlayer). Setting a different source runs MediaSourcePropertyChanged.
+    static ZupoMediaSource *GetMediaSource(QObject *element);
+    static void SetMediaSource(QObject *element, ZupoMediaSource *value);
+    // A media element given a source that does not delay its load starts
+    // loading it at once (not awaited); anything else does nothing.
+    static void MediaSourcePropertyChanged(QObject *element, ZupoMediaSource *oldValue, ZupoMediaSource *newValue);
 };
 
 class ScrollViewerExtensions
@@ -52,6 +81,29 @@ public:
     // 100 ms until it is there, at most 15 times.
     static QCoro::Task<> ScrollToVerticalOffsetSpin(QObject *scroll, double offset,
                                                     std::chrono::milliseconds pause = std::chrono::milliseconds(100));
+    // The next change of a Flickable's content position.
+    static QCoro::Task<> ViewChangedAsync(QObject *scrollViewer);
+};
+
+class XamlExtensions
+{
+public:
+    // Completes with true the next time the element becomes part of a window.
+    static QCoro::Task<bool> LoadedAsync(QQuickItem *element);
+    // The value under key in the "Light" (or "Dark") theme dictionary of dic;
+    // an invalid QVariant when the dictionary or the key is missing.
+    static QVariant LightResource(const ResourceDictionary &dic, const QString &key);
+    static QVariant DarkResource(const ResourceDictionary &dic, const QString &key);
+};
+
+class PointerHelper
+{
+public:
+    // The mouse position relative to the window's content. Negative infinity
+    // for both coordinates when no mouse is attached, when there is no window,
+    // or when the position cannot be read. Without a window given, the
+    // window with the focus, else the first visible top-level window.
+    static QPointF GetPointerPosition(const QWindow *window = nullptr);
 };
 
 } // namespace zupo

@@ -3,6 +3,7 @@
 // control (root visual, title bar, error overlay, ...) whose QML view binds to it.
 
 #include "app/NotifyObject.h"
+#include "app/Behaviors.h"
 
 namespace zupo {
 
@@ -10,8 +11,11 @@ class NotifyControl : public QObject
 {
     Q_OBJECT
     ZUPO_NOTIFY_BASE
+    // Attaches behaviours and makes state triggers for the view (Behaviors.h).
+    Q_PROPERTY(QObject *Behaviors READ Behaviors CONSTANT)
 public:
     explicit NotifyControl(QObject *parent = nullptr) : QObject(parent) {}
+    QObject *Behaviors() const { return BehaviorFactory::Instance(); }
 };
 
 } // namespace zupo

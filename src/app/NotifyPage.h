@@ -3,6 +3,7 @@
 // same SetProperty/PropertyChanged members as NotifyObject.
 
 #include "app/NotifyObject.h"
+#include "app/Behaviors.h"
 #include "platform/ui/Page.h"
 
 namespace zupo {
@@ -11,10 +12,13 @@ class NotifyPage : public platform::ui::Page
 {
     Q_OBJECT
     ZUPO_NOTIFY_BASE
+    // Attaches behaviours and makes state triggers for the view (Behaviors.h).
+    Q_PROPERTY(QObject *Behaviors READ Behaviors CONSTANT)
     // Always visible; views bind to it as the other bases' views do.
     Q_PROPERTY(bool TabletVisible READ TabletVisible CONSTANT)
 public:
     explicit NotifyPage(QObject *parent = nullptr) : platform::ui::Page(parent) {}
+    QObject *Behaviors() const { return BehaviorFactory::Instance(); }
     bool TabletVisible() const { return true; }
 };
 

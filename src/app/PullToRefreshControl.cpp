@@ -26,20 +26,6 @@ QList<PullToRefreshLayout::Rect> PullToRefreshLayout::ArrangePanel(QSizeF pullDe
             Rect{0, pullDesired.height(), borderFinal.width(), borderFinal.height()}};
 }
 
-std::optional<ItemsControlStretch> ItemsControlStretch::Compute(double actualWidth, double leftPadding,
-                                                                double itemMinWidth, int minColumns,
-                                                                double windowWidth)
-{
-    if (!(itemMinWidth > 0)) return std::nullopt;
-    ItemsControlStretch s;
-    const double available = std::max(actualWidth - leftPadding, 0.0);
-    s.Columns = std::max(int(std::floor(available / itemMinWidth)), std::max(minColumns, 1));
-    s.ItemWidth = std::floor(available / s.Columns);
-    s.PanelMinWidth = s.ItemWidth * s.Columns;
-    s.PanelMaxWidth = windowWidth;
-    return s;
-}
-
 PullToRefreshControl::PullToRefreshControl(QObject *parent) : NotifyControl(parent) {}
 
 void PullToRefreshControl::OnApplyTemplate(double rootFrameWidth)

@@ -1,13 +1,22 @@
 #pragma once
-// The app's named colours that the records' computed brushes fall back to.
+// The app's named colours that the records' computed brushes fall back to,
+// read from the dark theme dictionary of the app's resources.
 
 #include <QColor>
+#include <QString>
+
+#include "app/ThemeResources.h"
 
 namespace zupo::ModelColors {
 
-inline QColor ZupoGreenBrush() { return QColor(0x00, 0xBF, 0x8F); }
-inline QColor ZupoBackgroundBrush() { return QColor(0x1E, 0x1E, 0x1E); }  // of the dark theme
-inline QColor WhiteBrush() { return QColor(Qt::white); }
-inline QColor ZupoGrayMediumSoftBrush() { return QColor(0x8C, 0x8C, 0x8C); }
+inline QColor DarkThemeColor(const char *key)
+{
+    return ThemeResources::Application().ThemeDictionaries.value(QStringLiteral("Dark")).value(QLatin1String(key)).value<QColor>();
+}
+
+inline QColor ZupoGreenBrush() { return DarkThemeColor("ZupoGreenBrush"); }
+inline QColor ZupoBackgroundBrush() { return DarkThemeColor("ZupoBackgroundBrush"); }
+inline QColor WhiteBrush() { return DarkThemeColor("WhiteBrush"); }
+inline QColor ZupoGrayMediumSoftBrush() { return DarkThemeColor("ZupoGrayMediumSoftBrush"); }
 
 } // namespace zupo::ModelColors

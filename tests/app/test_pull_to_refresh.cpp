@@ -8,7 +8,9 @@
 #include <QtTest>
 
 #include "app/NeighbourServices.h"
+#include "app/Behaviors.h"
 #include "app/PullToRefreshControl.h"
+#include "app/StateTriggers.h"
 #include "support/TempAppData.h"
 
 using namespace zupo;

@@ -1,0 +1,2 @@
+#include "platform/ui/Behavior.h"
+// The behaviour and trigger bases are header-only; this file gives moc their header.
