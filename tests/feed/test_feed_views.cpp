@@ -61,8 +61,16 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
+        QStringList events; // client events: type and view
+        AppState::SetSource([] { return AppState::Values{}; });
+        FeedServices::Current().LogEvent = [&events](ClientEvent *e) {
+            events << e->EventType + QLatin1Char(' ') + (e->Navigation ? e->Navigation->View : QString());
+            delete e;
+        };
         LoadStateEventArgs args(QVariant(), std::nullopt, std::nullopt);
         QCoro::waitFor(page.LoadStateAsync(args));
+        QVERIFY(!events.isEmpty());
+        QCOMPARE(events.first(), QStringLiteral("view_impression timeline"));
         ZupoListControl *list = page.ZupoList();
         QTRY_VERIFY(list->ZupoList()->Count() >= 6); // it pages on as the list nears its end
         QTRY_COMPARE(list->ActiveIndex(), 0);
@@ -102,6 +110,8 @@ private slots:
         auto *grid = item->findChild<QQuickItem *>(QStringLiteral("ZupoThumbnailsGridView"));
         QTRY_VERIFY(grid && grid->isVisible());
         delete view;
+        FeedServices::Current().LogEvent = nullptr;
+        AppState::SetSource(nullptr);
     }
 };
 
