@@ -24,6 +24,7 @@
 #include "app/TypeTable.h"
 #include "models/ZupoAuthToken.h"
 #include "models/ZupoModel.h"
+#include "models/ZupoUserModel.h"
 #include "models/SkrivoService.h"
 #include "app/LaunchParameters.h"
 
@@ -111,6 +112,7 @@ void InitializeFeed()
     ZupoMediaSource::DefaultLoopBuilder() = BuildLoop;
     s.CopyRecord = [](const QObject *record) -> QObject * {
         if (const auto *post = qobject_cast<const ZupoModel *>(record)) return Serialization::DeepCopy(post).release();
+        if (const auto *user = qobject_cast<const ZupoUserModel *>(record)) return Serialization::DeepCopy(user).release();
         return nullptr;
     };
     // The app's one web client (it signs the user out on a revoked session).
@@ -148,6 +150,8 @@ void InitializeFeed()
     // Saved lists travel in the session-state file with type names.
     if (!TypeTable::Find(QStringLiteral("Zupo.Models.ZupoModel, Zupo.Windows")))
         TypeTable::Register<ZupoModel>(QStringLiteral("Zupo.Models.ZupoModel, Zupo.Windows"));
+    if (!TypeTable::Find(QStringLiteral("Zupo.Models.ZupoUserModel, Zupo.Windows")))
+        TypeTable::Register<ZupoUserModel>(QStringLiteral("Zupo.Models.ZupoUserModel, Zupo.Windows"));
 }
 
 } // namespace zupo

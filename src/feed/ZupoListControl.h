@@ -131,7 +131,9 @@ public:
     bool IsFinishedLoading = false;
     QString LastAuthenticatedUser;
     QPointer<ZupoViewModel> TimelineInjection;
-    QVariant User; // the user of a user timeline (a record), when loaded
+    // The user of a user timeline (a ZupoUserModel the control owns), when loaded.
+    QObject *User() const { return _user; }
+    void SetUser(QObject *user);
 
     // ---- errors
     bool IsConnectivityErrorGridVisible() const { return _connectivityErrorVisible; }
@@ -166,6 +168,8 @@ public:
     void Clear();
     bool DoesTimelineNeedResync(const LoadStateEventArgs *loadStateEventArgs);
     bool DoesUserNeedResync() const;
+    // Loads the user of a user timeline into User (the signed-in user for their own lists).
+    QCoro::Task<> FetchAndSetUser();
 
     // ---- playback
     bool AutoPlay() const { return _autoPlay; }
@@ -297,6 +301,7 @@ signals:
     void IsNarrowStateChanged();
     void HeaderHeightChanged();
     void GridScrollTargetChanged();
+    void UserChanged();
     // Asks the view to bring a post into view (list mode) or a tile (grid mode).
     void scrollToIndexRequested(int index, bool grid);
     // A heart to show at the last double tap.
@@ -348,6 +353,7 @@ private:
     ListLayoutState _layoutState = ListLayoutState::None;
     WindowSizeTracker _sizeTracker;
     QPointer<QObject> _savedRecordsHolder;
+    QPointer<QObject> _user;
 };
 
 } // namespace zupo

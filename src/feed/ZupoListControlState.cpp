@@ -9,7 +9,10 @@
 #include "app/PageStateExtensions.h"
 #include "feed/RecordAccess.h"
 #include "feed/ZupoMediaSource.h"
+#include "models/BaseZupoResponseModel.h"
+#include "models/ZupoUserModel.h"
 #include "platform/media/MediaPlayer.h"
+#include "web/WebDataProvider.h"
 
 namespace zupo {
 
@@ -98,6 +101,10 @@ QCoro::Task<> ZupoListControl::OnActivate(const LoadStateEventArgs *loadStateEve
 
     if (reload) {
         if (!IsFinishedLoading) {
+            if (IsUserTimeline()) {
+                co_await FetchAndSetUser();
+                if (!self) co_return;
+            }
             PagedItemsResult<ZupoViewModel> r;
             if (Source == ZupoListTypes::SimilarZupos) r = co_await Refresh(QString(), QString());
             else if (!InitialAnchor.trimmed().isEmpty()) r = co_await Refresh(InitialAnchor, ZupoId);
@@ -118,7 +125,8 @@ QCoro::Task<> ZupoListControl::OnActivate(const LoadStateEventArgs *loadStateEve
                 QObject *copy = services.CopyRecord ? services.CopyRecord(record) : nullptr;
                 if (copy) items.append(new ZupoViewModel(copy, SecondaryBrush()));
             }
-            User = args->PageState->value(kUser);
+            if (QObject *user = PageStateExtensions::LoadValueOrDefault<QObject *>(args, kUser, nullptr))
+                SetUser(services.CopyRecord ? services.CopyRecord(user) : nullptr);
             _zupoList->CurrentPage = static_cast<int>(PageStateExtensions::LoadValueOrDefault<qint64>(args, kCurrentPage, 1));
             _zupoList->Anchor = TextOf(args, kAnchor);
             SetIsListMode(BoolOf(args, kIsListMode));
@@ -226,7 +234,7 @@ void ZupoListControl::OnDeactivate(StateDictionary *pageState)
         for (ZupoViewModel *vm : _zupoList->Items())
             if (QObject *c = copy(vm->Model())) items.append(QVariant::fromValue(c));
         StateDictionary &s = *pageState;
-        s.insert(kUser, User);
+        s.insert(kUser, _user ? QVariant::fromValue(copy(_user)) : QVariant());
         s.insert(kItems, items);
         s.insert(kActiveZupoId, _activeZupo ? TextOrNull(_activeZupo->PostId()) : QVariant());
         s.insert(kCurrentPage, QVariant::fromValue<qint64>(_zupoList->CurrentPage));
@@ -261,6 +269,36 @@ void ZupoListControl::OnDeactivate(StateDictionary *pageState)
     SetHasError(false);
     StopGridZupo();
     IsActive = false;
+}
+
+void ZupoListControl::SetUser(QObject *user)
+{
+    if (_user == user) return;
+    if (_user) _user->deleteLater();
+    _user = user;
+    if (user) user->setParent(this);
+    emit UserChanged();
+    emit PropertyChanged(QStringLiteral("User"));
+}
+
+QCoro::Task<> ZupoListControl::FetchAndSetUser()
+{
+    FeedServices &services = FeedServices::Current();
+    WebDataProvider *api = services.Api ? services.Api() : nullptr;
+    if (!api) co_return;
+    QPointer<ZupoListControl> self(this);
+    const QString me = services.SessionUserId();
+    ApiResult<BaseZupoResponseModel<ZupoUserModel>> result;
+    if (!UserId.isEmpty() && UserId != me) result = co_await api->GetUser(UserId);
+    else result = co_await api->GetUserMe();
+    if (!self) co_return;
+    if (result.HasError() || !result.Model || !result.Model->Data) {
+        HandleError(result.HasConnectivityError()); // the user stays as it was
+        co_return;
+    }
+    ZupoUserModel *user = result.Model->Data;
+    user->setParent(nullptr); // out of the reply's envelope
+    SetUser(user);
 }
 
 void ZupoListControl::Clear()

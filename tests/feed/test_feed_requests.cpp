@@ -111,6 +111,50 @@ private slots:
         QCOMPARE(c.ZupoList()->Count(), 2);
     }
 
+    // A user timeline reads its user before its first page: another user's
+    // profile, or the signed-in user's own record; a failed read leaves no user
+    // and the list still loads.
+    void userTimelineFetchesItsUser_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QString>("userId");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("posts of another user") << int(ZupoListTypes::PostTimeline) << "77" << 200 << "GET /users/profiles/77";
+        QTest::newRow("own likes") << int(ZupoListTypes::LikeTimeline) << "42" << 200 << "GET /users/me";
+        QTest::newRow("failed read") << int(ZupoListTypes::PostTimeline) << "77" << 500 << "GET /users/profiles/77";
+    }
+    void userTimelineFetchesItsUser()
+    {
+        QFETCH(int, source);
+        QFETCH(QString, userId);
+        QFETCH(int, status);
+        QFETCH(QString, expected);
+        FeedServices::Current().Api = [this] { return _api.get(); };
+        _server.Enqueue(test::StubReply::Json(status == 200 ? Envelope({{"userId", userId.toLongLong()}, {"username", "maker"}})
+                                                            : QByteArray("{\"success\": false}"), status));
+        _server.Enqueue(test::StubReply::Json(Page(2, QString(), false)));
+        ZupoListControl c;
+        c.SetSource(ZupoListType(source));
+        c.UserId = userId;
+        bool errorShown = false;
+        connect(&c, &ZupoListControl::ErrorStateChanged, &c, [&] { errorShown |= c.IsGeneralErrorGridVisible(); });
+        QCoro::waitFor(c.OnActivate(nullptr));
+        QCOMPARE(errorShown, status != 200);
+        const auto requests = _server.Requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(QString::fromLatin1(requests[0].Method + ' ' + requests[0].Target), expected);
+        QVERIFY(requests[1].Target.startsWith("/timelines/users/" + userId.toLatin1()));
+        QCOMPARE(c.ZupoList()->Count(), 2);
+        if (status == 200) {
+            QVERIFY(c.User());
+            QCOMPARE(c.User()->property("Username").toString(), QStringLiteral("maker"));
+        } else {
+            QVERIFY(!c.User());
+            QVERIFY(!c.HasError()); // the page that followed cleared the overlay
+        }
+    }
+
     // The anchor of each reply goes with the next page; a reply without a next
     // page ends the list without another request.
     void homeTimelinePagesWithTheAnchor()

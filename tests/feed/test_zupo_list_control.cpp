@@ -472,6 +472,7 @@ private slots:
             Wait(c.OnActivate(nullptr));
             Wait(c.ZupoList()->LoadMoreItemsTask());
             Wait(c.PlayZupo(3));
+            c.SetUser(test::MakeRecord({{"Username", "maker"}}));
             c.OnDeactivate(&state);
             QVERIFY(!c.IsActive);
             QVERIFY(PlayerOf(c)->Source().isEmpty()); // playback stopped
@@ -489,6 +490,9 @@ private slots:
         QCOMPARE(restored.ZupoList()->Anchor, QStringLiteral("a2"));
         QCOMPARE(restored.ActiveIndex(), 3);
         QCOMPARE(restored.ZupoList()->ItemAt(3)->PostId(), QStringLiteral("4"));
+        QVERIFY(restored.User());
+        QCOMPARE(restored.User()->property("Username").toString(), QStringLiteral("maker"));
+        QVERIFY(restored.User() != state.value("ZupoList.User").value<QObject *>()); // its own copy
         QVERIFY(!restored.ZupoList()->ItemAt(4)->IsNextButtonEnabled());
         Wait(restored.ZupoList()->LoadMoreItemsTask());
         QCOMPARE(_web.queries.size(), 3);
