@@ -85,6 +85,8 @@ Item {
             objectName: "OverlayCaptionContainer"
             visible: root.control.OverlayCaptionVisibility
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            // Above the details drawn over the lower edge of the post.
+            anchors.bottomMargin: root.wide ? 0 : Math.max(0, wrapper.y + wrapper.height - sidePanel.y + 8)
             height: Math.min(parent.height / 3, overlayCaption.implicitHeight + 24)
             color: "#a0000000"
             HoverHandler {
@@ -168,6 +170,8 @@ Item {
         }
         Text {
             width: parent.width
+            // In the square layout the caption is drawn over the post instead.
+            visible: !root.control.OverlayCaptionVisibility
             wrapMode: Text.Wrap
             color: "#eeeeee"
             textFormat: Text.RichText
