@@ -199,11 +199,16 @@ void LeftNavPaneControl::Handle(const LoggedIn &) { RunDetached(OnLoggedIn(), "s
 QCoro::Task<> LeftNavPaneControl::OnLoggedIn()
 {
     QPointer<LeftNavPaneControl> self(this);
-    co_await DispatcherEx::BeginInvoke([self] {
+    // The action and its task are named locals: g++ 12 destroys a lambda that
+    // is a temporary of the co_await twice, and with it the QPointer it holds
+    // (the pane's weak count went one too low and its guard was freed early).
+    std::function<void()> apply = [self] {
         if (!self) return;
         self->SetIsAuthenticated(true);
         self->SetUser(ApplicationSettings::Current().User());
-    });
+    };
+    QCoro::Task<> applied = DispatcherEx::BeginInvoke(apply);
+    co_await applied;
     if (!self) co_return;
     if (auto *checker = App::NotificationCheckerInstance()) co_await checker->Start();
     if (!self) co_return;

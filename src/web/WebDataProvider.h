@@ -341,11 +341,15 @@ private:
                 co_return;
             }
             QThread *home = QThread::currentThread();
-            result.Model = co_await DispatcherEx::RunOnThreadPool([body, home] {
+            // A named job and task: g++ 12 destroys a lambda that is a
+            // temporary of the co_await twice (here: the reply text).
+            auto decode = [body, home] {
                 std::shared_ptr<T> model = ModelDecoder::Decode<T>(body);
                 if (model) model->moveToThread(home);  // with its child records
                 return model;
-            });
+            };
+            auto decoded = DispatcherEx::RunOnThreadPool(std::move(decode));
+            result.Model = co_await decoded;
         }
     }
 

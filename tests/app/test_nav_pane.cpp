@@ -206,6 +206,23 @@ private slots:
         QVERIFY(!_pane->IsPinnable()); // the pin toggle too, at the next pin record
     }
 
+    void signInStartsThePollerAndResetsTheTile()
+    {
+        SignIn(false);
+        auto checker = std::make_shared<zupo::test::FakeNotificationChecker>();
+        auto tiles = std::make_shared<zupo::test::FakeTileHelper>();
+        App::SetNotificationChecker(checker);
+        App::SetTileHelper(tiles);
+        ViewContext::Main()->Bus()->Publish(SigningOut{});
+        SignIn(true);
+        ViewContext::Main()->Bus()->Publish(LoggedIn{});
+        QTRY_VERIFY(_pane->IsAuthenticated());
+        QTRY_COMPARE(checker->Starts, 1);
+        QTRY_COMPARE(tiles->Resets, QList<bool>{true});
+        App::SetNotificationChecker(nullptr);
+        App::SetTileHelper(nullptr);
+    }
+
     void muteRules()
     {
         NavigateAndFollow(QString::fromLatin1(PageTypes::SearchPage));
