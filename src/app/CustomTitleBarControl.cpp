@@ -40,9 +40,51 @@ void CustomTitleBarControl::Show(ViewContext *context)
     if (context->IsShareView()) return;
     auto *bar = new CustomTitleBarControl(context, context);
     bar->SetIsRightToLeft(App::PageFlowIsRightToLeft());
+    auto *window = context->Window();
+    window->SetTitleBarColors(CaptionColors());
+    window->SetExtendsViewIntoTitleBar(true);
     if (g_current && g_current != bar) g_current->deleteLater();
     g_current = bar;
     context->SetTitleBar(bar);
+}
+
+platform::ui::TitleBarColors CustomTitleBarControl::CaptionColors()
+{
+    // Pressed buttons keep the window's default colours.
+    platform::ui::TitleBarColors c;
+    const QColor dark(0x22, 0x22, 0x22), grey(0x7F, 0x7F, 0x7F), white(Qt::white);
+    c.BackgroundColor = c.InactiveBackgroundColor = c.ButtonBackgroundColor = c.ButtonInactiveBackgroundColor = dark;
+    c.ForegroundColor = c.ButtonForegroundColor = c.ButtonHoverForegroundColor = white;
+    c.InactiveForegroundColor = c.ButtonInactiveForegroundColor = grey;
+    c.ButtonHoverBackgroundColor = QColor(0x38, 0x38, 0x38);
+    return c;
+}
+
+QObject *CustomTitleBarControl::WindowObject() const { return _context ? _context->Window() : nullptr; }
+
+void CustomTitleBarControl::CaptionDragStarted()
+{
+    if (_context) _context->Window()->StartSystemMove();
+}
+
+void CustomTitleBarControl::CaptionDoubleClicked()
+{
+    if (_context) _context->Window()->ToggleMaximize();
+}
+
+void CustomTitleBarControl::MinimizeClicked()
+{
+    if (_context) _context->Window()->Minimize();
+}
+
+void CustomTitleBarControl::MaximizeClicked()
+{
+    if (_context) _context->Window()->ToggleMaximize();
+}
+
+void CustomTitleBarControl::CloseClicked()
+{
+    if (_context) _context->Window()->Close();
 }
 
 CustomTitleBarControl *CustomTitleBarControl::Current() { return g_current; }

@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include "platform/ui/WindowService.h"
+
 namespace platform::ui {
 class Frame;
 }
@@ -28,15 +30,14 @@ class CustomTitleBarControl : public NotifyControl
     ZUPO_PROPERTY_INIT(double, ActualHeight, 32)
     ZUPO_PROPERTY_INIT(double, Width, 0)
     ZUPO_PROPERTY_INIT(bool, IsRightToLeft, false)
-    // System caption colours (applied by the window view).
-    Q_PROPERTY(QString BackgroundColor READ BackgroundColor CONSTANT)
-    Q_PROPERTY(QString InactiveForegroundColor READ InactiveForegroundColor CONSTANT)
-    Q_PROPERTY(QString ButtonHoverBackgroundColor READ ButtonHoverBackgroundColor CONSTANT)
+    // The window whose caption this is: its colours, maximised state, moves.
+    Q_PROPERTY(QObject *Window READ WindowObject CONSTANT)
 public:
     explicit CustomTitleBarControl(ViewContext *context, QObject *parent = nullptr);
 
     // Creates the bar for the main view (nothing in a view without a title
-    // bar), makes it Current and shows it.
+    // bar), makes it Current and shows it: the caption colours are set and
+    // the window's content extends into its title-bar area.
     static void Show(ViewContext *context = nullptr);
     static CustomTitleBarControl *Current();
     static void ResetForTest();
@@ -54,9 +55,16 @@ public:
     // Mouse press with the buttons held (Qt::MouseButtons bits).
     Q_INVOKABLE bool PointerPressed(int buttons);
 
-    QString BackgroundColor() const { return QStringLiteral("#FF222222"); }
-    QString InactiveForegroundColor() const { return QStringLiteral("#FF7F7F7F"); }
-    QString ButtonHoverBackgroundColor() const { return QStringLiteral("#FF383838"); }
+    // The caption's own input: the strip is the window's drag region.
+    Q_INVOKABLE void CaptionDragStarted();
+    Q_INVOKABLE void CaptionDoubleClicked();
+    Q_INVOKABLE void MinimizeClicked();
+    Q_INVOKABLE void MaximizeClicked();
+    Q_INVOKABLE void CloseClicked();
+
+    // The caption colours the bar sets on its window when shown.
+    static platform::ui::TitleBarColors CaptionColors();
+    QObject *WindowObject() const;
 
     // The helper whose commands back and forward input runs (null: none).
     NavigationHelper *CommandTarget() const;

@@ -40,6 +40,7 @@ PopupPageManager *ViewContext::Popups()
 
 QObject *ViewContext::PopupsObject() { return Popups(); }
 QObject *ViewContext::DialogsObject() { return Dialogs(); }
+QObject *ViewContext::WindowObject() { return Window(); }
 
 platform::ui::DialogHost *ViewContext::Dialogs()
 {

@@ -27,6 +27,7 @@ class ViewContext : public QObject
     Q_PROPERTY(QObject *TitleBar READ TitleBar NOTIFY TitleBarChanged)
     Q_PROPERTY(QObject *Popups READ PopupsObject CONSTANT)
     Q_PROPERTY(QObject *Dialogs READ DialogsObject CONSTANT)
+    Q_PROPERTY(QObject *Window READ WindowObject CONSTANT)
     Q_PROPERTY(bool IsShareView READ IsShareView CONSTANT)
 public:
     explicit ViewContext(bool isShareView, QObject *parent = nullptr);
@@ -53,6 +54,7 @@ public:
     }
     QObject *PopupsObject();
     QObject *DialogsObject();
+    QObject *WindowObject();
 
     // Created on first use, one per view.
     PopupPageManager *Popups();

@@ -179,6 +179,57 @@ private slots:
         QCOMPARE(_rv->LeftColumnWidth(), 0.0);
     }
 
+    void captionOfTheFramelessWindow()
+    {
+        QWindow window;
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *service = _ctx->Window();
+        service->AttachWindow(&window);
+        auto *bar = CustomTitleBarControl::Current();
+        // shown: the content takes the title-bar area and the caption has the bar's colours
+        QVERIFY(service->ExtendsViewIntoTitleBar());
+        QVERIFY(window.flags() & Qt::FramelessWindowHint);
+        const platform::ui::TitleBarColors colors = service->Colors();
+        QCOMPARE(colors.BackgroundColor, QColor(0x22, 0x22, 0x22));
+        QCOMPARE(colors.InactiveBackgroundColor, QColor(0x22, 0x22, 0x22));
+        QCOMPARE(colors.ButtonBackgroundColor, QColor(0x22, 0x22, 0x22));
+        QCOMPARE(colors.ButtonInactiveBackgroundColor, QColor(0x22, 0x22, 0x22));
+        QCOMPARE(colors.ForegroundColor, QColor(Qt::white));
+        QCOMPARE(colors.ButtonForegroundColor, QColor(Qt::white));
+        QCOMPARE(colors.ButtonHoverForegroundColor, QColor(Qt::white));
+        QCOMPARE(colors.InactiveForegroundColor, QColor(0x7F, 0x7F, 0x7F));
+        QCOMPARE(colors.ButtonInactiveForegroundColor, QColor(0x7F, 0x7F, 0x7F));
+        QCOMPARE(colors.ButtonHoverBackgroundColor, QColor(0x38, 0x38, 0x38));
+        // pressed buttons keep the defaults
+        QCOMPARE(colors.ButtonPressedBackgroundColor, platform::ui::DefaultTitleBarColors().ButtonPressedBackgroundColor);
+        QCOMPARE(colors.ButtonPressedForegroundColor, platform::ui::DefaultTitleBarColors().ButtonPressedForegroundColor);
+
+        QSignalSpy state(service, &platform::ui::WindowService::WindowStateChanged);
+        bar->MaximizeClicked();
+        QVERIFY(service->IsMaximized());
+        QVERIFY(!state.isEmpty());
+        QVERIFY(!service->StartSystemResize(Qt::LeftEdge)); // no edge resize while maximised
+        bar->CaptionDoubleClicked();
+        QVERIFY(!service->IsMaximized());
+        bar->CaptionDoubleClicked();
+        QVERIFY(service->IsMaximized());
+        bar->MaximizeClicked();
+        QVERIFY(!service->IsMaximized());
+        service->SetFullScreen(true);
+        bar->CaptionDoubleClicked(); // full screen is left alone
+        QVERIFY(service->IsFullScreen());
+        QVERIFY(!service->IsMaximized());
+        service->SetFullScreen(false);
+        bar->MinimizeClicked();
+        QVERIFY(window.windowStates() & Qt::WindowMinimized);
+        window.showNormal();
+        bar->CloseClicked();
+        QTRY_VERIFY(!window.isVisible());
+        service->AttachWindow(nullptr);
+    }
+
     void popupLiesBelowTheTitleBar()
     {
         auto *popups = _ctx->Popups();

@@ -1,12 +1,26 @@
 import QtQuick
+import QtQuick.Window
 
-// The strip over the top of the window: the app's name and icon, or a back button.
+// The strip over the top of the window: the app's name and icon, or a back
+// button, and the caption buttons. The strip is the window's drag region:
+// dragging it moves the window, a double click maximises or restores it.
 Rectangle {
     id: root
     required property var titleBar
+    readonly property var win: root.titleBar.Window
+    readonly property var colors: root.win.TitleBarColors
+    readonly property bool active: Window.active
     height: root.titleBar.ActualHeight
     visible: root.titleBar.IsVisible
-    color: root.titleBar.BackgroundColor
+    color: root.active ? root.colors.BackgroundColor : root.colors.InactiveBackgroundColor
+
+    DragHandler {
+        target: null
+        onActiveChanged: if (active) root.titleBar.CaptionDragStarted()
+    }
+    TapHandler {
+        onDoubleTapped: root.titleBar.CaptionDoubleClicked()
+    }
 
     Row {
         id: panel
@@ -23,11 +37,11 @@ Rectangle {
             visible: root.titleBar.IsBackButtonVisible
             width: 32
             height: 24
-            color: backArea.containsMouse ? root.titleBar.ButtonHoverBackgroundColor : "transparent"
+            color: backArea.containsMouse ? root.colors.ButtonHoverBackgroundColor : "transparent"
             Text {
                 anchors.centerIn: parent
                 text: "\u2190"
-                color: "white"
+                color: root.active ? root.colors.ForegroundColor : root.colors.InactiveForegroundColor
                 font.pixelSize: 16
             }
             MouseArea {
@@ -49,9 +63,56 @@ Rectangle {
         Text {
             objectName: "ZupoText"
             text: "Zupo"
-            color: "white"
+            color: root.active ? root.colors.ForegroundColor : root.colors.InactiveForegroundColor
             font.pixelSize: 13
             anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+
+    // The caption buttons, drawn in the caption colours.
+    Row {
+        objectName: "CaptionButtons"
+        visible: root.win.ExtendsViewIntoTitleBar
+        anchors.right: parent.right
+        height: parent.height
+
+        Repeater {
+            model: [
+                { name: "MinimizeButton", glyph: "\u2013" },
+                { name: "MaximizeButton", glyph: root.win.IsMaximized ? "\u2750" : "\u2610" },
+                { name: "CloseButton", glyph: "\u2715" }
+            ]
+            delegate: Rectangle {
+                id: button
+                required property var modelData
+                objectName: modelData.name
+                width: 46
+                height: root.height
+                color: buttonArea.pressed ? root.colors.ButtonPressedBackgroundColor
+                     : buttonArea.containsMouse ? root.colors.ButtonHoverBackgroundColor
+                     : root.active ? root.colors.ButtonBackgroundColor : root.colors.ButtonInactiveBackgroundColor
+                Text {
+                    anchors.centerIn: parent
+                    text: button.modelData.glyph
+                    font.pixelSize: 12
+                    color: buttonArea.pressed ? root.colors.ButtonPressedForegroundColor
+                         : buttonArea.containsMouse ? root.colors.ButtonHoverForegroundColor
+                         : root.active ? root.colors.ButtonForegroundColor : root.colors.ButtonInactiveForegroundColor
+                }
+                MouseArea {
+                    id: buttonArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: {
+                        if (button.modelData.name === "MinimizeButton")
+                            root.titleBar.MinimizeClicked()
+                        else if (button.modelData.name === "MaximizeButton")
+                            root.titleBar.MaximizeClicked()
+                        else
+                            root.titleBar.CloseClicked()
+                    }
+                }
+            }
         }
     }
 }

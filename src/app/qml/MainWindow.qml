@@ -107,5 +107,41 @@ Window {
                 mouse.accepted = window.titleBar ? window.titleBar.PointerPressed(mouse.buttons) : false
             }
         }
+
+        // Without a system frame the window's edges and corners resize it.
+        Item {
+            id: resizeEdges
+            objectName: "ResizeEdges"
+            readonly property int grip: 5
+            anchors.fill: parent
+            visible: window.view.Window.ExtendsViewIntoTitleBar && !window.view.Window.IsMaximized
+                     && !window.view.Window.IsFullScreen
+            Repeater {
+                model: [
+                    { edges: Qt.LeftEdge, cursor: Qt.SizeHorCursor },
+                    { edges: Qt.RightEdge, cursor: Qt.SizeHorCursor },
+                    { edges: Qt.TopEdge, cursor: Qt.SizeVerCursor },
+                    { edges: Qt.BottomEdge, cursor: Qt.SizeVerCursor },
+                    { edges: Qt.LeftEdge | Qt.TopEdge, cursor: Qt.SizeFDiagCursor },
+                    { edges: Qt.RightEdge | Qt.BottomEdge, cursor: Qt.SizeFDiagCursor },
+                    { edges: Qt.RightEdge | Qt.TopEdge, cursor: Qt.SizeBDiagCursor },
+                    { edges: Qt.LeftEdge | Qt.BottomEdge, cursor: Qt.SizeBDiagCursor }
+                ]
+                delegate: MouseArea {
+                    required property var modelData
+                    readonly property bool atLeft: modelData.edges & Qt.LeftEdge
+                    readonly property bool atRight: modelData.edges & Qt.RightEdge
+                    readonly property bool atTop: modelData.edges & Qt.TopEdge
+                    readonly property bool atBottom: modelData.edges & Qt.BottomEdge
+                    readonly property int g: resizeEdges.grip
+                    x: atRight ? resizeEdges.width - g : 0
+                    y: atBottom ? resizeEdges.height - g : 0
+                    width: atLeft || atRight ? g : resizeEdges.width
+                    height: atTop || atBottom ? g : resizeEdges.height
+                    cursorShape: modelData.cursor
+                    onPressed: window.view.Window.StartSystemResize(modelData.edges)
+                }
+            }
+        }
     }
 }

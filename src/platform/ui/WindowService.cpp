@@ -2,10 +2,94 @@
 
 namespace platform::ui {
 
+TitleBarColors DefaultTitleBarColors()
+{
+    TitleBarColors c;
+    c.BackgroundColor = c.ButtonBackgroundColor = QColor(0xFF, 0xFF, 0xFF);
+    c.InactiveBackgroundColor = c.ButtonInactiveBackgroundColor = QColor(0xFF, 0xFF, 0xFF);
+    c.ForegroundColor = c.ButtonForegroundColor = c.ButtonHoverForegroundColor = c.ButtonPressedForegroundColor =
+        QColor(0, 0, 0);
+    c.InactiveForegroundColor = c.ButtonInactiveForegroundColor = QColor(0x99, 0x99, 0x99);
+    c.ButtonHoverBackgroundColor = QColor(0xE5, 0xE5, 0xE5);
+    c.ButtonPressedBackgroundColor = QColor(0xCC, 0xCC, 0xCC);
+    return c;
+}
+
+TitleBarColors WindowService::Colors() const
+{
+    TitleBarColors out = DefaultTitleBarColors();
+    auto pick = [](QColor &target, const QColor &set) {
+        if (set.isValid()) target = set;
+    };
+    pick(out.BackgroundColor, _colors.BackgroundColor);
+    pick(out.ForegroundColor, _colors.ForegroundColor);
+    pick(out.InactiveBackgroundColor, _colors.InactiveBackgroundColor);
+    pick(out.InactiveForegroundColor, _colors.InactiveForegroundColor);
+    pick(out.ButtonBackgroundColor, _colors.ButtonBackgroundColor);
+    pick(out.ButtonForegroundColor, _colors.ButtonForegroundColor);
+    pick(out.ButtonInactiveBackgroundColor, _colors.ButtonInactiveBackgroundColor);
+    pick(out.ButtonInactiveForegroundColor, _colors.ButtonInactiveForegroundColor);
+    pick(out.ButtonHoverBackgroundColor, _colors.ButtonHoverBackgroundColor);
+    pick(out.ButtonHoverForegroundColor, _colors.ButtonHoverForegroundColor);
+    pick(out.ButtonPressedBackgroundColor, _colors.ButtonPressedBackgroundColor);
+    pick(out.ButtonPressedForegroundColor, _colors.ButtonPressedForegroundColor);
+    return out;
+}
+
+void WindowService::SetTitleBarColors(const TitleBarColors &colors)
+{
+    if (colors == _colors) return;
+    _colors = colors;
+    emit TitleBarColorsChanged();
+}
+
+void WindowService::SetExtendsViewIntoTitleBar(bool on)
+{
+    if (on == _extendsIntoTitleBar) return;
+    _extendsIntoTitleBar = on;
+    ApplyFrame();
+    emit ExtendsViewIntoTitleBarChanged();
+}
+
+void WindowService::ApplyFrame()
+{
+    if (_window) _window->setFlag(Qt::FramelessWindowHint, _extendsIntoTitleBar);
+}
+
+bool WindowService::StartSystemMove() { return _window && _window->startSystemMove(); }
+
+bool WindowService::StartSystemResize(int edges)
+{
+    const Qt::Edges e = Qt::Edges(edges) & (Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge | Qt::BottomEdge);
+    if (!_window || !e || IsMaximized() || _fullScreen) return false;
+    return _window->startSystemResize(e);
+}
+
+void WindowService::Minimize()
+{
+    if (_window) _window->showMinimized();
+}
+
+void WindowService::ToggleMaximize()
+{
+    if (!_window || _fullScreen) return;
+    if (IsMaximized()) _window->showNormal();
+    else _window->showMaximized();
+}
+
+void WindowService::Close()
+{
+    if (_window) _window->close();
+}
+
 void WindowService::AttachWindow(QWindow *window)
 {
+    // A window handed over before (a test's, or a replaced one) no longer reports here.
+    if (_window) disconnect(_window, nullptr, this, nullptr);
     _window = window;
     if (!window) return;
+    ApplyFrame();
+    connect(window, &QWindow::windowStateChanged, this, &WindowService::WindowStateChanged);
     SetSize(window->width(), window->height());
     connect(window, &QWindow::widthChanged, this, [this] { SetSize(_window->width(), _window->height()); });
     connect(window, &QWindow::heightChanged, this, [this] { SetSize(_window->width(), _window->height()); });
