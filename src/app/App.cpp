@@ -198,7 +198,7 @@ QCoro::Task<> App::OnLaunched(platform::appmodel::ActivationArgs args)
         qCInfo(lcApp) << "launch argument ignored:" << e.what();
     }
 
-    co_await SetRootFrame(args.PreviousExecutionState);
+    co_await SetRootFrame(args.PreviousExecutionState, ViewContext::Main());
     if (!self) co_return;
     ViewContext::Main()->Window()->SetPreferredMinSize(400, 500);
 
@@ -259,8 +259,12 @@ QCoro::Task<> App::RefreshCurrentUser()
 
 QCoro::Task<> App::SetRootFrame(platform::appmodel::ApplicationExecutionState previous)
 {
+    co_await SetRootFrame(previous, ViewContext::Current());
+}
+
+QCoro::Task<> App::SetRootFrame(platform::appmodel::ApplicationExecutionState previous, ViewContext *ctx)
+{
     QPointer<App> self(this);
-    ViewContext *ctx = ViewContext::Current();
     QPointer<ViewContext> context(ctx);
     bool restored = false;
     if (!ctx->Content()) {
@@ -269,7 +273,8 @@ QCoro::Task<> App::SetRootFrame(platform::appmodel::ApplicationExecutionState pr
         ctx->SetRootFrame(rv->RootFrame());
         if (!ctx->IsShareView()) rv->SetLeftNavPane(new LeftNavPaneControl(ctx, rv));
         if (g_windowFactory) g_windowFactory(ctx, rv);
-        if (!g_share) {
+        // The main window's history is saved even when it opens while a share is in progress.
+        if (!ctx->IsShareView()) {
             SectionObserver().SubscribeToNavigation(new SectionFrameAdapter(rv->RootFrame()));
             SuspensionManager::RegisterFrame(rv->RootFrame(), QStringLiteral("AppFrame"));
             rv->RootFrame()->SetCacheSize(2);
@@ -294,6 +299,8 @@ QCoro::Task<> App::SetRootFrame(platform::appmodel::ApplicationExecutionState pr
         }
     }
     if (!self || !context) co_return;
+    // The window being set up is the one served, also while the other is open.
+    ViewContext::Serving serving(ctx);
     platform::ui::Frame *root = ctx->RootFrame();
     if (!root->Content() && !ctx->IsShareView()) {
         CustomTitleBarControl::Show(ctx);
@@ -338,7 +345,8 @@ QCoro::Task<> App::OnActivated(platform::appmodel::ActivationArgs args)
         }
     }
     ApplicationSettings::Current().SetAutoPlayZupos(false);
-    co_await SetRootFrame(args.PreviousExecutionState);
+    // Links open in the main window, also while the share window is open.
+    co_await SetRootFrame(args.PreviousExecutionState, ViewContext::Main());
 }
 
 QCoro::Task<> App::OnShareTargetActivated(platform::appmodel::ActivationArgs args)
@@ -355,7 +363,7 @@ QCoro::Task<> App::OnShareTargetActivated(platform::appmodel::ActivationArgs arg
     ViewContext *share = ViewContext::NewShare();
     g_share = new platform::appmodel::ShareOperation(args.Files, share);
     ViewContext::SetCurrent(share);
-    co_await SetRootFrame(args.PreviousExecutionState);
+    co_await SetRootFrame(args.PreviousExecutionState, share);
     if (auto *rv = zupo::RootVisual::Of(share)) rv->HideNavPanel();
     QPointer<App> self(this);
     disconnect(share->Window(), &platform::ui::WindowService::VisibilityChanged, this, nullptr);

@@ -102,6 +102,8 @@ public:
     QCoro::Task<> OnShareTargetActivated(platform::appmodel::ActivationArgs args);
     QCoro::Task<> RefreshCurrentUser();
     QCoro::Task<> SetRootFrame(platform::appmodel::ApplicationExecutionState previous);
+    // The same for the given view's window (the main one for launches and links).
+    QCoro::Task<> SetRootFrame(platform::appmodel::ApplicationExecutionState previous, ViewContext *view);
     void SetAnimations();
     // The share window was hidden: the share operation is done.
     void ShareWindowVisibilityChanged(bool visible);

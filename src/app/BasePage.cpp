@@ -33,6 +33,9 @@ BasePage::~BasePage() = default;
 
 void BasePage::OnNavigatedTo(const platform::ui::NavigationEventArgs &e)
 {
+    // The page arrives in its own window's frame: that window is the current view meanwhile.
+    platform::ui::Frame *own = Frame();
+    ViewContext::Serving serving(own ? qobject_cast<ViewContext *>(own->Context()) : nullptr);
     // The back-stack requests always act on the root frame of the current view,
     // also when this page arrives in another frame (the popup layer's).
     platform::ui::Frame *root = App::RootFrame();

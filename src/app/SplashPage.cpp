@@ -5,6 +5,7 @@
 #include "app/Async.h"
 #include "app/LaunchParameters.h"
 #include "app/ViewContext.h"
+#include "models/ZupoModel.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/WindowService.h"
 
@@ -65,7 +66,7 @@ QCoro::Task<> SplashPage::WaitTilCanDeserialize()
     for (;;) {
         try {
             if (g_reader) g_reader(ZupoListJson());
-            else Serialization::DeserializeList<LaunchParameters>(ZupoListJson());
+            else Serialization::DeserializeList<ZupoModel>(ZupoListJson());
             co_return;
         } catch (const std::exception &e) {
             qCInfo(lcSplash) << "JSON not ready, retrying:" << e.what();
@@ -95,6 +96,9 @@ QCoro::Task<> SplashPage::Run()
 
     auto &settings = ApplicationSettings::Current();
     if (settings.MigrationVersion() != settings.ClientVersion()) settings.SetMigrationVersion(settings.ClientVersion());
+    // The target opens in this page's window, whichever window is served now.
+    frame = Frame();
+    ViewContext::Serving serving(frame ? qobject_cast<ViewContext *>(frame->Context()) : nullptr);
     App::SetClearBackStack(true);
     if (LaunchParameters *target = Param()) {
         qCInfo(lcSplash) << "opening" << target->Type();

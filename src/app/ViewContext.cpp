@@ -81,6 +81,22 @@ ViewContext *ViewContext::Current() { return g_current ? g_current.data() : Main
 
 void ViewContext::SetCurrent(ViewContext *c) { g_current = c; }
 
+ViewContext::Serving::Serving(ViewContext *view)
+{
+    if (!view) return;
+    _active = true;
+    _previousWasSet = !g_current.isNull();
+    _previous = g_current;
+    g_current = view;
+}
+
+ViewContext::Serving::~Serving()
+{
+    if (!_active) return;
+    // A view that went away meanwhile is not brought back.
+    g_current = _previousWasSet ? _previous : QPointer<ViewContext>();
+}
+
 void ViewContext::ResetForTest()
 {
     ClearShare();

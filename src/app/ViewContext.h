@@ -73,6 +73,23 @@ public:
     // Drops both views' contexts (tests that start the app more than once).
     static void ResetForTest();
 
+    // Serves `view` as the current view until the guard ends: for work done
+    // on behalf of one window (its activation, its pages' navigation) while
+    // the other is the one being served. Null leaves the current view as is.
+    class Serving
+    {
+    public:
+        explicit Serving(ViewContext *view);
+        ~Serving();
+        Serving(const Serving &) = delete;
+        Serving &operator=(const Serving &) = delete;
+
+    private:
+        bool _active = false;
+        QPointer<ViewContext> _previous;
+        bool _previousWasSet = false;
+    };
+
 signals:
     void RootFrameChanged();
     void TitleBarChanged();

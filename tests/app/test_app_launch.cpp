@@ -1,6 +1,8 @@
 // The launch sequence and its branches, sign-out, suspension, session
 // restore and the crash description, headless against fakes.
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QtTest>
@@ -14,20 +16,26 @@
 #include "app/LaunchParameters.h"
 #include "app/PageTypes.h"
 #include "app/RootVisual.h"
+#include "app/Serialization.h"
 #include "app/ShellPages.h"
 #include "app/SuspensionManager.h"
 #include "app/ViewContext.h"
 #include "models/ZupoAuthToken.h"
 #include "models/ZupoUserModel.h"
+#include "app/SplashPage.h"
+#include "models/ZupoModel.h"
+#include "platform/appmodel/ShareTarget.h"
 #include "platform/background/BackgroundTaskRegistry.h"
 #include "platform/security/CredentialVault.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Frame.h"
+#include "platform/ui/PageRegistry.h"
 #include "platform/ui/WindowService.h"
 #include "support/Await.h"
 #include "support/FakeShellServices.h"
 #include "support/StubServer.h"
 #include "support/TempAppData.h"
+#include "support/TestPages.h"
 
 using namespace zupo;
 using platform::appmodel::ActivationArgs;
@@ -66,10 +74,19 @@ void SignIn(bool on)
     ApplicationSettings::Current().SetZupoSession(token);
 }
 
-QString Shown()
+QString Shown(ViewContext *view = ViewContext::Main())
 {
-    auto *root = ViewContext::Main()->RootFrame();
+    auto *root = view ? view->RootFrame() : nullptr;
     return root && root->Content() ? root->Content()->TypeName() : QString();
+}
+
+ActivationArgs Share(const QStringList &files)
+{
+    ActivationArgs a;
+    a.Kind = ActivationKind::ShareTarget;
+    a.Files = files;
+    a.PreviousExecutionState = ApplicationExecutionState::Running;
+    return a;
 }
 } // namespace
 
@@ -105,6 +122,9 @@ private slots:
         platform::ui::DialogHost::SetTestResponder([this](const platform::ui::DialogRequest &) { return _dialogAnswer; });
         App::SetLauncher([this](const QUrl &u) { _launched << u; });
         App::SetSignOutTileDelay(0);
+        // The import pages of the share window stand in for the upload subsystem's.
+        for (const char *t : {PageTypes::ImportSharePage, PageTypes::ImportLoggedOutPage})
+            platform::ui::PageRegistry::Register<zupo::test::RecordingPage>(QString::fromLatin1(t), QUrl());
     }
     void init()
     {
@@ -354,6 +374,122 @@ private slots:
             QCOMPARE(ViewContext::Main()->RootFrame()->BackStackDepth(), 0);
             QCOMPARE(settings.MigrationVersion(), settings.ClientVersion());
         }
+    }
+
+    void shareTargetOpensTheImportPageInItsOwnView_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("signed in") << true << PageTypes::ImportSharePage;
+        QTest::newRow("signed out") << false << PageTypes::ImportLoggedOutPage;
+    }
+    void shareTargetOpensTheImportPageInItsOwnView()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(QString, page);
+        SignIn(signedIn);
+        zupo::test::Await(_app->OnLaunched(Launch()));
+        WaitForFirstPage();
+        ViewContext *main = ViewContext::Main();
+        QObject *mainPage = main->RootFrame()->Content();
+        const int mainDepth = main->RootFrame()->BackStackDepth();
+        const int notices = platform::ui::DialogHost::TestLog().size();
+
+        const QStringList files{QStringLiteral("/tmp/shared clip.mp4")};
+        zupo::test::Await(_app->OnShareTargetActivated(Share(files)));
+        ViewContext *share = ViewContext::Share();
+        QVERIFY(share && share != main);
+        QVERIFY(share->IsShareView());
+        QCOMPARE(ViewContext::Current(), share);
+        // its own window content, frame, bus and popup layer
+        QVERIFY(share->RootFrame() && share->RootFrame() != main->RootFrame());
+        QVERIFY(share->Bus() != main->Bus());
+        QVERIFY(share->Popups() != main->Popups());
+        QTRY_COMPARE(Shown(share), page);
+        QCOMPARE(share->RootFrame()->BackStackDepth(), 0); // the splash page is gone
+        auto *rv = RootVisual::Of(share);
+        QVERIFY(rv->IsNavHidden());
+        QCOMPARE(rv->TitleBarRowHeight(), 0.0);
+        QVERIFY(!share->TitleBar());
+        auto *operation = App::ShareTargetActivatedArgs();
+        QVERIFY(operation);
+        QCOMPARE(operation->Files(), files);
+        // the main window is left as it was; no notice, nothing published to it
+        QCOMPARE(main->RootFrame()->Content(), mainPage);
+        QCOMPARE(main->RootFrame()->BackStackDepth(), mainDepth);
+        QCOMPARE(platform::ui::DialogHost::TestLog().size(), notices);
+        share->Bus()->Publish(SigningOut{});
+        QCOMPARE(_events.SigningOuts, 0);
+        // the session state holds the main window's frame only
+        zupo::test::Await(_app->OnSuspending());
+        QFile state(SuspensionManager::SessionStateFilePath());
+        QVERIFY(state.open(QIODevice::ReadOnly));
+        const QJsonObject saved = QJsonDocument::fromJson(state.readAll()).object();
+        QVERIFY(saved.contains(QStringLiteral("AppFrame")));
+        QCOMPARE(saved.keys().filter(QStringLiteral("Frame")).size(), 1);
+
+        // hiding the share window completes the share once and ends the view's turn
+        QSignalSpy completed(operation, &platform::appmodel::ShareOperation::Completed);
+        share->Window()->SetVisible(true);
+        share->Window()->SetVisible(false);
+        QCOMPARE(completed.size(), 1);
+        QVERIFY(!App::ShareTargetActivatedArgs());
+        QCOMPARE(ViewContext::Current(), main);
+        share->Window()->SetVisible(true);
+        share->Window()->SetVisible(false);
+        QCOMPARE(completed.size(), 1);
+
+        // the next share gets a fresh view and bus
+        QPointer<ViewContext> first(share);
+        const auto firstBus = share->Bus();
+        zupo::test::Await(_app->OnShareTargetActivated(Share(files)));
+        QVERIFY(ViewContext::Share() != first.data());
+        QVERIFY(ViewContext::Share()->Bus() != firstBus);
+        QTRY_COMPARE(Shown(ViewContext::Share()), page);
+    }
+
+    void launchWhileTheShareWindowIsOpenServesTheMainWindow()
+    {
+        SignIn(true);
+        zupo::test::Await(_app->OnLaunched(Launch()));
+        WaitForFirstPage();
+        zupo::test::Await(_app->OnShareTargetActivated(Share({QStringLiteral("/tmp/a.mp4")})));
+        ViewContext *share = ViewContext::Share();
+        QTRY_COMPARE(Shown(share), QString::fromLatin1(PageTypes::ImportSharePage));
+        // a tile's target, forwarded by a second start, and a link
+        zupo::test::Await(_app->OnLaunched(Launch(QStringLiteral("{\"Type\":\"Zupo.Views.DebugTestingPage\"}"),
+                                                  ApplicationExecutionState::Running)));
+        QCOMPARE(Shown(), QString::fromLatin1(PageTypes::DebugTestingPage));
+        QCOMPARE(Shown(share), QString::fromLatin1(PageTypes::ImportSharePage));
+        QCOMPARE(share->RootFrame()->BackStackDepth(), 0);
+        ActivationArgs link;
+        link.Kind = ActivationKind::Protocol;
+        link.Uri = QStringLiteral("zupo://home");
+        link.PreviousExecutionState = ApplicationExecutionState::Running;
+        zupo::test::Await(_app->OnActivated(link));
+        QCOMPARE(Shown(), QString::fromLatin1(PageTypes::HomeTimelinePage));
+        QCOMPARE(Shown(share), QString::fromLatin1(PageTypes::ImportSharePage));
+        QCOMPARE(ViewContext::Current(), share); // the share window is still being served
+    }
+
+    void splashWarmUpReadsThePostRecords()
+    {
+        // the warm-up document is read as the post records it holds
+        const auto posts = Serialization::DeserializeList<ZupoModel>(SplashPage::ZupoListJson());
+        QCOMPARE(int(posts.size()), 16);
+        QCOMPARE(posts.front()->PostId(), QStringLiteral("1262843000000000000"));
+        QVERIFY(posts.front()->Loops());
+        // a failing read is tried again until it works
+        int attempts = 0;
+        SplashPage::SetRetryInterval(std::chrono::milliseconds(1));
+        SplashPage::SetWarmUpReader([&attempts](const QString &) {
+            if (++attempts < 3) throw std::runtime_error("not yet");
+        });
+        SplashPage page;
+        zupo::test::Await(page.WaitTilCanDeserialize());
+        QCOMPARE(attempts, 3);
+        SplashPage::SetWarmUpReader(nullptr);
+        SplashPage::SetRetryInterval(std::chrono::milliseconds(1000));
     }
 
     void crashDescription()

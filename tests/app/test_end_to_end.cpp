@@ -66,8 +66,17 @@ public:
     }
     bool Terminate()
     {
-        ::kill(pid_t(_process.processId()), SIGTERM);
+        // A process that already ended has id 0, and kill(0) would reach this whole process group.
+        const pid_t pid = pid_t(_process.processId());
+        if (pid <= 0) return false;
+        ::kill(pid, SIGTERM);
         return _process.waitForFinished(15000) && _process.exitStatus() == QProcess::NormalExit;
+    }
+    // Ends by itself (a second start that forwarded its command line).
+    bool Exits(int ms = 15000)
+    {
+        return _process.waitForFinished(ms) && _process.exitStatus() == QProcess::NormalExit
+            && _process.exitCode() == 0;
     }
     qint64 Now() const { return _clock.elapsed(); }
     QString Output() const
@@ -182,6 +191,20 @@ private slots:
         QCOMPARE(app.When(QStringLiteral("end-of-service notice")), -1);
         // The page shown loads its own content; the activation itself reads no user.
         QCOMPARE(Requests("/users/profiles/"), 0);
+        QVERIFY(app.Terminate());
+    }
+
+    void aSecondStartWithShareOpensTheShareWindow()
+    {
+        AppRun app({});
+        QVERIFY(app.Started());
+        QVERIFY2(app.WaitFor(QStringLiteral("opening \"Zupo.Views.HomeTimelinePage\"")), qPrintable(app.Output()));
+        // the second start hands its files to the running one and ends
+        AppRun second({QStringLiteral("--share"), QStringLiteral("/tmp/shared clip.mp4")});
+        QVERIFY(second.Started());
+        QVERIFY2(second.Exits(), qPrintable(second.Output()));
+        QVERIFY2(app.WaitFor(QStringLiteral("opening \"Zupo.Views.ImportLoggedOutPage\"")), qPrintable(app.Output()));
+        QCOMPARE(second.When(QStringLiteral("opening")), -1);
         QVERIFY(app.Terminate());
     }
 
