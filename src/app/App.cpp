@@ -109,6 +109,7 @@ App::App(QObject *parent) : QObject(parent)
                                           }
                                       });
     SuspensionManager::SetCleanUpWaiter([]() -> QCoro::Task<> { co_await TaskManager::CleanUpTasks().WaitForEmptyQueue(); });
+    InstallUserModelServices();
 }
 
 App::~App() = default;
@@ -455,11 +456,12 @@ QCoro::Task<> App::SignOut()
 // ---- dialogs
 
 namespace {
-void ShowLoginModal(int pivot)
+void ShowLoginModal(int pivot, LoggedInSuccessActionParam *onSuccess = nullptr)
 {
     auto *popups = PopupPageManager::Current();
     LoginModalParam param;
     param.SetPivotType(LoginModalPivotType(pivot));
+    param.SetLoggedInSuccessAction(onSuccess);
     NavigationExtensions::NavigateWithObject(popups->Frame(), QString::fromLatin1(PageTypes::FullScreenLoginModal),
                                              &param);
     popups->Show();
@@ -468,6 +470,14 @@ void ShowLoginModal(int pivot)
 
 void App::ShowLoginDialog() { ShowLoginModal(0); }
 void App::ShowSignupDialog() { ShowLoginModal(1); }
+
+void App::ShowLoginDialog(int loginSuccessAction, const QString &userId)
+{
+    LoggedInSuccessActionParam onSuccess;
+    onSuccess.SetLoginSuccessAction(LoginSuccessAction(loginSuccessAction));
+    onSuccess.SetUserId(userId);
+    ShowLoginModal(0, &onSuccess);
+}
 
 // ---- crash reports
 

@@ -115,7 +115,14 @@ public:
 
     // ---- dialogs
     static void ShowLoginDialog();
+    // The sign-in modal that resumes `loginSuccessAction` (a LoginSuccessAction)
+    // for the user `userId` once signed in.
+    static void ShowLoginDialog(int loginSuccessAction, const QString &userId);
     static void ShowSignupDialog();
+    // The follow toggle of every user record: the follow endpoints, the
+    // sign-in prompt, the event and the stored user's count. The constructor
+    // installs it.
+    static void InstallUserModelServices();
 
     // ---- crash reports
     // The report description: type, message, stack, the page shown, and the

@@ -3,6 +3,10 @@
 // helpers and the web client's headers do not mix.
 #include "app/App.h"
 
+#include "app/ApplicationSettings.h"
+#include "app/EventAggregator.h"
+#include "app/Events.h"
+#include "app/ViewContext.h"
 #include "models/BaseZupoResponseModel.h"
 #include "models/SkrivoService.h"
 #include "models/ZupoUserModel.h"
@@ -42,6 +46,27 @@ zupo::SkrivoService &App::SkrivoService()
         if (!g_skrivo) g_skrivo = new zupo::SkrivoService(api, zupo::SkrivoService::DefaultPeriod, qApp);
     }
     return *g_skrivo;
+}
+
+void App::InstallUserModelServices()
+{
+    ZupoUserModel::Services services;
+    services.FollowUser = [](QString userId, bool isPrivate) -> QCoro::Task<bool> {
+        auto result = co_await Api().FollowUser(std::move(userId), isPrivate);
+        co_return !result.HasError();
+    };
+    services.UnfollowUser = [](QString userId, bool isPrivate) -> QCoro::Task<bool> {
+        auto result = co_await Api().UnfollowUser(std::move(userId), isPrivate);
+        co_return !result.HasError();
+    };
+    services.ShowLoginDialog = [](const ZupoUserModel &user, int action) { ShowLoginDialog(action, user.UserId()); };
+    services.FollowingChanged = [](bool isIncrement) {
+        ViewContext::Current()->Bus()->Publish(UpdateFollowing{isIncrement});
+        // The store's own record: later reads in this session see the count.
+        if (auto me = ApplicationSettings::Current().User())
+            me->SetFollowingCount(me->FollowingCount() + (isIncrement ? 1 : -1));
+    };
+    ZupoUserModel::SetServices(std::move(services));
 }
 
 QCoro::Task<std::shared_ptr<ZupoUserModel>> App::FetchUser(QString userId)

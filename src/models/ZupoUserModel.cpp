@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <QMetaProperty>
+#include <QPointer>
 
 namespace zupo {
 
@@ -115,9 +116,12 @@ QCoro::Task<void> ZupoUserModel::FollowToggle()
         if (services.ShowLoginDialog) services.ShowLoginDialog(*this, 5 /* LoginSuccessAction.Follow */);
         co_return;
     }
+    // The record may go with its page while the request runs.
+    QPointer<ZupoUserModel> self(this);
     if (Following()) {
         SetFollowing(false);
         const bool ok = services.UnfollowUser ? co_await services.UnfollowUser(UserId(), Private()) : false;
+        if (!self) co_return;
         if (!ok) {
             SetFollowing(true);
             co_return;
@@ -128,10 +132,11 @@ QCoro::Task<void> ZupoUserModel::FollowToggle()
         const bool requested = FollowRequested();
         SetFollowRequested(true);
         const bool ok = services.FollowUser ? co_await services.FollowUser(UserId(), true) : false;
-        if (!ok) SetFollowRequested(requested);
+        if (self && !ok) SetFollowRequested(requested);
     } else if (!Following()) {
         SetFollowing(true);
         const bool ok = services.FollowUser ? co_await services.FollowUser(UserId(), false) : false;
+        if (!self) co_return;
         if (!ok) {
             SetFollowing(false);
             co_return;
