@@ -147,7 +147,9 @@ private slots:
     void locationsKeepTheirOrder()
     {
         QStringList codes;
-        for (const auto &entry : NewRun()->Locations()) codes << entry.first;
+        // The settings object must outlive the loop over its list.
+        const auto settings = NewRun();
+        for (const auto &entry : settings->Locations()) codes << entry.first;
         QCOMPARE(codes, (QStringList{"US", "UK", "GB", "JP"}));
     }
 
