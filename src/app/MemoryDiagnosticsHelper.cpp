@@ -2,6 +2,7 @@
 
 #include "app/Async.h"
 #include "app/DispatcherEx.h"
+#include "app/ViewContext.h"
 
 #include <QCoreApplication>
 
@@ -113,6 +114,8 @@ void MemoryDiagnosticsHelper::ShowPopup()
 {
     g_counterPopup = new InstanceCountPopupControl(qApp);
     g_counterPopup->Open();
+    // The main window shows the counter over its content.
+    ViewContext::Main()->SetMemoryCounter(g_counterPopup);
 }
 
 quint8 MemoryDiagnosticsHelper::GetSafetyBand(qint64 memoryUsage)

@@ -4,6 +4,7 @@
 
 #include "app/NotifyObject.h"
 #include "app/Behaviors.h"
+#include "app/Styles.h"
 
 namespace zupo {
 
@@ -13,9 +14,12 @@ class NotifyControl : public QObject
     ZUPO_NOTIFY_BASE
     // Attaches behaviours and makes state triggers for the view (Behaviors.h).
     Q_PROPERTY(QObject *Behaviors READ Behaviors CONSTANT)
+    // The handlers of the shared item templates (Styles.h).
+    Q_PROPERTY(QObject *Styles READ StylesObject CONSTANT)
 public:
     explicit NotifyControl(QObject *parent = nullptr) : QObject(parent) {}
     QObject *Behaviors() const { return BehaviorFactory::Instance(); }
+    QObject *StylesObject() const { return Styles::Instance(); }
 };
 
 } // namespace zupo

@@ -4,6 +4,7 @@
 
 #include "app/NotifyObject.h"
 #include "app/Behaviors.h"
+#include "app/Styles.h"
 #include "platform/ui/Page.h"
 
 namespace zupo {
@@ -14,11 +15,14 @@ class NotifyPage : public platform::ui::Page
     ZUPO_NOTIFY_BASE
     // Attaches behaviours and makes state triggers for the view (Behaviors.h).
     Q_PROPERTY(QObject *Behaviors READ Behaviors CONSTANT)
+    // The handlers of the shared item templates (Styles.h).
+    Q_PROPERTY(QObject *Styles READ StylesObject CONSTANT)
     // Always visible; views bind to it as the other bases' views do.
     Q_PROPERTY(bool TabletVisible READ TabletVisible CONSTANT)
 public:
     explicit NotifyPage(QObject *parent = nullptr) : platform::ui::Page(parent) {}
     QObject *Behaviors() const { return BehaviorFactory::Instance(); }
+    QObject *StylesObject() const { return Styles::Instance(); }
     bool TabletVisible() const { return true; }
 };
 

@@ -31,7 +31,7 @@ PullToRefreshControl::PullToRefreshControl(QObject *parent) : NotifyControl(pare
 void PullToRefreshControl::OnApplyTemplate(double rootFrameWidth)
 {
     SetPullingGridWidth(rootFrameWidth);
-    emit ChangeView(PullAreaHeight, false);
+    emit changeViewRequested(PullAreaHeight, false);
 }
 
 void PullToRefreshControl::OnSizeChanged(double controlWidth, double rootFrameWidth)
@@ -52,7 +52,7 @@ QCoro::Task<> PullToRefreshControl::RefreshCheck(double verticalOffset)
     QPointer<PullToRefreshControl> self(this);
     _refreshing = true;
     SetIsSnapMandatory(false);
-    emit ChangeView(0, true);
+    emit changeViewRequested(0, true);
     SetIsPullDownVisualVisible(false);
     SetIsProgressRingActive(true);
 

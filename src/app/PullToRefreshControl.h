@@ -55,10 +55,10 @@ public:
     // The view is ready: hide the pull area.
     Q_INVOKABLE void OnApplyTemplate(double rootFrameWidth);
     Q_INVOKABLE void OnSizeChanged(double controlWidth, double rootFrameWidth);
-    Q_INVOKABLE void OnLoadedOrPanelResized() { emit ChangeView(PullAreaHeight, false); }
+    Q_INVOKABLE void OnLoadedOrPanelResized() { emit changeViewRequested(PullAreaHeight, false); }
     // The view's offset changed (the user scrolled, or a change it was asked for).
     Q_INVOKABLE void OnViewChanged(double verticalOffset);
-    Q_INVOKABLE void ScrollAway(bool animate) { emit ChangeView(PullAreaHeight, animate); }
+    Q_INVOKABLE void ScrollAway(bool animate) { emit changeViewRequested(PullAreaHeight, animate); }
 
     QCoro::Task<> RefreshCheck(double verticalOffset);
     bool IsRefreshing() const { return _refreshing; }
@@ -73,7 +73,7 @@ public:
 
 signals:
     // The view changes its vertical offset, with or without animation.
-    void ChangeView(double verticalOffset, bool animate);
+    void changeViewRequested(double verticalOffset, bool animate);
     void RefreshFinished(bool succeeded);
 
 private:

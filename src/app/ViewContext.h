@@ -29,6 +29,7 @@ class ViewContext : public QObject
     Q_PROPERTY(QObject *Dialogs READ DialogsObject CONSTANT)
     Q_PROPERTY(QObject *Window READ WindowObject CONSTANT)
     Q_PROPERTY(bool IsShareView READ IsShareView CONSTANT)
+    Q_PROPERTY(QObject *MemoryCounter READ MemoryCounter NOTIFY MemoryCounterChanged)
 public:
     explicit ViewContext(bool isShareView, QObject *parent = nullptr);
     ~ViewContext() override;
@@ -51,6 +52,14 @@ public:
     {
         _titleBar = bar;
         emit TitleBarChanged();
+    }
+    // The memory counter shown over the window while a developer samples (or null).
+    QObject *MemoryCounter() const { return _memoryCounter; }
+    void SetMemoryCounter(QObject *counter)
+    {
+        if (_memoryCounter == counter) return;
+        _memoryCounter = counter;
+        emit MemoryCounterChanged();
     }
     QObject *PopupsObject();
     QObject *DialogsObject();
@@ -93,12 +102,14 @@ public:
 signals:
     void RootFrameChanged();
     void TitleBarChanged();
+    void MemoryCounterChanged();
 
 private:
     bool _isShareView;
     QPointer<platform::ui::Frame> _rootFrame;
     QPointer<QObject> _content;
     QPointer<QObject> _titleBar;
+    QPointer<QObject> _memoryCounter;
     PopupPageManager *_popups = nullptr;
     platform::ui::DialogHost *_dialogs = nullptr;
     platform::ui::WindowService *_window = nullptr;

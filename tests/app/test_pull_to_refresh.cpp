@@ -69,7 +69,7 @@ private slots:
         PullToRefreshControl c;
         c.SetTimings(150ms, 10ms);
         c.RefreshControl = &target;
-        QSignalSpy views(&c, &PullToRefreshControl::ChangeView);
+        QSignalSpy views(&c, &PullToRefreshControl::changeViewRequested);
         QSignalSpy finished(&c, &PullToRefreshControl::RefreshFinished);
         QElapsedTimer t;
         t.start();

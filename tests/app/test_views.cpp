@@ -5,6 +5,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "app/App.h"
@@ -16,18 +17,48 @@
 #include "app/ErrorControl.h"
 #include "app/ExtensionsForUi.h"
 #include "app/LeftNavPaneControl.h"
+#include "app/MemoryDiagnosticsHelper.h"
+#include "app/NeighbourServices.h"
+#include "app/PullToRefreshControl.h"
 #include "app/ResourceHelper.h"
 #include "app/RootVisual.h"
 #include "app/ShellPages.h"
 #include "app/SplashPage.h"
+#include "app/Styles.h"
 #include "app/SuspensionManager.h"
 #include "app/ViewContext.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/WindowService.h"
+#include "models/InteractionModel.h"
+#include "models/ZupoUserModel.h"
 #include "support/TempAppData.h"
 
 using namespace zupo;
+using namespace std::chrono_literals;
+
+namespace {
+class FailingRefresh : public IPullToRefresh
+{
+public:
+    int Calls = 0;
+    QCoro::Task<> PullToRefresh() override
+    {
+        ++Calls;
+        throw std::runtime_error("offline");
+        co_return;
+    }
+};
+class FakeInteractionVM : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject *Model MEMBER Model CONSTANT)
+    Q_PROPERTY(QObject *AvatarBitmapSource MEMBER AvatarBitmapSource CONSTANT)
+public:
+    QObject *Model = nullptr;
+    QObject *AvatarBitmapSource = nullptr;
+};
+} // namespace
 
 class TestViews : public QObject
 {
@@ -101,6 +132,77 @@ private slots:
         QVERIFY(Load(QStringLiteral("BlankHoverButton.qml"), {}));
     }
 
+    // The pull area starts scrolled away; pulling to the top spins the ring;
+    // a refresh that fails stops it and scrolls the pull area away again.
+    void pullToRefreshView()
+    {
+        FailingRefresh target;
+        PullToRefreshControl control;
+        control.RefreshControl = &target;
+        control.SetTimings(30ms, 10ms);
+        QSignalSpy finished(&control, &PullToRefreshControl::RefreshFinished);
+        auto view = Load(QStringLiteral("PullToRefreshControl.qml"),
+                         {{"control", QVariant::fromValue<QObject *>(&control)}, {"width", 300}, {"height", 400}});
+        QVERIFY(view);
+        auto *root = qobject_cast<QQuickItem *>(view.get());
+        QQuickItem *scroll = VisualTreeExtensions::FindByName(root, QStringLiteral("ScrollView"));
+        QQuickItem *ring = VisualTreeExtensions::FindByName(root, QStringLiteral("ProgressRing"));
+        QQuickItem *pull = VisualTreeExtensions::FindByName(root, QStringLiteral("PullDownVisual"));
+        QQuickItem *content = VisualTreeExtensions::FindByName(root, QStringLiteral("Content"));
+        QVERIFY(scroll && ring && pull && content);
+        QCOMPARE(scroll->property("contentY").toDouble(), 100.0);
+        QCOMPARE(content->height(), 400.0); // the content fills the viewport
+        QCOMPARE(control.PullingGridWidth(), 300.0);
+
+        QTest::ignoreMessage(QtWarningMsg, "refresh failed: offline"); // logged, not shown
+        scroll->setProperty("contentY", 0.5);
+        QVERIFY(ring->property("running").toBool());
+        QVERIFY(!pull->isVisible());
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QCOMPARE(target.Calls, 1);
+        QVERIFY(!ring->property("running").toBool());
+        QVERIFY(pull->isVisible());
+        QTRY_COMPARE(scroll->property("contentY").toDouble(), 100.0);
+    }
+
+    void memoryCounterView()
+    {
+        InstanceCountPopupControl counter;
+        auto *entry = new MemoryObject(QStringLiteral("ZupoViewModel"), &counter);
+        entry->SetInstanceCount(4);
+        counter.InstanceCounts().insert(entry->Type(), entry);
+        counter.Open();
+        auto view = Load(QStringLiteral("InstanceCountPopupControl.qml"),
+                         {{"control", QVariant::fromValue<QObject *>(&counter)}});
+        QVERIFY(view);
+        auto *root = qobject_cast<QQuickItem *>(view.get());
+        QVERIFY(root->isVisible());
+        QQuickItem *dropDown = VisualTreeExtensions::FindByName(root, QStringLiteral("DropDown"));
+        QVERIFY(dropDown && !dropDown->isVisible());
+        counter.CreateDropDown();
+        QVERIFY(dropDown->isVisible());
+        counter.ListItemOnTapped(entry);
+        QVERIFY(!dropDown->isVisible());
+        auto *line = VisualTreeExtensions::FindByName(root, QStringLiteral("TextBlock"));
+        QCOMPARE(line->property("text").toString(), QStringLiteral("4 ZupoViewModel"));
+    }
+
+    void avatarEllipseView()
+    {
+        ZupoUserModel user;
+        InteractionModel item;
+        item.SetUser(&user);
+        FakeInteractionVM vm;
+        vm.Model = &item;
+        auto view = Load(QStringLiteral("AvatarEllipse.qml"), {{"styles", QVariant::fromValue<QObject *>(Styles::Instance())},
+                                                               {"dataContext", QVariant::fromValue<QObject *>(&vm)}});
+        QVERIFY(view);
+        QCOMPARE(view->property("fill").value<QObject *>(), user.AvatarBitmapSource());
+        view.reset();
+        QVERIFY(user.AvatarBitmapSource()->Source().isEmpty()); // released with the circle
+    }
+
     void window()
     {
         SuspensionManager::ResetForTest();
@@ -120,6 +222,11 @@ private slots:
         auto *content = w->contentItem();
         QTRY_VERIFY(VisualTreeExtensions::FindByName(content, QStringLiteral("Home")));
         QVERIFY(VisualTreeExtensions::FindByName(content, QStringLiteral("ZupoText")));
+        // a developer's memory sampler shows its counter over the window
+        MemoryDiagnosticsHelper::Start(std::chrono::hours(1), false);
+        QTRY_VERIFY(VisualTreeExtensions::FindByName(content, QStringLiteral("TextBlock")));
+        MemoryDiagnosticsHelper::Stop();
+        ctx->SetMemoryCounter(nullptr);
         // the dialog shows plain text
         platform::ui::MessageDialog dialog(QStringLiteral("<i>text</i>"));
         auto shown = dialog.ShowAsync(ctx->Dialogs());

@@ -94,6 +94,15 @@ Window {
             }
         }
 
+        Loader {
+            objectName: "MemoryCounter"
+            active: window.view.MemoryCounter !== null
+            anchors { right: parent.right; bottom: parent.bottom; margins: 4 }
+            sourceComponent: InstanceCountPopupControl {
+                control: window.view.MemoryCounter
+            }
+        }
+
         DialogLayer {
             anchors.fill: parent
             host: window.dialogs
