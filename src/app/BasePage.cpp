@@ -85,6 +85,13 @@ void BasePage::LoadState()
 
 void BasePage::ClearPageState() { _navigationHelper->ClearPageState(); }
 
+void BasePage::ClearNavigationParameter()
+{
+    _navigationParam = QVariant();
+    _navigationObject.reset();
+    emit NavigationParamChanged();
+}
+
 void BasePage::Handle(const AppResuming &)
 {
     if (App::IsActivePage(this)) LoadState();

@@ -54,6 +54,9 @@ protected:
 
     virtual void LoadState(QObject *sender, LoadStateEventArgs &e);
     virtual void SaveState(QObject *sender, SaveStateEventArgs &e) {}
+    // Forgets the navigation parameter and its object, so that a reload of
+    // the page (resumption) does not act on them again.
+    void ClearNavigationParameter();
 
 public:
     // Resumption of the app: reloads when this page is the one shown.

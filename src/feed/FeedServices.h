@@ -65,7 +65,8 @@ class FeedServices
 {
 public:
     static FeedServices &Current();
-    // Back to the app's wiring (tests call it between cases).
+    // Back to inert members: no session, default settings, no web, no event
+    // queue (tests call it between cases; InitializeFeed wires the app).
     static void Reset();
 
     // The stored session ("ZupoSession"), none while signed out.
@@ -92,8 +93,8 @@ public:
     std::function<void(ClientEvent *skrivoEvent)> LogEvent;
     // The local video cache: the cached file of a post, or none.
     std::function<QCoro::Task<std::optional<QUrl>>(QString postId)> GetZupoCacheFilepath;
-    // Downloads a video address (the session goes along only to Zupo's hosts),
-    // streaming it and stopping at the cache's size cap.
+    // Downloads a video address (the session goes along only to Zupo's hosts);
+    // a body over the cache's size cap is dropped.
     struct Download
     {
         bool Ok = false;
@@ -106,6 +107,7 @@ public:
     std::function<QCoro::Task<Download>(QString url)> DownloadVideo;
     // Stores a downloaded clip; returns the cached file's address (empty on failure).
     std::function<QCoro::Task<QUrl>(QString postId, QByteArray content)> SetZupoCacheFile;
+    // The clock (UTC).
     std::function<QDateTime()> UtcNow;
     // Opens a link of a caption (a "zupo://" target or a web address).
     std::function<void(const QUrl &url)> OpenLink;

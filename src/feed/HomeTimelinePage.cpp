@@ -37,14 +37,15 @@ QCoro::Task<> HomeTimelinePage::LoadStateAsync(LoadStateEventArgs e)
     _zupoList->SetHeaderVisible(!IsAuthenticated());
     QPointer<HomeTimelinePage> self(this);
     if (!IsAuthenticated()) {
-        auto *parameters = NavigationObjectAs<HomeTimelineNavigationParameters>();
+        const auto *parameters = NavigationObjectAs<HomeTimelineNavigationParameters>();
         _zupoList->ShowSignUpDialog = parameters && parameters->ShowSignUp();
         _zupoList->SetSource(ZupoListTypes::LoggedOut);
         co_await _zupoList->OnActivate(nullptr); // always a fresh load
         if (!self) co_return;
-        // Coming back to the page must not open the sign-up dialog again.
+        // Coming back to the page (or a reload on resumption) must not open
+        // the sign-up dialog again.
         _zupoList->ShowSignUpDialog = false;
-        if (parameters) parameters->SetShowSignUp(false);
+        ClearNavigationParameter();
     } else {
         const bool wasLoggedOut = _zupoList->Source == ZupoListTypes::LoggedOut;
         _zupoList->SetSource(ZupoListTypes::HomeTimeline);

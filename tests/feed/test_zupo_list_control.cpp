@@ -12,9 +12,12 @@
 #include <QCoroTimer>
 
 #include "app/Serialization.h"
+#include "app/DispatcherEx.h"
 #include "app/PopupPageManager.h"
 #include "app/ViewContext.h"
 #include "feed/FeedServices.h"
+#include "feed/HomeTimelineNavigationParameters.h"
+#include "feed/HomeTimelinePage.h"
 #include "feed/SeamlessLoop.h"
 #include "feed/ZupoListControl.h"
 #include "feed/ZupoMediaSource.h"
@@ -74,6 +77,18 @@ QCoro::Task<TimelineFetch> Serve(FakeWeb *web, TimelineQuery q)
 template <typename T>
 T Wait(QCoro::Task<T> t) { return QCoro::waitFor(std::move(t)); }
 void Wait(QCoro::Task<> t) { QCoro::waitFor(std::move(t)); }
+
+// The home page with its page-base entry points reachable.
+class HomeForTest : public HomeTimelinePage
+{
+public:
+    void Load(LoadStateEventArgs e) { LoadState(this, e); }
+    void Save(StateDictionary &state)
+    {
+        SaveStateEventArgs e(state, platform::ui::NavigationEventArgs{});
+        SaveState(this, e);
+    }
+};
 
 } // namespace
 
@@ -811,6 +826,56 @@ private slots:
         QVERIFY(c.AutoPlay());
         QTRY_COMPARE(c.ActiveIndex(), expected);
         QVERIFY(c.ActiveZupo()->IsPlaying());
+    }
+
+    // The home page signed out with the sign-up parameter opens the sign-up
+    // modal once (not again when the page reloads on resumption); signing in
+    // makes the next visit load the home feed from its start, and a feed
+    // that has not finished loading leaves no saved state.
+    void homePageSignUpOnceThenHomeFeedAfterSignIn()
+    {
+        _session.reset();
+        BasePage::SetParameterDecoder([](const QString &text) { return Serialization::DeserializeType(text); });
+        int signUps = 0;
+        FeedServices::Current().ShowSignupDialog = [&signUps] { ++signUps; };
+        _web.pages = {{2, "", std::nullopt}, {3, "h1", 2}};
+        HomeTimelineNavigationParameters parameters;
+        parameters.SetShowSignUp(true);
+        HomeForTest page;
+        ZupoListControl *list = page.ZupoList();
+
+        page.Load(LoadStateEventArgs(Serialization::SerializeType(&parameters), std::nullopt, std::nullopt));
+        QTRY_VERIFY(list->IsFinishedLoading);
+        QCOMPARE(signUps, 1);
+        QVERIFY(!page.IsAuthenticated());
+        QCOMPARE(_web.queries.last().Source, ZupoListTypes::LoggedOut);
+        QVERIFY(!_events.isEmpty());
+        QCOMPARE(_events.first().first, QStringLiteral("view_impression"));
+
+        StateDictionary state;
+        page.Save(state);
+        page.PageResuming(); // a reload with the page's own parameter
+        QTRY_VERIFY(list->IsActive && !list->IsLoading());
+        QCOMPARE(signUps, 1);
+        QCOMPARE(_web.queries.size(), 1); // the page kept its loaded list
+
+        _session = FeedSession{"42", "key"};
+        QObject mainView; // the sign-in handler hops onto the main view's thread
+        DispatcherEx::SetMainView(&mainView);
+        page.Handle(LoggedIn{});
+        QTRY_VERIFY(!list->IsFinishedLoading);
+        QVERIFY(page.IsAuthenticated());
+        StateDictionary afterSignIn;
+        page.Save(afterSignIn);
+        QVERIFY(afterSignIn.isEmpty()); // nothing of the signed-out feed is kept
+        page.Load(LoadStateEventArgs(QVariant(), afterSignIn, std::nullopt));
+        QTRY_COMPARE(_web.queries.size(), 2);
+        QCOMPARE(_web.queries.last().Source, ZupoListTypes::HomeTimeline);
+        QCOMPARE(_web.queries.last().Page, 1);
+        QCOMPARE(_web.queries.last().Anchor, QString());
+        QTRY_COMPARE(list->ZupoList()->Count(), 3);
+        BasePage::SetParameterDecoder({});
+        DispatcherEx::SetMainView(nullptr);
     }
 
     void captionLinksOpenOnlyOurTargets()
