@@ -16,6 +16,7 @@
 #include "app/SuspensionManager.h"
 #include "models/ZupoAuthToken.h"
 #include "platform/security/CredentialVault.h"
+#include "support/ChildProcess.h"
 #include "support/StubServer.h"
 #include "support/TempAppData.h"
 
@@ -39,6 +40,7 @@ public:
         QObject::connect(&_process, &QProcess::readyRead, [this] {
             while (_process.canReadLine()) _lines << Line{QString::fromUtf8(_process.readLine()).trimmed(), _clock.elapsed()};
         });
+        zupo::test::EndWithThisProcess(_process);
         _clock.start();
         _process.start(qEnvironmentVariable("ZUPO_BIN_DIR") + QStringLiteral("/zupo"), args);
     }

@@ -1,5 +1,7 @@
 #include "support/SampleServerProcess.h"
 
+#include "support/ChildProcess.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -29,6 +31,7 @@ bool SampleServerProcess::Start(int timeoutMs)
         _error = QStringLiteral("%1 is missing; build the zupo-sample-server target").arg(program);
         return false;
     }
+    EndWithThisProcess(_process);
     _process.setProgram(program);
     _process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + _arguments);
     _process.start();
