@@ -243,7 +243,8 @@ QCoro::Task<> App::RegisterBackgroundTasks()
 
 QCoro::Task<> App::StartPollerIfSignedIn()
 {
-    if (HasSession() && !IsInShareWindow())
+    // A launch is always the main window's, also while the share window is the one served.
+    if (HasSession() && !ViewContext::Main()->IsShareView())
         if (auto *checker = NotificationCheckerInstance()) co_await checker->Start();
 }
 
@@ -401,9 +402,11 @@ void App::OnResuming()
 {
     ViewContext::Main()->Bus()->Publish(AppResuming{});
     SkrivoService().Log(new SessionStartedEvent());
+    // Only the main window suspends and resumes (the share window never does), so
+    // a resumption is not the share view's even while the share window is open.
     RunDetached(
         []() -> QCoro::Task<> {
-            if (HasSession() && !IsInShareWindow())
+            if (HasSession() && !ViewContext::Main()->IsShareView())
                 if (auto *checker = NotificationCheckerInstance()) co_await checker->Start();
         }(),
         "poller start on resume");

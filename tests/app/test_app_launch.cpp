@@ -462,6 +462,10 @@ private slots:
         QCOMPARE(Shown(), QString::fromLatin1(PageTypes::DebugTestingPage));
         QCOMPARE(Shown(share), QString::fromLatin1(PageTypes::ImportSharePage));
         QCOMPARE(share->RootFrame()->BackStackDepth(), 0);
+        QCOMPARE(_checker->Starts, 2); // the launch's poller start too
+        // the main window shown again resumes the app: its poller starts as well
+        _app->OnResuming();
+        QTRY_COMPARE(_checker->Starts, 3);
         ActivationArgs link;
         link.Kind = ActivationKind::Protocol;
         link.Uri = QStringLiteral("zupo://home");
