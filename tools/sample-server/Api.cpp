@@ -465,10 +465,16 @@ QList<Api::Entry> Api::Visible(qint64 viewer, const QList<qint64> &postIds) cons
 
 QList<qint64> Api::AllPostsNewestFirst() const
 {
-    QList<qint64> ids = _store.posts.keys();
-    std::sort(ids.begin(), ids.end(), [this](qint64 a, qint64 b) {
-        return FromIso(_store.posts[a][K("created")]) > FromIso(_store.posts[b][K("created")]);
-    });
+    // dates read once, not at every comparison: long timelines are sorted per request
+    QList<QPair<QDateTime, qint64>> byTime;
+    byTime.reserve(_store.posts.size());
+    for (auto it = _store.posts.cbegin(); it != _store.posts.cend(); ++it)
+        byTime.append({FromIso(it.value()[K("created")]), it.key()});
+    std::stable_sort(byTime.begin(), byTime.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    QList<qint64> ids;
+    ids.reserve(byTime.size());
+    for (const auto &p : byTime)
+        ids << p.second;
     return ids;
 }
 
@@ -625,7 +631,7 @@ Reply Api::Handle(const Request &r)
                 _store.posts[id][K("loops")] = _store.posts[id][K("loops")].toDouble() + count;
             _store.stats[K("loopReports")] = _store.stats[K("loopReports")].toInteger() + 1;
             Changed();
-            return Envelope(QJsonObject{{K("nextAfter"), 30}});
+            return Envelope(QJsonObject{{K("nextAfter"), _nextAfter}});
         }
         if (top == QLatin1String("feedback")) {
             if (body[K("action")].toString() != QLatin1String("close") || !body[K("reference")].isString())

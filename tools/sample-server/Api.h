@@ -59,6 +59,8 @@ public:
 
     void SetBaseUrl(const QString &base) { _base = base; }
     QString BaseUrl() const { return _base; }
+    // Seconds a loop report's reply asks the client to wait ("nextAfter").
+    void SetNextAfter(int seconds) { _nextAfter = seconds; }
 
     Reply Handle(const Request &request);
 
@@ -130,6 +132,7 @@ private:
     Folders _folders;
     std::function<void()> _changed;
     QString _base;
+    int _nextAfter = 30;
 };
 
 } // namespace zupo::sample

@@ -87,7 +87,7 @@ private:
 
 } // namespace
 
-void Store::Seed(const MediaCounts &media)
+void Store::Seed(const MediaCounts &media, int postCount)
 {
     *this = Store();
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -133,7 +133,8 @@ void Store::Seed(const MediaCounts &media)
 
     // Posts: spread over the users, newest first by index; mia has four private ones.
     QList<qint64> pid;
-    for (int i = 0; i < media.Clips; ++i) {
+    const int total = postCount > 0 ? postCount : media.Clips;
+    for (int i = 0; i < total; ++i) {
         const int author = i % UserCount;
         const qint64 id = NewId();
         pid << id;
@@ -150,7 +151,7 @@ void Store::Seed(const MediaCounts &media)
             cap.Text(QStringLiteral(" "));
             cap.Tag(QString::fromLatin1(Tags[(i * 5 + 3) % TagCount]));
         }
-        const QString clip = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        const QString clip = QStringLiteral("%1").arg(i % media.Clips, 2, 10, QLatin1Char('0'));
         posts.insert(id, QJsonObject{
                              {QStringLiteral("id"), id},
                              {QStringLiteral("userId"), uid[author]},

@@ -242,6 +242,13 @@ void Server::Save()
         std::fprintf(stderr, "could not write %s: %s\n", qPrintable(_stateFile), qPrintable(file.errorString()));
 }
 
+bool Server::SetRequestLog(const QString &path)
+{
+    _requestLog.close();
+    _requestLog.setFileName(path);
+    return _requestLog.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+}
+
 void Server::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
 {
     Request none;
@@ -265,6 +272,18 @@ bool Server::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket
     r.Query = request.query();
     r.HeaderList = request.headers();
     r.Body = request.body();
+    if (_requestLog.isOpen()) {
+        QByteArray line = r.Method + ' ' + raw;
+        const QByteArray query = request.url().query(QUrl::FullyEncoded).toUtf8();
+        if (!query.isEmpty())
+            line += '?' + query;
+        if (r.Method == "POST" && r.Path == QLatin1String("/loops")) {
+            QByteArray body = r.Body;
+            line += ' ' + body.replace('\n', ' ').replace('\r', ' ');
+        }
+        _requestLog.write(line + '\n');
+        _requestLog.flush();
+    }
 
     if (r.Segments.value(0) == QLatin1String("_control")) {
         Write(socket, r, Control(r));

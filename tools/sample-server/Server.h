@@ -6,6 +6,7 @@
 #include "Api.h"
 
 #include <QAbstractHttpServer>
+#include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -62,6 +63,12 @@ public:
 
     void Save();
 
+    // One line per request into `path` (appended, flushed at once): method and
+    // target with its query, and for POST /loops the body. False when the file
+    // cannot be opened.
+    bool SetRequestLog(const QString &path);
+    void SetNextAfter(int seconds) { _api.SetNextAfter(seconds); }
+
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -78,6 +85,7 @@ private:
     Api _api;
     QString _stateFile;
     QList<Fault> _faults;
+    QFile _requestLog;
 };
 
 } // namespace zupo::sample

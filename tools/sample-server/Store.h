@@ -30,7 +30,9 @@ public:
     // An empty world; Seed() fills it with the sample data.
     Store() = default;
 
-    void Seed(const MediaCounts &media);
+    // posts: how many posts to make (0: one per clip); posts past the clips
+    // reuse them in turn, so long timelines need no more media.
+    void Seed(const MediaCounts &media, int posts = 0);
 
     // Persistence: the whole state as one JSON object (FromJson returns false and
     // leaves the store untouched when the object is not a state this server wrote).

@@ -31,7 +31,17 @@ int main(int argc, char *argv[])
     const QCommandLineOption media(QStringLiteral("media-dir"),
                                    QStringLiteral("Folder of the generated sample clips, thumbnails and avatars."),
                                    QStringLiteral("DIR"));
-    args.addOptions({port, data, media});
+    const QCommandLineOption posts(QStringLiteral("posts"),
+                                   QStringLiteral("How many posts the sample data has (default: one per clip, 60)."),
+                                   QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption requestLog(QStringLiteral("request-log"),
+                                        QStringLiteral("Append one line per request to FILE: method, target with "
+                                                       "query, and the body of POST /loops."),
+                                        QStringLiteral("FILE"));
+    const QCommandLineOption nextAfter(QStringLiteral("next-after"),
+                                       QStringLiteral("Seconds a loop report's reply asks the client to wait (default 30)."),
+                                       QStringLiteral("SECONDS"), QStringLiteral("30"));
+    args.addOptions({port, data, media, posts, requestLog, nextAfter});
     args.process(app);
     if (!args.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "unexpected argument %s\n", qPrintable(args.positionalArguments().first()));
@@ -41,6 +51,19 @@ int main(int argc, char *argv[])
     const uint portNumber = args.value(port).toUInt(&portOk);
     if (!portOk || portNumber > 65535) {
         std::fprintf(stderr, "--port needs a number from 0 to 65535\n");
+        return 2;
+    }
+
+    bool postsOk = false;
+    const int postCount = args.value(posts).toInt(&postsOk);
+    if (!postsOk || postCount < 0 || postCount > 100000) {
+        std::fprintf(stderr, "--posts needs a number from 0 to 100000\n");
+        return 2;
+    }
+    bool nextAfterOk = false;
+    const int nextAfterSeconds = args.value(nextAfter).toInt(&nextAfterOk);
+    if (!nextAfterOk || nextAfterSeconds < 1 || nextAfterSeconds > 86400) {
+        std::fprintf(stderr, "--next-after needs a number of seconds from 1 to 86400\n");
         return 2;
     }
 
@@ -80,10 +103,15 @@ int main(int argc, char *argv[])
         }
     }
     if (store.users.isEmpty())
-        store.Seed(MediaCounts{ZUPO_SAMPLE_CLIPS, ZUPO_SAMPLE_AVATARS, ZUPO_SAMPLE_CHANNELS});
+        store.Seed(MediaCounts{ZUPO_SAMPLE_CLIPS, ZUPO_SAMPLE_AVATARS, ZUPO_SAMPLE_CHANNELS}, postCount);
     QDir().mkpath(folders.Uploads);
 
     Server server(store, folders, stateFile);
+    server.SetNextAfter(nextAfterSeconds);
+    if (args.isSet(requestLog) && !server.SetRequestLog(args.value(requestLog))) {
+        std::fprintf(stderr, "cannot write the request log %s\n", qPrintable(args.value(requestLog)));
+        return 1;
+    }
     if (!server.Listen(quint16(portNumber))) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", portNumber);
         return 1;
