@@ -39,35 +39,44 @@ void Activate(App &app, platform::appmodel::ActivationArgs args)
 }
 } // namespace
 
-int AppHost::Run(int argc, char *argv[])
+struct AppHost::State
 {
-    QGuiApplication qapp(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("zupo"));
-    QGuiApplication::setOrganizationName(QStringLiteral("zupo"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Zupo"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(ZUPO_VERSION));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-
-    const QStringList args = qapp.arguments().mid(1);
-    platform::appmodel::SingleInstance instance(platform::appmodel::SingleInstance::DefaultKey());
-    if (instance.TryForward(args)) return 0;
-    if (!instance.Listen()) qCWarning(lcHost) << "cannot listen for further starts";
-
+    explicit State() : instance(platform::appmodel::SingleInstance::DefaultKey()) {}
+    platform::appmodel::SingleInstance instance;
+    bool forwarded = false;
     platform::appmodel::Lifecycle lifecycle;
-    const auto previous = lifecycle.Start();
-    lifecycle.InstallTerminationHandler();
+    std::unique_ptr<App> app;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQmlComponent> windowComponent;
+};
+
+AppHost::AppHost(const QStringList &args) : _state(std::make_unique<State>())
+{
+    State &s = *_state;
+    if (s.instance.TryForward(args)) {
+        s.forwarded = true;
+        return;
+    }
+    if (!s.instance.Listen()) qCWarning(lcHost) << "cannot listen for further starts";
+
+    const auto previous = s.lifecycle.Start();
+    s.lifecycle.InstallTerminationHandler();
 
     // The feed's pages first: the shell's stand-in home page only fills a gap.
     InitializeFeed();
     ShellPages::Register();
     WebSettings::Set(std::make_shared<ApplicationWebSettings>());
-    App app;
+    s.app = std::make_unique<App>();
+    App &app = *s.app;
     DispatcherEx::SetMainView(&app);
 
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QQmlComponent windowComponent(&engine, QUrl(QStringLiteral("qrc:/Zupo/App/MainWindow.qml")));
-    App::SetWindowFactory([&](ViewContext *context, RootVisual *rootVisual) {
+    s.engine = std::make_unique<QQmlEngine>();
+    s.engine->addImportPath(QStringLiteral("qrc:/"));
+    s.windowComponent =
+        std::make_unique<QQmlComponent>(s.engine.get(), QUrl(QStringLiteral("qrc:/Zupo/App/MainWindow.qml")));
+    QQmlComponent &windowComponent = *s.windowComponent;
+    platform::appmodel::Lifecycle &lifecycle = s.lifecycle;
+    App::SetWindowFactory([&windowComponent, &lifecycle](ViewContext *context, RootVisual *rootVisual) {
         QObject *obj = windowComponent.createWithInitialProperties(
             {{QStringLiteral("view"), QVariant::fromValue<QObject *>(context)},
              {QStringLiteral("rootVisual"), QVariant::fromValue<QObject *>(rootVisual)}});
@@ -92,9 +101,9 @@ int AppHost::Run(int argc, char *argv[])
         }
     });
 
-    lifecycle.SetSuspendingHandler([&app] { return app.OnSuspending(); });
-    lifecycle.SetResumingHandler([&app] { app.OnResuming(); });
-    QObject::connect(&instance, &platform::appmodel::SingleInstance::ArgumentsReceived, &app,
+    s.lifecycle.SetSuspendingHandler([&app] { return app.OnSuspending(); });
+    s.lifecycle.SetResumingHandler([&app] { app.OnResuming(); });
+    QObject::connect(&s.instance, &platform::appmodel::SingleInstance::ArgumentsReceived, &app,
                      [&app](const QStringList &forwarded) {
                          auto a = platform::appmodel::CommandLine::Parse(forwarded);
                          a.PreviousExecutionState = platform::appmodel::ApplicationExecutionState::Running;
@@ -104,6 +113,31 @@ int AppHost::Run(int argc, char *argv[])
     auto activation = platform::appmodel::CommandLine::Parse(args);
     activation.PreviousExecutionState = previous;
     Activate(app, activation);
+}
+
+AppHost::~AppHost()
+{
+    if (!_state) return;
+    App::SetWindowFactory({});
+    // The order Run's locals always ended in: component, engine, then the app.
+    _state->windowComponent.reset();
+    _state->engine.reset();
+    _state->app.reset();
+}
+
+bool AppHost::Forwarded() const { return _state->forwarded; }
+
+int AppHost::Run(int argc, char *argv[])
+{
+    QGuiApplication qapp(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("zupo"));
+    QGuiApplication::setOrganizationName(QStringLiteral("zupo"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Zupo"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(ZUPO_VERSION));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    AppHost host(qapp.arguments().mid(1));
+    if (host.Forwarded()) return 0;
     return qapp.exec();
 }
 
