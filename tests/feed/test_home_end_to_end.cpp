@@ -1,0 +1,221 @@
+// The whole app (its real start, AppHost) in this process with an offscreen
+// window, against the sample server, signed in as a sample user, with the
+// first post set to play by itself: the home feed's first page, the next page
+// after scrolling down with the keyboard, and the loop report of what played,
+// all read from the server's request log.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <QtTest>
+
+#include "app/AppHost.h"
+#include "app/ApplicationSettings.h"
+#include "models/ZupoAuthToken.h"
+#include "platform/security/CredentialVault.h"
+#include "support/SampleServerProcess.h"
+#include "support/TempAppData.h"
+
+using namespace zupo;
+
+namespace {
+
+// The lines of the server's request log ("METHOD /path?query [body]").
+QStringList LogLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Index of the first line from `from` on that starts with `start`, or -1.
+int FindLine(const QStringList &lines, const QString &start, int from = 0)
+{
+    for (int i = from; i < lines.size(); ++i)
+        if (lines[i].startsWith(start)) return i;
+    return -1;
+}
+
+// The first item named `name` in the visual tree below `item`.
+QQuickItem *FindItem(QQuickItem *item, const QString &name)
+{
+    if (!item) return nullptr;
+    if (item->objectName() == name) return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = FindItem(child, name)) return found;
+    return nullptr;
+}
+
+// The shown window holding the item named `name`, and that item.
+QQuickItem *FindShown(const QString &name, QQuickWindow **window)
+{
+    for (QWindow *w : QGuiApplication::topLevelWindows()) {
+        auto *q = qobject_cast<QQuickWindow *>(w);
+        if (!q || !q->isVisible()) continue;
+        if (QQuickItem *found = FindItem(q->contentItem(), name)) {
+            *window = q;
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestHomeEndToEnd : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir _dir;
+    QString _log;
+    std::unique_ptr<test::SampleServerProcess> _server;
+    platform::security::MemoryVault _vault;
+    QString _userId;
+    QString _key;
+
+    // Waits, with a deadline, until the log holds a line starting with `start`
+    // at or after line `from`; returns its index or -1.
+    int WaitForLine(const QString &start, int from = 0, int ms = 30000)
+    {
+        QElapsedTimer t;
+        t.start();
+        int found = -1;
+        while ((found = FindLine(LogLines(_log), start, from)) < 0 && t.elapsed() < ms) QTest::qWait(25);
+        return found;
+    }
+
+    bool SignIn()
+    {
+        QNetworkAccessManager net;
+        QNetworkRequest request(QUrl(_server->BaseUrl() + QStringLiteral("/users/authenticate")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        QUrlQuery form;
+        form.addQueryItem(QStringLiteral("username"), QStringLiteral("ann@example.com"));
+        form.addQueryItem(QStringLiteral("password"), QStringLiteral("sample-pass"));
+        QNetworkReply *reply = net.post(request, form.toString(QUrl::FullyEncoded).toUtf8());
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        if (!done.wait(10000)) return false;
+        const QJsonObject data = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("data")).toObject();
+        reply->deleteLater();
+        _userId = QString::number(data.value(QStringLiteral("userId")).toInteger());
+        _key = data.value(QStringLiteral("key")).toString();
+        return !_key.isEmpty() && _userId != QLatin1String("0");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_dir.isValid());
+        _log = _dir.filePath(QStringLiteral("requests.log"));
+        // More posts than one page of the home feed, and a short report interval.
+        _server = std::make_unique<test::SampleServerProcess>(QStringList{
+            QStringLiteral("--posts"), QStringLiteral("400"), QStringLiteral("--request-log"), _log,
+            QStringLiteral("--next-after"), QStringLiteral("1")});
+        QVERIFY2(_server->Start(), qPrintable(_server->ErrorString()));
+        qputenv("ZUPO_API_URL", _server->BaseUrl().toUtf8());
+        qputenv("ZUPO_MEDIA_URL", _server->BaseUrl().toUtf8());
+        QVERIFY(SignIn());
+
+        // The app runs in this process: its vault is this one.
+        platform::security::SetVault(&_vault);
+        auto token = std::make_shared<ZupoAuthToken>();
+        token->SetUserId(_userId);
+        token->SetKey(_key);
+        ApplicationSettings::Current().SetZupoSession(token);
+        ApplicationSettings::Current().SetValue(QStringLiteral("AutoPlayZupos"), true);
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+    }
+
+    void cleanupTestCase() { platform::security::SetVault(nullptr); }
+
+    void homeFeedPagesAndReportsLoops()
+    {
+        const int before = int(LogLines(_log).size()); // the sign-in
+        AppHost host({});
+        QVERIFY(!host.Forwarded());
+
+        // The signed-in home feed's first page.
+        const int first = WaitForLine(QStringLiteral("GET /timelines/graph"), before);
+        QVERIFY2(first >= 0, qPrintable(LogLines(_log).join(QLatin1Char('\n'))));
+        QCOMPARE(LogLines(_log)[first], QStringLiteral("GET /timelines/graph?size=80"));
+
+        QQuickWindow *window = nullptr;
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((list = FindShown(QStringLiteral("ZupoMainList"), &window)) != nullptr, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), 80, 20000);
+        QObject *control = list->parentItem()->property("control").value<QObject *>();
+        QVERIFY(control);
+
+        // AutoPlay is on: the first post plays and its first loop goes out.
+        QTRY_COMPARE_WITH_TIMEOUT(control->property("ActiveIndex").toInt(), 0, 20000);
+        QObject *firstPost = control->property("ActiveZupo").value<QObject *>();
+        QVERIFY(firstPost);
+        const QString firstPostId = firstPost->property("PostId").toString();
+        QVERIFY(!firstPostId.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(firstPost->property("IsPlaying").toBool(), 20000);
+        const int report = WaitForLine(QStringLiteral("POST /loops "), first);
+        QVERIFY2(report >= 0, qPrintable(LogLines(_log).join(QLatin1Char('\n'))));
+        {
+            const QString line = LogLines(_log)[report];
+            const QJsonObject body =
+                QJsonDocument::fromJson(line.mid(line.indexOf(QLatin1Char('{'))).toUtf8()).object();
+            const QJsonArray loops = body.value(QStringLiteral("loops")).toArray();
+            QVERIFY2(!loops.isEmpty(), qPrintable(line));
+            const QJsonObject entry = loops.first().toObject();
+            QCOMPARE(entry.value(QStringLiteral("postId")).toString(), firstPostId);
+            QVERIFY2(entry.value(QStringLiteral("count")).toInteger() >= 1, qPrintable(line));
+            QVERIFY2(entry.value(QStringLiteral("ts")).toInteger() > 0, qPrintable(line));
+        }
+
+        // Scroll down with the keyboard, post by post, as a user would, until
+        // the list asks for its next page.
+        window->requestActivate();
+        list->parentItem()->forceActiveFocus();
+        int next = -1;
+        for (int i = 1; i < 80 && next < 0; ++i) {
+            QTest::keyClick(window, Qt::Key_Down);
+            QTRY_COMPARE_WITH_TIMEOUT(control->property("ActiveIndex").toInt(), i, 10000);
+            next = FindLine(LogLines(_log), QStringLiteral("GET /timelines/graph?size=80&anchor="), first + 1);
+        }
+        QVERIFY2(next >= 0, qPrintable(LogLines(_log).join(QLatin1Char('\n'))));
+        // The anchor is the one the first page's reply carried: its position.
+        QCOMPARE(LogLines(_log)[next], QStringLiteral("GET /timelines/graph?size=80&anchor=80"));
+        QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), 160, 20000);
+
+        // Let the post now active play to its first marker: its loop is reported
+        // (the server asked for one report per second).
+        QObject *now = control->property("ActiveZupo").value<QObject *>();
+        QVERIFY(now);
+        const QString nowId = now->property("PostId").toString();
+        QTRY_VERIFY_WITH_TIMEOUT(now->property("IsPlaying").toBool(), 20000);
+        QElapsedTimer t;
+        t.start();
+        bool reported = false;
+        while (!reported && t.elapsed() < 30000) {
+            const QStringList lines = LogLines(_log);
+            for (int i = next + 1; i < lines.size() && !reported; ++i) {
+                if (!lines[i].startsWith(QStringLiteral("POST /loops "))) continue;
+                const QJsonObject body =
+                    QJsonDocument::fromJson(lines[i].mid(lines[i].indexOf(QLatin1Char('{'))).toUtf8()).object();
+                for (const auto &v : body.value(QStringLiteral("loops")).toArray())
+                    if (v.toObject().value(QStringLiteral("postId")).toString() == nowId
+                        && v.toObject().value(QStringLiteral("count")).toInteger() >= 1)
+                        reported = true;
+            }
+            if (!reported) QTest::qWait(50);
+        }
+        QVERIFY2(reported, qPrintable(LogLines(_log).join(QLatin1Char('\n'))));
+    }
+};
+
+ZUPO_TEST_MAIN(TestHomeEndToEnd)
+#include "test_home_end_to_end.moc"
