@@ -1,12 +1,29 @@
-// The feed's playback seam: a built loop of a clip played through the app's
-// player, against QMediaPlayer looping the plain clip by itself (setLoops),
-// in the same run. Prints, for each, the largest wall-clock gap between
-// presented frames divided by the clip's frame interval (1.0 = no stall).
+// The feed's benchmarks, in one run:
 //
-//   bench_feed            6-second clip, 10 seams each
-//   bench_feed --quick    2-second clip, 2 seams each (a few seconds)
+// Memory: the home timeline page, signed out (the region's timeline of the
+// sample server), in an offscreen window with the real post list, player and
+// loop builder, moved post by post with the Down key through 2,000 posts.
+// Prints the resident memory (VmRSS) after post 500 and after the last post,
+// and the growth between the two (targets: under 300 MB, under 25%).
+//
+// Seam: a built loop of a clip played through the app's player, against
+// QMediaPlayer looping the plain clip by itself (setLoops), in the same run.
+// Prints, for each, the largest wall-clock gap between presented frames
+// divided by the clip's frame interval (1.0 = no stall).
+//
+//   bench_feed            2,000 posts; 6-second clip, 10 seams each
+//   bench_feed --quick    60 posts (memory at 20 and 60); 2-second clip, 2 seams
+//   --memory / --seam     only that part
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+#include <QCoroTask>
 #include <QMediaPlayer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -14,7 +31,12 @@
 #include <QVideoSink>
 #include <cstdio>
 
+#include "app/NavigationHelper.h"
+#include "feed/FeedWiring.h"
+#include "feed/HomeTimelinePage.h"
 #include "feed/SeamlessLoop.h"
+#include "support/SampleServerProcess.h"
+#include "support/TempAppData.h"
 #include "platform/media/Media.h"
 #include "platform/media/MediaPlayer.h"
 #include "support/MediaFixtures.h"
@@ -60,12 +82,112 @@ SeamResult Measure(QMediaPlayer *player, double clipSeconds, int seams, int fps)
     return r;
 }
 
+// Resident memory of this process in MiB (VmRSS of /proc/self/status).
+double ResidentMiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// Pumps events until `done` or `ms` have passed; returns done().
+template <typename F> bool WaitUntil(F done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QTest::qWait(5);
+    return done();
+}
+
+int MemoryBench(bool quick)
+{
+    const int posts = quick ? 60 : 2000;
+    const int early = quick ? 20 : 500;
+    // Signed out, a private account's posts are not shown: serve a few more.
+    zupo::test::SampleServerProcess server({QStringLiteral("--posts"), QString::number(posts + posts / 8)});
+    if (!server.Start()) {
+        std::fprintf(stderr, "bench_feed: %s\n", qPrintable(server.ErrorString()));
+        return 1;
+    }
+    qputenv("ZUPO_API_URL", server.BaseUrl().toUtf8());
+    qputenv("ZUPO_MEDIA_URL", server.BaseUrl().toUtf8());
+    zupo::InitializeFeed();
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQuickWindow window;
+    window.resize(1024, 720);
+    zupo::HomeTimelinePage page;
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zupo/Feed/HomeTimelinePage.qml")));
+    std::unique_ptr<QObject> view(
+        component.createWithInitialProperties({{QStringLiteral("page"), QVariant::fromValue<QObject *>(&page)}}));
+    auto *item = qobject_cast<QQuickItem *>(view.get());
+    if (!item) {
+        std::fprintf(stderr, "bench_feed: %s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    item->setParentItem(window.contentItem());
+    item->setSize(window.size());
+    window.show();
+    QTest::qWaitForWindowExposed(&window);
+
+    zupo::LoadStateEventArgs args(QVariant(), std::nullopt, std::nullopt);
+    QCoro::waitFor(page.LoadStateAsync(args));
+    zupo::ZupoListControl *list = page.ZupoList();
+    auto *mainList = item->findChild<QQuickItem *>(QStringLiteral("ZupoMainList"));
+    if (!mainList || !WaitUntil([&] { return list->ActiveIndex() == 0; }, 20000)) {
+        std::fprintf(stderr, "bench_feed: the first post never became active\n");
+        return 1;
+    }
+    mainList->forceActiveFocus();
+
+    QElapsedTimer clock;
+    clock.start();
+    double atEarly = 0;
+    for (int i = 1; i < posts; ++i) {
+        // Down on the last loaded post would wrap to the first: wait for the next page.
+        if (!WaitUntil([&] { return list->ZupoList()->Count() > i; }, 20000)) {
+            std::fprintf(stderr, "bench_feed: only %d posts arrived\n", int(list->ZupoList()->Count()));
+            return 1;
+        }
+        QTest::keyRelease(&window, Qt::Key_Down);
+        // the next page may still be on its way when the last post is active
+        if (!WaitUntil([&] { return list->ActiveIndex() == i; }, 20000)) {
+            std::fprintf(stderr, "bench_feed: post %d never became active (at %d of %d loaded)\n", i + 1,
+                         list->ActiveIndex() + 1, int(list->ZupoList()->Count()));
+            return 1;
+        }
+        if (i + 1 == early) atEarly = ResidentMiB();
+    }
+    const double atEnd = ResidentMiB();
+    const double growth = atEarly > 0 ? (atEnd / atEarly - 1.0) * 100.0 : 0;
+    std::printf("memory: resident after scrolling %d posts of the sample server's region timeline (%.0f s)\n", posts,
+                clock.elapsed() / 1000.0);
+    std::printf("  after post %-5d  %.1f MiB\n", early, atEarly);
+    std::printf("  after post %-5d  %.1f MiB\n", posts, atEnd);
+    std::printf("  growth            %.1f%%  (targets: under 300 MB, growth under 25%%)\n", growth);
+    view.reset();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    zupo::test::TempAppData appData; // the feed's caches and settings stay in a scratch folder
     QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zupo"));
+    QCoreApplication::setOrganizationName(QStringLiteral("zupo"));
     const bool quick = app.arguments().contains(QStringLiteral("--quick"));
+    const bool onlyMemory = app.arguments().contains(QStringLiteral("--memory"));
+    const bool onlySeam = app.arguments().contains(QStringLiteral("--seam"));
+    if (!onlySeam) {
+        if (const int rc = MemoryBench(quick)) return rc;
+        if (onlyMemory) return 0;
+    }
     const double seconds = quick ? 2.0 : 6.0;
     const int seams = quick ? 2 : 10;
     const int fps = 30;
