@@ -1,5 +1,7 @@
 #include "feed/FeedWiring.h"
 
+#include <malloc.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -8,6 +10,7 @@
 
 #include "app/App.h"
 #include "app/ApplicationSettings.h"
+#include "app/AsyncSemaphore.h"
 #include "feed/FeedServices.h"
 #include "feed/FeedWeb.h"
 #include "web/DataConsistencyProvider.h"
@@ -55,6 +58,30 @@ void TrimLoopFolder(const QString &keep)
         if (files[i].absoluteFilePath() != keep) QFile::remove(files[i].absoluteFilePath());
 }
 
+// One build at a time, and only for the newest request: every activated post
+// asks for its loop, and a user moving on quickly would otherwise leave one
+// build (an H.264 encoder with its frame threads) running per post passed.
+AsyncSemaphore &BuildGate()
+{
+    static AsyncSemaphore gate(1);
+    return gate;
+}
+quint64 &LatestBuild()
+{
+    static quint64 latest = 0;
+    return latest;
+}
+struct BuildTurn
+{
+    ~BuildTurn()
+    {
+        BuildGate().Release();
+        // An encoder's buffers were spread over the pool threads' heaps; hand
+        // them back rather than keep the peak of every build resident.
+        malloc_trim(0);
+    }
+};
+
 QCoro::Task<std::optional<ZupoMediaSource::BuiltLoop>> BuildLoop(QString localPath)
 {
     using namespace platform::media;
@@ -72,6 +99,10 @@ QCoro::Task<std::optional<ZupoMediaSource::BuiltLoop>> BuildLoop(QString localPa
             if (copies > 0) co_return ZupoMediaSource::BuiltLoop{target, copies};
         }
     }
+    const quint64 ticket = ++LatestBuild();
+    co_await BuildGate().WaitAsync();
+    BuildTurn turn;
+    if (ticket != LatestBuild()) co_return std::nullopt; // another post asked since
     const auto info = co_await ProbeAsync(localPath);
     if (!info.Ok()) co_return std::nullopt;
     const double trimmed = info.Value().DurationSeconds() - 0.1;
