@@ -72,10 +72,12 @@ SeamResult Measure(QMediaPlayer *player, double clipSeconds, int seams, int fps)
     SeamResult r;
     r.Frames = times.size();
     const double interval = 1e9 / fps;
+    // BENCH_FEED_TRACE=1.05 lists every gap above that many frame intervals
+    const double traceAbove = qEnvironmentVariable("BENCH_FEED_TRACE").toDouble();
     for (qsizetype i = 1; i < times.size(); ++i) {
         if (times[i - 1] < 500'000'000LL) continue;
         const double gap = (times[i] - times[i - 1]) / interval;
-        if (qEnvironmentVariableIsSet("BENCH_FEED_TRACE") && gap > 1.5)
+        if (traceAbove > 0 && gap > traceAbove)
             std::fprintf(stderr, "gap %.2f at %.2f s\n", gap, times[i - 1] / 1e9);
         r.WorstGapFrames = std::max(r.WorstGapFrames, gap);
     }
