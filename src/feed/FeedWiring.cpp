@@ -24,7 +24,6 @@
 #include "feed/SeamlessLoop.h"
 #include "feed/ZupoMediaSource.h"
 #include "app/Serialization.h"
-#include "app/TypeTable.h"
 #include "models/ZupoAuthToken.h"
 #include "models/ZupoModel.h"
 #include "models/ZupoUserModel.h"
@@ -178,11 +177,6 @@ void InitializeFeed()
     // The sign-in and sign-up modals of the app.
     s.ShowSignIn = [] { App::ShowLoginDialog(); };
     s.ShowSignupDialog = [] { App::ShowSignupDialog(); };
-    // Saved lists travel in the session-state file with type names.
-    if (!TypeTable::Find(QStringLiteral("Zupo.Models.ZupoModel, Zupo.Windows")))
-        TypeTable::Register<ZupoModel>(QStringLiteral("Zupo.Models.ZupoModel, Zupo.Windows"));
-    if (!TypeTable::Find(QStringLiteral("Zupo.Models.ZupoUserModel, Zupo.Windows")))
-        TypeTable::Register<ZupoUserModel>(QStringLiteral("Zupo.Models.ZupoUserModel, Zupo.Windows"));
 }
 
 } // namespace zupo

@@ -1,9 +1,23 @@
 #include "models/ZupoModel.h"
 
+#include "app/TypeTable.h"
+#include "models/Entity.h"
+#include "models/ZupoUserModel.h"
 #include "web/OAuth.h"
 #include "web/WebSettings.h"
 
 #include <QUrl>
+
+// Posts travel in the session-state file with type names, and so does every
+// record inside them.
+ZUPO_REGISTER_TYPE(zupo::ZupoModel, "Zupo.Models.ZupoModel, Zupo.Windows")
+ZUPO_REGISTER_TYPE(zupo::ZupoStatModel, "Zupo.Models.ZupoStatModel, Zupo.Windows")
+ZUPO_REGISTER_TYPE(zupo::ZupoLoopModel, "Zupo.Models.ZupoLoopModel, Zupo.Windows")
+ZUPO_REGISTER_TYPE(zupo::RepostModel, "Zupo.Models.RepostModel, Zupo.Windows")
+ZUPO_REGISTER_TYPE(zupo::Track, "Zupo.Models.Track, Zupo.Windows")
+ZUPO_REGISTER_TYPE(zupo::AudioTracks, "Zupo.Models.AudioTracks, Zupo.Windows")
+ZUPO_REGISTER_TYPE(zupo::Entity, "Zupo.Models.Entity, Zupo.Windows")
+ZUPO_REGISTER_TYPE(zupo::ZupoUserModel, "Zupo.Models.ZupoUserModel, Zupo.Windows")
 
 namespace zupo {
 

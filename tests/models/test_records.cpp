@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/BitmapImageSource.h"
+#include "app/Serialization.h"
 #include "models/BaseZupoResponseModel.h"
 #include "models/ZupoMessageActivityCounts.h"
 #include "models/ZupoAuthTokenResult.h"
@@ -86,6 +87,37 @@ private slots:
         QCOMPARE(post->Entities().last()->Id(), QStringLiteral("0"));
         QCOMPARE(post->RecordType(), RecordTypes::PostMosaic);
         QCOMPARE(post->Records().first()->PostId(), QStringLiteral("2"));
+    }
+
+    // Saved timelines keep their posts in the session-state file, written with
+    // type names: every record inside a post must be one the file may name.
+    void postSurvivesTheSessionStateForm()
+    {
+        const auto page = ModelDecoder::Decode<BaseZupoResponseModel<ZupoTimelineMetaData>>(Fixture("timeline_one_post.json"));
+        QVERIFY(page && page->Data && !page->Data->Records().isEmpty());
+        QString text;
+        try {
+            text = Serialization::SerializeType(page->Data->Records().first());
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        QVERIFY(text.startsWith(QStringLiteral("{\"$type\":\"Zupo.Models.ZupoModel, Zupo.Windows\"")));
+        std::unique_ptr<QObject> back;
+        try {
+            back = Serialization::DeserializeType(text);
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        const auto *post = qobject_cast<ZupoModel *>(back.get());
+        QVERIFY(post);
+        QCOMPARE(post->PostId(), QStringLiteral("1234567890123456789"));
+        QCOMPARE(post->Likes()->Count(), 12);
+        QCOMPARE(post->Loops()->Count(), 1234);
+        QCOMPARE(post->Repost()->User()->UserId(), QStringLiteral("77"));
+        QCOMPARE(post->AudioTracks().first()->Track()->TrackName(), QStringLiteral("T"));
+        QCOMPARE(post->Entities().first()->Indices(), (QList<int>{3, 7}));
+        QCOMPARE(post->Records().first()->PostId(), QStringLiteral("2"));
+        QCOMPARE(Serialization::SerializeType(post), text);
     }
 
     void wrongTypeFailsTheDecode_data()
