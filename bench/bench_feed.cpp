@@ -39,6 +39,7 @@
 #include "support/TempAppData.h"
 #include "platform/media/Media.h"
 #include "platform/media/MediaPlayer.h"
+#include "platform/system/HeapArenas.h"
 #include "support/MediaFixtures.h"
 #include "upload/CustomEffects.h"
 
@@ -179,6 +180,7 @@ int MemoryBench(bool quick)
 
 int main(int argc, char *argv[])
 {
+    platform::system::LimitHeapArenas(); // as the app's own entry does
     zupo::test::TempAppData appData; // the feed's caches and settings stay in a scratch folder
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zupo"));

@@ -11,6 +11,7 @@
 #include "platform/appmodel/Activation.h"
 #include "platform/appmodel/Lifecycle.h"
 #include "platform/appmodel/SingleInstance.h"
+#include "platform/system/HeapArenas.h"
 #include "platform/ui/WindowService.h"
 #include "web/WebSettings.h"
 
@@ -129,6 +130,7 @@ bool AppHost::Forwarded() const { return _state->forwarded; }
 
 int AppHost::Run(int argc, char *argv[])
 {
+    platform::system::LimitHeapArenas(); // before any thread starts
     QGuiApplication qapp(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("zupo"));
     QGuiApplication::setOrganizationName(QStringLiteral("zupo"));

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace platform::system {
+
+// Caps glibc's malloc at two arenas for this process. The app runs many
+// short-lived decode and pool threads; with an arena per thread their freed
+// buffers stay resident in scattered heaps (about a third of the feed's
+// resident memory). An explicit MALLOC_ARENA_MAX in the environment wins.
+void LimitHeapArenas();
+
+} // namespace platform::system
