@@ -23,6 +23,7 @@ class TestFeedViews : public QObject
 {
     Q_OBJECT
     int _served = 0;
+    int _firstPages = 0; // timeline requests without an anchor: loads and refreshes
 
 private slots:
     void init()
@@ -31,7 +32,8 @@ private slots:
         FeedServices::Reset();
         auto &s = FeedServices::Current();
         s.Session = [] { return std::optional<FeedSession>(FeedSession{"42", "k"}); };
-        s.FetchTimeline = [this](TimelineQuery) -> QCoro::Task<TimelineFetch> {
+        s.FetchTimeline = [this](TimelineQuery query) -> QCoro::Task<TimelineFetch> {
+            if (query.Anchor.isEmpty()) ++_firstPages;
             TimelineFetch f;
             f.HasError = false;
             for (int i = 0; i < 6; ++i) f.Records.append(test::MakePost(QString::number(++_served), {{"ThumbnailUrl", QString()}}));
@@ -43,6 +45,46 @@ private slots:
             return new test::FakeMediaPlayer(parent);
         };
         ZupoMediaSource::DefaultLoopBuilder() = nullptr;
+    }
+
+    // Dragging the first post down and letting go loads the list afresh; a
+    // short pull does not.
+    void pullingTheFirstPostDownRefreshes()
+    {
+        HomeTimelinePage page;
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zupo/Feed/HomeTimelinePage.qml")));
+        QQuickWindow window;
+        window.resize(1024, 720);
+        std::unique_ptr<QObject> view(
+            component.createWithInitialProperties({{"page", QVariant::fromValue<QObject *>(&page)}}));
+        QVERIFY2(view, qPrintable(component.errorString()));
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        item->setParentItem(window.contentItem());
+        item->setSize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        LoadStateEventArgs args(QVariant(), std::nullopt, std::nullopt);
+        QCoro::waitFor(page.LoadStateAsync(args));
+        ZupoListControl *list = page.ZupoList();
+        QTRY_COMPARE(list->ActiveIndex(), 0);
+        auto *mainList = item->findChild<QQuickItem *>(QStringLiteral("ZupoMainList"));
+        QVERIFY(mainList);
+
+        const auto pull = [&](int distance) {
+            const QPoint start = mainList->mapToScene(QPointF(mainList->width() / 2, 200)).toPoint();
+            QTest::mousePress(&window, Qt::LeftButton, {}, start);
+            for (int dy = 10; dy <= distance; dy += 10) QTest::mouseMove(&window, start + QPoint(0, dy), 5);
+            QTest::mouseRelease(&window, Qt::LeftButton, {}, start + QPoint(0, distance), 5);
+        };
+        const int loads = _firstPages;
+        pull(60);
+        QTest::qWait(300);
+        QCOMPARE(_firstPages, loads);
+        pull(300);
+        QTRY_COMPARE(_firstPages, loads + 1);
+        QTRY_COMPARE(list->ActiveIndex(), 0);
     }
 
     void homeTimelineRuns()

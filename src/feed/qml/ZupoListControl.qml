@@ -35,7 +35,10 @@ Item {
         opacity: root.control.GridOpacity * root.control.ZupoListOpacity
         model: root.control.ZupoList
         snapMode: ListView.SnapOneItem
-        boundsBehavior: Flickable.StopAtBounds
+        // The first post can be pulled down; let go far enough and the list refreshes.
+        boundsBehavior: Flickable.DragOverBounds
+        readonly property real pullDistance: Math.max(0, originY - contentY)
+        onDragEnded: if (pullDistance >= 100) root.control.PullToRefreshRequested()
         keyNavigationEnabled: false
         cacheBuffer: 0
         reuseItems: false
@@ -56,7 +59,11 @@ Item {
             enabled: root.control.IsNarrowState && root.control.IsCommentsActivated
             onWheel: (event) => { event.accepted = root.control.PointerWheelChanged() }
         }
-        onContentYChanged: { root.control.ListViewChanged(true); settleTimer.restart() }
+        onContentYChanged: {
+            if (contentY < originY) return // pulled past the first post: no post moved
+            root.control.ListViewChanged(true)
+            settleTimer.restart()
+        }
         onMovementEnded: root.control.ListViewChanged(false)
         Timer {
             // A wheel scroll may end without a movement end: settle after a pause.
@@ -75,6 +82,15 @@ Item {
                 else mainList.positionViewAtIndex(index, ListView.Beginning)
             }
         }
+    }
+
+    BusyIndicator {
+        // shows how far the first post has been pulled
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: Math.min(mainList.pullDistance, 100) - height
+        visible: mainList.visible && mainList.pullDistance > 0
+        opacity: Math.min(mainList.pullDistance / 100, 1)
+        running: visible
     }
 
     GridView {
