@@ -10,22 +10,12 @@
 #include "app/Styles.h"
 #include "models/InteractionModel.h"
 #include "models/ZupoUserModel.h"
+#include "support/FakeInteractionVM.h"
 #include "support/TempAppData.h"
 
 using namespace zupo;
 
 namespace {
-// What the handlers read of an activity item's view model.
-class FakeInteractionVM : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(QObject *Model MEMBER Model CONSTANT)
-    Q_PROPERTY(QObject *AvatarBitmapSource MEMBER AvatarBitmapSource CONSTANT)
-public:
-    QObject *Model = nullptr;
-    QObject *AvatarBitmapSource = nullptr;
-};
-
 // An avatar circle: an item with a fill.
 class Ellipse : public QQuickItem
 {
@@ -66,7 +56,7 @@ private slots:
         if (context != "no user") item.SetUser(&user);
         BitmapImageSource own(QUrl(QStringLiteral("file:///nowhere/own.png")));
         own.BitmapOnImageOpened(); // a picture that opened earlier
-        FakeInteractionVM vm;
+        test::FakeInteractionVM vm;
         vm.Model = context == "other" ? static_cast<QObject *>(&user) : &item;
         vm.AvatarBitmapSource = &own;
         BitmapImageSource *expected = followRequest ? &own : user.AvatarBitmapSource();

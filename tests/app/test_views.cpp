@@ -32,6 +32,7 @@
 #include "platform/ui/WindowService.h"
 #include "models/InteractionModel.h"
 #include "models/ZupoUserModel.h"
+#include "support/FakeInteractionVM.h"
 #include "support/TempAppData.h"
 
 using namespace zupo;
@@ -48,15 +49,6 @@ public:
         throw std::runtime_error("offline");
         co_return;
     }
-};
-class FakeInteractionVM : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(QObject *Model MEMBER Model CONSTANT)
-    Q_PROPERTY(QObject *AvatarBitmapSource MEMBER AvatarBitmapSource CONSTANT)
-public:
-    QObject *Model = nullptr;
-    QObject *AvatarBitmapSource = nullptr;
 };
 } // namespace
 
@@ -193,7 +185,7 @@ private slots:
         ZupoUserModel user;
         InteractionModel item;
         item.SetUser(&user);
-        FakeInteractionVM vm;
+        test::FakeInteractionVM vm;
         vm.Model = &item;
         auto view = Load(QStringLiteral("AvatarEllipse.qml"), {{"styles", QVariant::fromValue<QObject *>(Styles::Instance())},
                                                                {"dataContext", QVariant::fromValue<QObject *>(&vm)}});

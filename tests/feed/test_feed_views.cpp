@@ -19,6 +19,36 @@
 
 using namespace zupo;
 
+namespace {
+// The home page's view in a window of its own.
+struct HomeView
+{
+    HomeTimelinePage page;
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QObject> view;
+    QString error;
+
+    bool Show()
+    {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zupo/Feed/HomeTimelinePage.qml")));
+        window.resize(1024, 720);
+        view.reset(component.createWithInitialProperties({{"page", QVariant::fromValue<QObject *>(&page)}}));
+        if (!Item()) {
+            error = component.errorString();
+            return false;
+        }
+        Item()->setParentItem(window.contentItem());
+        Item()->setSize(window.size());
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+    QQuickItem *Item() const { return qobject_cast<QQuickItem *>(view.get()); }
+    QString Error() const { return error; }
+};
+} // namespace
+
 class TestFeedViews : public QObject
 {
     Q_OBJECT
@@ -51,23 +81,13 @@ private slots:
     // short pull does not.
     void pullingTheFirstPostDownRefreshes()
     {
-        HomeTimelinePage page;
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zupo/Feed/HomeTimelinePage.qml")));
-        QQuickWindow window;
-        window.resize(1024, 720);
-        std::unique_ptr<QObject> view(
-            component.createWithInitialProperties({{"page", QVariant::fromValue<QObject *>(&page)}}));
-        QVERIFY2(view, qPrintable(component.errorString()));
-        auto *item = qobject_cast<QQuickItem *>(view.get());
-        item->setParentItem(window.contentItem());
-        item->setSize(window.size());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        HomeView home;
+        QVERIFY2(home.Show(), qPrintable(home.Error()));
+        QQuickWindow &window = home.window;
+        QQuickItem *item = home.Item();
         LoadStateEventArgs args(QVariant(), std::nullopt, std::nullopt);
-        QCoro::waitFor(page.LoadStateAsync(args));
-        ZupoListControl *list = page.ZupoList();
+        QCoro::waitFor(home.page.LoadStateAsync(args));
+        ZupoListControl *list = home.page.ZupoList();
         QTRY_COMPARE(list->ActiveIndex(), 0);
         auto *mainList = item->findChild<QQuickItem *>(QStringLiteral("ZupoMainList"));
         QVERIFY(mainList);
@@ -89,19 +109,11 @@ private slots:
 
     void homeTimelineRuns()
     {
-        HomeTimelinePage page;
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zupo/Feed/HomeTimelinePage.qml")));
-        QQuickWindow window;
-        window.resize(1024, 720);
-        QObject *view = component.createWithInitialProperties({{"page", QVariant::fromValue<QObject *>(&page)}});
-        QVERIFY2(view, qPrintable(component.errorString()));
-        auto *item = qobject_cast<QQuickItem *>(view);
-        item->setParentItem(window.contentItem());
-        item->setSize(window.size());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        HomeView home;
+        QVERIFY2(home.Show(), qPrintable(home.Error()));
+        QQuickWindow &window = home.window;
+        QQuickItem *item = home.Item();
+        HomeTimelinePage &page = home.page;
 
         QStringList events; // client events: type and view
         AppState::SetSource([] { return AppState::Values{}; });
@@ -151,7 +163,7 @@ private slots:
         QCOMPARE(list->ActiveIndex(), -1);
         auto *grid = item->findChild<QQuickItem *>(QStringLiteral("ZupoThumbnailsGridView"));
         QTRY_VERIFY(grid && grid->isVisible());
-        delete view;
+        home.view.reset();
         FeedServices::Current().LogEvent = nullptr;
         AppState::SetSource(nullptr);
     }
