@@ -72,6 +72,9 @@ class ZupoListControl : public NotifyControl, public IIncrementalSource<ZupoView
     ZUPO_PROPERTY(QString, LayoutState)
     ZUPO_PROPERTY(double, ZupoSize)
     ZUPO_PROPERTY(double, ZupoWrapperSize)
+    // The caption section of the active post: "FadeIn" once a post is
+    // active, "FadeOut" while the list moves on.
+    ZUPO_PROPERTY_INIT(QString, CaptionSectionState, QStringLiteral("FadeOut"))
     ZUPO_PROPERTY(double, ZupoListOpacity)
     ZUPO_PROPERTY(double, GridItemWidth)
     ZUPO_PROPERTY(double, GridItemHeight)
@@ -269,6 +272,10 @@ public:
     Q_INVOKABLE void SizeChanged(double controlWidth, double controlHeight, double windowWidth, double windowHeight);
     void UpdateLayout(ListLayoutState state);
     void UpdateZupoSize();
+    // The active post's previous and next buttons follow the post's size.
+    void UpdateZupoButtonSizes();
+    void UpdateNextZupoButtonSize(ZupoViewModel *post);
+    void UpdatePreviousZupoButtonSize(ZupoViewModel *post);
     Q_INVOKABLE void GridSizeChanged(double gridWidth, double leftPadding);
     // The grid's vertical offset, as the view reports it; none before it has scrolled.
     std::optional<double> GridScrollOffset() const { return _gridScrollOffset; }

@@ -75,11 +75,13 @@ void ZupoListControl::SetHoverStates(ZupoViewModel *post, bool forceLooping, boo
         const bool over = IsPointerIn(post, QStringLiteral("PreviousZupoButton"));
         post->SetHoverTransitions(over && useTransitions);
         post->SetPreviousButtonState(over ? kPointerOver : kNormal);
+        UpdatePreviousZupoButtonSize(post);
     }
     if (post->IsNextButtonEnabled()) {
         const bool over = IsPointerIn(post, QStringLiteral("NextZupoButton")) && !square;
         post->SetHoverTransitions(over && useTransitions);
         post->SetNextButtonState(over ? kPointerOver : kNormal);
+        UpdateNextZupoButtonSize(post);
     }
 }
 

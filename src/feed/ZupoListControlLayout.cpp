@@ -133,6 +133,31 @@ void ZupoListControl::UpdateZupoSize()
     const ZupoSizes s = ListLayout::ComputeZupoSize(_layoutState, _controlWidth, _rootGridWidth, _windowHeight);
     SetZupoSize(s.ZupoSize);
     SetZupoWrapperSize(s.ZupoWrapperSize);
+    UpdateZupoButtonSizes();
+}
+
+void ZupoListControl::UpdateZupoButtonSizes()
+{
+    if (!_activeZupo) return;
+    if (_activeZupo->IsPreviousButtonEnabled()) UpdatePreviousZupoButtonSize(_activeZupo);
+    if (_activeZupo->IsNextButtonEnabled()) UpdateNextZupoButtonSize(_activeZupo);
+}
+
+// The margin is written only when the form changes.
+void ZupoListControl::UpdateNextZupoButtonSize(ZupoViewModel *post)
+{
+    const ListLayout::ButtonForm form = ListLayout::NextZupoButtonForm(ZupoWrapperSize());
+    if (form.UseMinimumHeight == post->NextButtonSmall()) return;
+    post->SetNextButtonSmall(form.UseMinimumHeight);
+    post->SetNextButtonContentMargin(form.ContentMargin.bottom());
+}
+
+void ZupoListControl::UpdatePreviousZupoButtonSize(ZupoViewModel *post)
+{
+    const ListLayout::ButtonForm form = ListLayout::PreviousZupoButtonForm(ZupoWrapperSize());
+    if (form.UseMinimumHeight == post->PreviousButtonSmall()) return;
+    post->SetPreviousButtonSmall(form.UseMinimumHeight);
+    post->SetPreviousButtonContentMargin(form.ContentMargin.top());
 }
 
 void ZupoListControl::GridSizeChanged(double gridWidth, double leftPadding)

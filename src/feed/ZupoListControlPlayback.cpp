@@ -56,6 +56,7 @@ QCoro::Task<> ZupoListControl::OnItemActivated(ListViewSnapPointsEventArgs e)
     post->LastListViewEvent = ListViewEvent::Activated;
     _lastPlayedZupo = post;
     SetActiveZupo(post);
+    SetCaptionSectionState(QStringLiteral("FadeIn"));
     const int index = _zupoList->IndexOf(post.data());
     _lastZupoIndex = index;
     if (_autoPlay) post->SetIsPlaying(true);
@@ -94,6 +95,7 @@ void ZupoListControl::OnItemDeactivating(const ListViewSnapPointsEventArgs &e)
     if (_activeZupo == post || _lastPlayedZupo == post) post->MediaSource()->CleanUp(_player);
     HideAllHoverStates(post);
     SetIsCommentsActivated(false);
+    SetCaptionSectionState(QStringLiteral("FadeOut")); // one already fading out is left to finish
 }
 
 void ZupoListControl::OnItemDeactivated(const ListViewSnapPointsEventArgs &e)

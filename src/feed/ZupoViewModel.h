@@ -62,6 +62,12 @@ class ZupoViewModel : public NotifyObject
     ZUPO_PROPERTY_INIT(QString, PreviousButtonState, QStringLiteral("Normal"))
     ZUPO_PROPERTY_INIT(QString, NextButtonState, QStringLiteral("Normal"))
     ZUPO_PROPERTY_INIT(QString, NextOverlayButtonState, QStringLiteral("Normal"))
+    // The previous and next buttons' form: small (their least height) on a
+    // small post, with the glyph this far from the button's outer edge.
+    ZUPO_PROPERTY(bool, PreviousButtonSmall)
+    ZUPO_PROPERTY_INIT(double, PreviousButtonContentMargin, 45.0)
+    ZUPO_PROPERTY(bool, NextButtonSmall)
+    ZUPO_PROPERTY_INIT(double, NextButtonContentMargin, 45.0)
     // Whether the last of those changes is to be animated.
     ZUPO_PROPERTY(bool, HoverTransitions)
 public:

@@ -701,6 +701,51 @@ private slots:
         QCOMPARE(second->NextOverlayButtonState(), QStringLiteral("Normal"));
     }
 
+    // The active post's previous and next buttons take their small form on a
+    // post of 320 or less; a disabled button keeps its form.
+    void buttonFormsFollowThePostSize()
+    {
+        _web.pages = {{3, "", std::nullopt}};
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::PopularNow);
+        Wait(c.OnActivate(nullptr));
+        ZupoViewModel *first = c.ZupoList()->ItemAt(0);
+        QCOMPARE(c.ActiveZupo(), first);
+        c.SizeChanged(300, 800, 300, 800); // PortraitCrop, the post 300 wide
+        QCOMPARE(c.ZupoWrapperSize(), 300.0);
+        QVERIFY(first->NextButtonSmall());
+        QCOMPARE(first->NextButtonContentMargin(), 15.0);
+        QVERIFY(!first->PreviousButtonSmall()); // the first post has no previous post
+        QCOMPARE(first->PreviousButtonContentMargin(), 45.0);
+        Wait(c.NextZupo());
+        ZupoViewModel *second = c.ZupoList()->ItemAt(1);
+        QVERIFY(second->PreviousButtonSmall()); // the hover rule applies the form too
+        QCOMPARE(second->PreviousButtonContentMargin(), 15.0);
+        c.SizeChanged(500, 900, 500, 900);
+        QCOMPARE(c.ZupoWrapperSize(), 500.0);
+        QVERIFY(!second->PreviousButtonSmall());
+        QCOMPARE(second->PreviousButtonContentMargin(), 45.0);
+        QVERIFY(!second->NextButtonSmall());
+        QCOMPARE(second->NextButtonContentMargin(), 45.0);
+    }
+
+    // The caption section fades in with each activated post and out as the list leaves it.
+    void captionSectionFadesWithActivation()
+    {
+        _web.pages = {{3, "", std::nullopt}};
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::PopularNow);
+        QCOMPARE(c.CaptionSectionState(), QStringLiteral("FadeOut"));
+        Wait(c.OnActivate(nullptr));
+        QCOMPARE(c.CaptionSectionState(), QStringLiteral("FadeIn"));
+        QStringList states;
+        connect(&c, &ZupoListControl::CaptionSectionStateChanged, [&] { states << c.CaptionSectionState(); });
+        Wait(c.NextZupo());
+        QCOMPARE(states, (QStringList{"FadeOut", "FadeIn"}));
+        c.OnDeactivate(nullptr);
+        QCOMPARE(c.CaptionSectionState(), QStringLiteral("FadeOut"));
+    }
+
     // The mouse entering and leaving a playing post, its caption and the play
     // button; taps and keys that pause and resume.
     void pointerHandlersAndTaps()

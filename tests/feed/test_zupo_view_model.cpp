@@ -197,7 +197,7 @@ private slots:
             t.setSingleShot(true);
             t.start(5);
             co_await t;
-            co_return FeedServices::Download{true, 200, QByteArray("clip")};
+            co_return FeedServices::Download{true, 200, QByteArray("clip"), {}};
         };
         s.SetZupoCacheFile = [](QString id, QByteArray) -> QCoro::Task<QUrl> {
             co_return QUrl::fromLocalFile(QStringLiteral("/tmp/zupoCache/") + id);

@@ -169,9 +169,13 @@ Item {
             textFormat: Text.PlainText
         }
         Text {
+            objectName: "CaptionSection"
             width: parent.width
             // In the square layout the caption is drawn over the post instead.
             visible: !root.control.OverlayCaptionVisibility
+            // The active post's caption fades in; it fades out as the list moves on.
+            opacity: root.isActive && root.control.CaptionSectionState === "FadeIn" ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 250 } }
             wrapMode: Text.Wrap
             color: "#eeeeee"
             textFormat: Text.RichText
@@ -212,7 +216,12 @@ Item {
             spacing: 8
             Button {
                 objectName: "PreviousZupoButton"
-                text: qsTr("Previous")
+                text: "\u25b2"
+                // The small form on a small post; the glyph keeps its distance from the top.
+                height: root.item && root.item.PreviousButtonSmall ? 48 : 96
+                topPadding: root.item ? root.item.PreviousButtonContentMargin : 45
+                bottomPadding: 0
+                Accessible.name: qsTr("Previous")
                 enabled: root.item && root.item.IsPreviousButtonEnabled
                 highlighted: hovered || (root.item && root.item.PreviousButtonState === "PointerOver")
                 onHoveredChanged: root.control.SetPointerRegion(root.item, "PreviousZupoButton", hovered)
@@ -220,7 +229,12 @@ Item {
             }
             Button {
                 objectName: "NextZupoButton"
-                text: qsTr("Next")
+                text: "\u25bc"
+                // ... and from the bottom.
+                height: root.item && root.item.NextButtonSmall ? 48 : 96
+                topPadding: 0
+                bottomPadding: root.item ? root.item.NextButtonContentMargin : 45
+                Accessible.name: qsTr("Next")
                 enabled: root.item && root.item.IsNextButtonEnabled
                 highlighted: hovered || (root.item && root.item.NextButtonState === "PointerOver")
                 onHoveredChanged: root.control.SetPointerRegion(root.item, "NextZupoButton", hovered)
