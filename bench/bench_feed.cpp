@@ -3,8 +3,12 @@
 // Memory: the home timeline page, signed out (the region's timeline of the
 // sample server), in an offscreen window with the real post list, player and
 // loop builder, moved post by post with the Down key through 2,000 posts.
-// Prints the resident memory (VmRSS) after post 500 and after the last post,
-// and the growth between the two (targets: under 300 MB, under 25%).
+// Samples the resident memory (VmRSS) as each post becomes active and prints
+// the median of the 50 samples up to post 500 and of the last 50, the growth
+// between the two (targets: under 300 MB, under 25%) and the highest sample.
+// One sample swings by tens of MiB with the loop build in flight at that
+// moment (an encoder's buffers, handed back after each build), so a single
+// reading says more about timing than about what the feed keeps.
 //
 // Seam: a built loop of a clip played through the app's player, against
 // QMediaPlayer looping the plain clip by itself (setLoops), in the same run.
@@ -12,7 +16,7 @@
 // divided by the clip's frame interval (1.0 = no stall).
 //
 //   bench_feed            2,000 posts; 6-second clip, 10 seams each
-//   bench_feed --quick    60 posts (memory at 20 and 60); 2-second clip, 2 seams
+//   bench_feed --quick    60 posts (medians of 10 up to posts 20 and 60); 2-second clip, 2 seams
 //   --memory / --seam     only that part
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,6 +33,7 @@
 #include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/NavigationHelper.h"
@@ -108,6 +113,7 @@ int MemoryBench(bool quick)
 {
     const int posts = quick ? 60 : 2000;
     const int early = quick ? 20 : 500;
+    const int perMedian = quick ? 10 : 50; // samples per median
     // Signed out, a private account's posts are not shown: serve a few more.
     zupo::test::SampleServerProcess server({QStringLiteral("--posts"), QString::number(posts + posts / 8)});
     if (!server.Start()) {
@@ -135,7 +141,10 @@ int MemoryBench(bool quick)
     item->setParentItem(window.contentItem());
     item->setSize(window.size());
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "bench_feed: the window was never shown\n");
+        return 1;
+    }
 
     zupo::LoadStateEventArgs args(QVariant(), std::nullopt, std::nullopt);
     QCoro::waitFor(page.LoadStateAsync(args));
@@ -149,7 +158,7 @@ int MemoryBench(bool quick)
 
     QElapsedTimer clock;
     clock.start();
-    double atEarly = 0;
+    QList<double> resident{ResidentMiB()}; // resident[i]: once post i + 1 is active
     for (int i = 1; i < posts; ++i) {
         // Down on the last loaded post would wrap to the first: wait for the next page.
         if (!WaitUntil([&] { return list->ZupoList()->Count() > i; }, 20000)) {
@@ -163,15 +172,23 @@ int MemoryBench(bool quick)
                          list->ActiveIndex() + 1, int(list->ZupoList()->Count()));
             return 1;
         }
-        if (i + 1 == early) atEarly = ResidentMiB();
+        resident << ResidentMiB();
     }
-    const double atEnd = ResidentMiB();
-    const double growth = atEarly > 0 ? (atEnd / atEarly - 1.0) * 100.0 : 0;
-    std::printf("memory: resident after scrolling %d posts of the sample server's region timeline (%.0f s)\n", posts,
+    // Median of the `perMedian` samples up to and including post `last`.
+    const auto medianUpTo = [&](int last) {
+        QList<double> v = resident.mid(last - perMedian, perMedian);
+        std::sort(v.begin(), v.end());
+        return (v[(v.size() - 1) / 2] + v[v.size() / 2]) / 2;
+    };
+    const double atEarly = medianUpTo(early);
+    const double atEnd = medianUpTo(posts);
+    const double growth = (atEnd / atEarly - 1.0) * 100.0;
+    std::printf("memory: resident while scrolling %d posts of the sample server's region timeline (%.0f s)\n", posts,
                 clock.elapsed() / 1000.0);
-    std::printf("  after post %-5d  %.1f MiB\n", early, atEarly);
-    std::printf("  after post %-5d  %.1f MiB\n", posts, atEnd);
+    std::printf("  posts %4d-%-4d   median %.1f MiB\n", early - perMedian + 1, early, atEarly);
+    std::printf("  posts %4d-%-4d   median %.1f MiB\n", posts - perMedian + 1, posts, atEnd);
     std::printf("  growth            %.1f%%  (targets: under 300 MB, growth under 25%%)\n", growth);
+    std::printf("  highest sample    %.1f MiB\n", *std::max_element(resident.begin(), resident.end()));
     view.reset();
     return 0;
 }
