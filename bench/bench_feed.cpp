@@ -198,6 +198,7 @@ int MemoryBench(bool quick)
 int main(int argc, char *argv[])
 {
     platform::system::LimitHeapArenas(); // as the app's own entry does
+    platform::media::PrepareMediaBackend();
     zupo::test::TempAppData appData; // the feed's caches and settings stay in a scratch folder
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zupo"));

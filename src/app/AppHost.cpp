@@ -12,6 +12,7 @@
 #include "platform/appmodel/Lifecycle.h"
 #include "platform/appmodel/SingleInstance.h"
 #include "platform/system/HeapArenas.h"
+#include "platform/media/MediaPlayer.h"
 #include "platform/ui/WindowService.h"
 #include "web/WebSettings.h"
 
@@ -131,6 +132,7 @@ bool AppHost::Forwarded() const { return _state->forwarded; }
 int AppHost::Run(int argc, char *argv[])
 {
     platform::system::LimitHeapArenas(); // before any thread starts
+    platform::media::PrepareMediaBackend();
     QGuiApplication qapp(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("zupo"));
     QGuiApplication::setOrganizationName(QStringLiteral("zupo"));

@@ -9,6 +9,12 @@ namespace platform::media {
 
 // ---- markers -------------------------------------------------------------
 
+void PrepareMediaBackend()
+{
+    if (qEnvironmentVariableIsSet("GST_PLUGIN_FEATURE_RANK")) return;
+    qputenv("GST_PLUGIN_FEATURE_RANK", "souphttpsrc:NONE");
+}
+
 IMediaPlayer::IMediaPlayer(QObject *parent) : QObject(parent), _scheduler(new MarkerScheduler(this))
 {
     qRegisterMetaType<platform::media::TimelineMarker>();

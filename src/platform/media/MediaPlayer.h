@@ -15,6 +15,13 @@ class QAudioOutput;
 
 namespace platform::media {
 
+// Picks the HTTP source the media backend plays remote addresses through; call
+// it before any thread starts. GStreamer's libsoup source crashes now and then
+// on its session thread when a stream of a replaced source is closed (libsoup
+// 3.2, Debian 12), so remote clips go through its curl source instead. An
+// explicit GST_PLUGIN_FEATURE_RANK in the environment wins.
+void PrepareMediaBackend();
+
 // A named point on a player's timeline, in milliseconds.
 struct TimelineMarker
 {
