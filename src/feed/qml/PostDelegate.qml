@@ -212,10 +212,12 @@ Item {
             color: "#888888"
             textFormat: Text.PlainText
         }
-        Row {
-            spacing: 8
+        // One strip: the glyphs of the two buttons meet in its middle.
+        Column {
+            spacing: 0
             Button {
                 objectName: "PreviousZupoButton"
+                width: 56
                 text: "\u25b2"
                 // The small form on a small post; the glyph keeps its distance from the top.
                 height: root.item && root.item.PreviousButtonSmall ? 48 : 96
@@ -229,6 +231,7 @@ Item {
             }
             Button {
                 objectName: "NextZupoButton"
+                width: 56
                 text: "\u25bc"
                 // ... and from the bottom.
                 height: root.item && root.item.NextButtonSmall ? 48 : 96
