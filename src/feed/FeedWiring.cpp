@@ -41,6 +41,10 @@ namespace {
 
 // Built loops live beside the media cache; a few are kept for going back and forth.
 constexpr int kKeptLoops = 8;
+// A loop is built in the background while the post already plays: a few codec
+// threads leave the cores to playback and the window, and an encoder with a
+// frame thread per core held a peak of about 80 MiB of frame buffers.
+constexpr int kLoopBuildThreads = 4;
 
 QString LoopFolder()
 {
@@ -109,6 +113,7 @@ QCoro::Task<std::optional<ZupoMediaSource::BuiltLoop>> BuildLoop(QString localPa
     request.Source = localPath;
     request.Target = target;
     request.CopiesFor = SeamlessLoop::CopiesFor;
+    request.Profile.Threads = kLoopBuildThreads;
     if (trimmed > 0)
         request.AudioEffects << FadeAudioEffectDefinition(
             std::chrono::duration_cast<Ticks>(std::chrono::duration<double>(trimmed)), std::chrono::milliseconds(10));

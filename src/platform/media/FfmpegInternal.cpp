@@ -109,7 +109,7 @@ MediaError InputFile::Open(const QString &path)
     return {};
 }
 
-static MediaError OpenDecoder(CodecPtr &ctx, const AVStream *st)
+static MediaError OpenDecoder(CodecPtr &ctx, const AVStream *st, int threads)
 {
     const AVCodec *codec = avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec) return Fail(MediaErrorCode::Unsupported, QStringLiteral("No decoder for this video's format."));
@@ -117,7 +117,7 @@ static MediaError OpenDecoder(CodecPtr &ctx, const AVStream *st)
     if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0)
         return Fail(MediaErrorCode::Unreadable, QStringLiteral("The stream's settings cannot be read."));
     ctx->pkt_timebase = st->time_base;
-    ctx->thread_count = 0; // as many as the machine has
+    ctx->thread_count = std::max(0, threads);
     ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     const int rc = avcodec_open2(ctx.get(), codec, nullptr);
     if (rc < 0)
@@ -125,15 +125,15 @@ static MediaError OpenDecoder(CodecPtr &ctx, const AVStream *st)
     return {};
 }
 
-MediaError InputFile::OpenDecoders(bool video, bool audio)
+MediaError InputFile::OpenDecoders(bool video, bool audio, int threads)
 {
     if (video) {
-        MediaError e = OpenDecoder(_video, VideoStream());
+        MediaError e = OpenDecoder(_video, VideoStream(), threads);
         if (IsError(e)) return e;
     }
     if (audio && AudioStream()) {
         // a broken sound track should not cost the picture: render without it
-        if (IsError(OpenDecoder(_audio, AudioStream()))) {
+        if (IsError(OpenDecoder(_audio, AudioStream(), threads))) {
             _audio.reset();
             _audioIndex = -1;
             _info.HasAudio = false;
@@ -285,6 +285,7 @@ MediaError OpenVideoEncoder(CodecPtr &enc, const VideoSettings &s)
     enc->sample_aspect_ratio = {1, 1};
     enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (s.Gop > 0) enc->gop_size = s.Gop;
+    enc->thread_count = std::max(0, s.Threads);
     AVDictionary *opts = nullptr;
     if (QByteArray(codec->name) == "libx264") {
         av_dict_set(&opts, "preset", s.Preset.toUtf8().constData(), 0);

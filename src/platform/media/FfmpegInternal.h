@@ -43,7 +43,8 @@ class InputFile
 {
 public:
     MediaError Open(const QString &path);
-    MediaError OpenDecoders(bool video, bool audio);
+    // threads: per decoder; 0 lets the decoder take as many as the machine has.
+    MediaError OpenDecoders(bool video, bool audio, int threads = 0);
 
     AVFormatContext *Format() const { return _format.get(); }
     AVStream *VideoStream() const { return _videoIndex >= 0 ? _format->streams[_videoIndex] : nullptr; }
@@ -96,6 +97,7 @@ struct VideoSettings
     QString Preset = QStringLiteral("veryfast");
     int Crf = 23;
     int Gop = 0; // 0: the encoder's default
+    int Threads = 0; // 0: as many as the machine has
 };
 MediaError OpenVideoEncoder(CodecPtr &encoder, const VideoSettings &settings);
 MediaError OpenAudioEncoder(CodecPtr &encoder, const EncodingProfile &profile);

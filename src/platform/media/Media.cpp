@@ -285,6 +285,7 @@ MediaError Renderer::Setup(PacketSink &sink)
     vs.FrameRate = rate;
     vs.Preset = _plan.Profile.Preset;
     vs.Crf = _plan.Profile.Crf;
+    vs.Threads = _plan.Profile.Threads;
     e = OpenVideoEncoder(_videoEncoder, vs);
     if (IsError(e)) return e;
     avcodec_parameters_from_context(_videoPar.Par, _videoEncoder.get());
@@ -437,11 +438,11 @@ ProgressHandler Throttled(const ProgressHandler &progress)
     };
 }
 
-MediaError OpenForRender(InputFile &in, const QString &source)
+MediaError OpenForRender(InputFile &in, const QString &source, int threads)
 {
     MediaError e = in.Open(source);
     if (IsError(e)) return e;
-    return in.OpenDecoders(true, true);
+    return in.OpenDecoders(true, true, threads);
 }
 
 } // namespace
@@ -453,7 +454,7 @@ MediaResult<QString> Transcode(const TranscodeRequest &request, const ProgressHa
     MediaError e = CheckTarget(request.Target);
     if (IsError(e)) return e;
     InputFile in;
-    e = OpenForRender(in, request.Source);
+    e = OpenForRender(in, request.Source, request.Profile.Threads);
     if (IsError(e)) return e;
     const MediaInfo &info = in.Info();
 
@@ -493,7 +494,7 @@ MediaResult<LoopResult> BuildLoop(const LoopRequest &request, const ProgressHand
 {
     const ProgressHandler progress = Throttled(progressIn);
     InputFile in;
-    MediaError e = OpenForRender(in, request.Source);
+    MediaError e = OpenForRender(in, request.Source, request.Profile.Threads);
     if (IsError(e)) return e;
     const MediaInfo &info = in.Info();
     const qint64 trim = std::max<qint64>(0, request.EndTrimUs);

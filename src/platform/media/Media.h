@@ -64,6 +64,7 @@ struct EncodingProfile
     int AudioBitrate = 128000;
     int SampleRate = 44100;
     int Channels = 2;
+    int Threads = 0; // decoder and encoder threads; 0: as many as the machine has
 };
 
 struct TranscodeRequest
