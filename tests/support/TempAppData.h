@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "platform/media/MediaPlayer.h"
+
 namespace zupo::test {
 
 class TempAppData
@@ -31,10 +33,11 @@ private:
 } // namespace zupo::test
 
 // Like QTEST_MAIN, but the XDG folders point into a fresh temporary folder
-// before the application object exists.
+// before the application object exists, and players use the app's media backend.
 #define ZUPO_TEST_MAIN(TestObject)                                                  \
     int main(int argc, char *argv[])                                                \
     {                                                                               \
+        platform::media::PrepareMediaBackend();                                     \
         zupo::test::TempAppData appData;                                            \
         QGuiApplication app(argc, argv);                                            \
         QCoreApplication::setApplicationName(QStringLiteral("zupo"));               \
