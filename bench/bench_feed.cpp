@@ -3,12 +3,13 @@
 // Memory: the home timeline page, signed out (the region's timeline of the
 // sample server), in an offscreen window with the real post list, player and
 // loop builder, moved post by post with the Down key through 2,000 posts.
-// Samples the resident memory (VmRSS) as each post becomes active and prints
-// the median of the 50 samples up to post 500 and of the last 50, the growth
-// between the two (targets: under 300 MB, under 25%) and the highest sample.
-// One sample swings by tens of MiB with the loop build in flight at that
-// moment (an encoder's buffers, handed back after each build), so a single
-// reading says more about timing than about what the feed keeps.
+// Prints the resident memory (VmRSS) once the feed has settled on a post (its
+// source set, no loop build in flight), as the median over the 50 posts up to
+// post 500 and over the last 50, the growth between the two (targets: under
+// 300 MB, under 25%), and the highest reading taken as each post became
+// active. A reading during a loop build holds that build's codec buffers
+// (tens of MiB, handed back after it), so readings taken at once say more
+// about how builds and samples happen to overlap than about what the feed keeps.
 //
 // Seam: a built loop of a clip played through the app's player, against
 // QMediaPlayer looping the plain clip by itself (setLoops), in the same run.
@@ -158,7 +159,11 @@ int MemoryBench(bool quick)
 
     QElapsedTimer clock;
     clock.start();
-    QList<double> resident{ResidentMiB()}; // resident[i]: once post i + 1 is active
+    double highest = ResidentMiB();
+    QList<double> settled; // one per post of the two windows, in order
+    const auto inWindow = [&](int post) {
+        return (post > early - perMedian && post <= early) || post > posts - perMedian;
+    };
     for (int i = 1; i < posts; ++i) {
         // Down on the last loaded post would wrap to the first: wait for the next page.
         if (!WaitUntil([&] { return list->ZupoList()->Count() > i; }, 20000)) {
@@ -172,23 +177,26 @@ int MemoryBench(bool quick)
                          list->ActiveIndex() + 1, int(list->ZupoList()->Count()));
             return 1;
         }
-        resident << ResidentMiB();
+        highest = std::max(highest, ResidentMiB());
+        if (!inWindow(i + 1)) continue;
+        if (!WaitUntil([&] { return !list->Player()->Source().isEmpty() && zupo::LoopBuildsInFlight() == 0; }, 20000))
+            std::fprintf(stderr, "bench_feed: post %d did not settle; sampled anyway\n", i + 1);
+        settled << ResidentMiB();
     }
-    // Median of the `perMedian` samples up to and including post `last`.
-    const auto medianUpTo = [&](int last) {
-        QList<double> v = resident.mid(last - perMedian, perMedian);
+    const auto median = [&](int window) {
+        QList<double> v = settled.mid(window * perMedian, perMedian);
         std::sort(v.begin(), v.end());
         return (v[(v.size() - 1) / 2] + v[v.size() / 2]) / 2;
     };
-    const double atEarly = medianUpTo(early);
-    const double atEnd = medianUpTo(posts);
+    const double atEarly = median(0);
+    const double atEnd = median(1);
     const double growth = (atEnd / atEarly - 1.0) * 100.0;
-    std::printf("memory: resident while scrolling %d posts of the sample server's region timeline (%.0f s)\n", posts,
+    std::printf("memory: resident after scrolling %d posts of the sample server's region timeline (%.0f s)\n", posts,
                 clock.elapsed() / 1000.0);
-    std::printf("  posts %4d-%-4d   median %.1f MiB\n", early - perMedian + 1, early, atEarly);
-    std::printf("  posts %4d-%-4d   median %.1f MiB\n", posts - perMedian + 1, posts, atEnd);
+    std::printf("  posts %4d-%-4d   median %.1f MiB (settled)\n", early - perMedian + 1, early, atEarly);
+    std::printf("  posts %4d-%-4d   median %.1f MiB (settled)\n", posts - perMedian + 1, posts, atEnd);
     std::printf("  growth            %.1f%%  (targets: under 300 MB, growth under 25%%)\n", growth);
-    std::printf("  highest sample    %.1f MiB\n", *std::max_element(resident.begin(), resident.end()));
+    std::printf("  highest reading   %.1f MiB (as posts became active)\n", highest);
     view.reset();
     return 0;
 }

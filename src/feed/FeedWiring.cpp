@@ -74,6 +74,16 @@ quint64 &LatestBuild()
     static quint64 latest = 0;
     return latest;
 }
+int &BuildsInFlight()
+{
+    static int count = 0;
+    return count;
+}
+struct InFlight
+{
+    InFlight() { ++BuildsInFlight(); }
+    ~InFlight() { --BuildsInFlight(); }
+};
 struct BuildTurn
 {
     ~BuildTurn()
@@ -102,6 +112,7 @@ QCoro::Task<std::optional<ZupoMediaSource::BuiltLoop>> BuildLoop(QString localPa
             if (copies > 0) co_return ZupoMediaSource::BuiltLoop{target, copies};
         }
     }
+    InFlight inFlight;
     const quint64 ticket = ++LatestBuild();
     co_await BuildGate().WaitAsync();
     BuildTurn turn;
@@ -130,6 +141,8 @@ QCoro::Task<std::optional<ZupoMediaSource::BuiltLoop>> BuildLoop(QString localPa
 }
 
 } // namespace
+
+int LoopBuildsInFlight() { return BuildsInFlight(); }
 
 void InitializeFeed()
 {

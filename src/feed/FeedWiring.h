@@ -6,4 +6,7 @@ namespace zupo {
 
 void InitializeFeed();
 
+// Loop builds asked for and not yet finished (waiting for their turn or running).
+int LoopBuildsInFlight();
+
 } // namespace zupo
