@@ -42,8 +42,8 @@ namespace {
 // Built loops live beside the media cache; a few are kept for going back and forth.
 constexpr int kKeptLoops = 8;
 // A loop is built in the background while the post already plays: a few codec
-// threads leave the cores to playback and the window, and an encoder with a
-// frame thread per core held a peak of about 80 MiB of frame buffers.
+// threads leave the cores to playback and the window; with a frame thread per
+// core the codecs' buffers peaked about 50 MiB higher.
 constexpr int kLoopBuildThreads = 4;
 
 QString LoopFolder()
