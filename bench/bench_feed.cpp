@@ -37,7 +37,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/NavigationHelper.h"
+#include "app/navigation/NavigationHelper.h"
 #include "feed/FeedWiring.h"
 #include "feed/HomeTimelinePage.h"
 #include "feed/SeamlessLoop.h"

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 
 namespace bench {
 

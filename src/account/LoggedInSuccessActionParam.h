@@ -1,8 +1,8 @@
 #pragma once
 // The action resumed after a successful sign-in.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 #include "feed/ZupoListType.h"
 
 namespace zupo {

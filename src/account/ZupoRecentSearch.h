@@ -1,8 +1,8 @@
 #pragma once
 // One entry of the recent searches (settings file "RecentSearches").
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 
 namespace zupo {
 

@@ -2,8 +2,8 @@
 
 #include <QUrlQuery>
 
-#include "app/PopupPageManager.h"
-#include "app/ResourceHelper.h"
+#include "app/navigation/PopupPageManager.h"
+#include "core/ResourceHelper.h"
 
 namespace zupo {
 

@@ -8,9 +8,9 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
-#include "app/App.h"
-#include "app/ApplicationSettings.h"
-#include "app/AsyncSemaphore.h"
+#include "app/application/App.h"
+#include "settings/ApplicationSettings.h"
+#include "core/async/AsyncSemaphore.h"
 #include "feed/FeedServices.h"
 #include "feed/FeedWeb.h"
 #include "web/DataConsistencyProvider.h"
@@ -23,12 +23,12 @@
 #include "feed/ZupoViewModel.h"
 #include "feed/SeamlessLoop.h"
 #include "feed/ZupoMediaSource.h"
-#include "app/Serialization.h"
+#include "core/json/Serialization.h"
 #include "models/ZupoAuthToken.h"
 #include "models/ZupoModel.h"
 #include "models/ZupoUserModel.h"
 #include "models/SkrivoService.h"
-#include "app/LaunchParameters.h"
+#include "app/application/LaunchParameters.h"
 
 #include "platform/media/Media.h"
 #include "upload/CustomEffects.h"

@@ -1,8 +1,8 @@
 #pragma once
 // Navigation parameter of the home timeline page (the sign-up link sets it).
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 
 namespace zupo {
 

@@ -1,8 +1,8 @@
 #include "feed/HomeTimelinePage.h"
 
-#include "app/Async.h"
-#include "app/DispatcherEx.h"
-#include "app/ViewContext.h"
+#include "core/async/Async.h"
+#include "core/async/DispatcherEx.h"
+#include "app/navigation/ViewContext.h"
 #include "feed/HomeTimelineNavigationParameters.h"
 #include "platform/ui/PageRegistry.h"
 

@@ -4,9 +4,9 @@
 // signed-out header. It follows sign-in and sign-out through the event bus and
 // saves the list's state only once the list has finished loading.
 
-#include "app/BasePage.h"
-#include "app/EventAggregator.h"
-#include "app/Events.h"
+#include "app/navigation/BasePage.h"
+#include "core/EventAggregator.h"
+#include "core/Events.h"
 #include "feed/ZupoListControl.h"
 
 namespace zupo {

@@ -1,8 +1,8 @@
 #pragma once
 // Paging marks of a reply page; the base of the paged reply records.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 
 #include <optional>
 

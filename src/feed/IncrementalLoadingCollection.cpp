@@ -2,7 +2,7 @@
 
 #include <QLoggingCategory>
 
-#include "app/Async.h"
+#include "core/async/Async.h"
 
 namespace zupo {
 

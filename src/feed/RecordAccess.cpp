@@ -2,7 +2,7 @@
 
 #include <QSequentialIterable>
 
-#include "app/DateTime.h"
+#include "core/json/DateTime.h"
 
 namespace zupo::Record {
 

@@ -2,7 +2,7 @@
 
 #include <QLoggingCategory>
 
-#include "app/Async.h"
+#include "core/async/Async.h"
 #include "feed/QuickSnapListView.h"
 #include "feed/RecordAccess.h"
 #include "platform/media/MediaPlayer.h"

@@ -23,8 +23,8 @@
 
 #include <QCoroTask>
 
-#include "app/NavigationHelper.h"
-#include "app/NotifyControl.h"
+#include "app/navigation/NavigationHelper.h"
+#include "app/controls/NotifyControl.h"
 #include "feed/FeedServices.h"
 #include "feed/IncrementalLoadingCollection.h"
 #include "feed/ListLayout.h"

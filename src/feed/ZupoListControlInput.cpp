@@ -3,7 +3,7 @@
 // indicator and the previews that play in the grid under the mouse.
 #include "feed/ZupoListControl.h"
 
-#include "app/Async.h"
+#include "core/async/Async.h"
 #include "feed/TappedToLikeControl.h"
 #include "feed/ZupoMediaSource.h"
 #include "platform/media/MediaPlayer.h"

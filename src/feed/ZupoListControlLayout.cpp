@@ -3,7 +3,7 @@
 // hookup of the QML list view.
 #include "feed/ZupoListControl.h"
 
-#include "app/Async.h"
+#include "core/async/Async.h"
 #include "feed/QuickSnapListView.h"
 #include "feed/ZupoMediaSource.h"
 #include "platform/media/MediaPlayer.h"

@@ -6,7 +6,7 @@
 #include <QHash>
 #include <QLoggingCategory>
 
-#include "app/Async.h"
+#include "core/async/Async.h"
 #include "feed/QuickSnapListView.h"
 #include "feed/RecordAccess.h"
 #include "feed/SeamlessLoop.h"

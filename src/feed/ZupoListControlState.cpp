@@ -6,7 +6,7 @@
 
 #include <QLoggingCategory>
 
-#include "app/PageStateExtensions.h"
+#include "app/navigation/PageStateExtensions.h"
 #include "feed/RecordAccess.h"
 #include "feed/ZupoMediaSource.h"
 #include "models/BaseZupoResponseModel.h"

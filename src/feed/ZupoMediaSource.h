@@ -16,7 +16,7 @@
 
 #include <QCoroTask>
 
-#include "app/NotifyObject.h"
+#include "core/NotifyObject.h"
 #include "platform/media/MediaPlayer.h"
 
 namespace zupo {

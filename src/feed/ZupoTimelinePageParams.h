@@ -2,8 +2,8 @@
 // Navigation parameter of the timeline page; travels as type-named JSON in
 // the frame's history and in launch targets.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 #include "feed/ZupoListType.h"
 
 namespace zupo {

@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QLoggingCategory>
 
-#include "app/DeepLinkConstants.h"
-#include "app/Extensions.h"
+#include "core/DeepLinkConstants.h"
+#include "core/Extensions.h"
 #include "feed/FeedServices.h"
 #include "feed/RecordAccess.h"
 #include "feed/ZupoMediaSource.h"

@@ -12,7 +12,7 @@
 
 #include <QCoroTask>
 
-#include "app/NotifyObject.h"
+#include "core/NotifyObject.h"
 #include "feed/ListViewSnapPointsControl.h"
 #include "people/ZupoToggleButtonState.h"
 

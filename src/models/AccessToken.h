@@ -1,8 +1,8 @@
 #pragma once
 // A Kwazo OAuth access token, filled field by field from the token reply.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 
 namespace zupo {
 

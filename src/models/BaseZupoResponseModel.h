@@ -5,7 +5,7 @@
 // adds the payload. The JSON fields live on a QObject base so the JSON layer
 // reads them like any record; the payload is read by ModelDecoder.
 
-#include "app/NotifyObject.h"
+#include "core/NotifyObject.h"
 
 #include <QList>
 #include <type_traits>

@@ -1,6 +1,6 @@
 #include "models/ChannelModel.h"
 
-#include "app/BitmapImageSource.h"
+#include "core/BitmapImageSource.h"
 
 namespace zupo {
 

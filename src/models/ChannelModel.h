@@ -1,8 +1,8 @@
 #pragma once
 // An explore channel.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #include "models/ClientEvents.h"
 
-#include "app/ApplicationSettings.h"
+#include "settings/ApplicationSettings.h"
 #include "models/NavigationSectionObserver.h"
 #include "platform/system/DeviceProbes.h"
 #include "web/ApiResult.h"

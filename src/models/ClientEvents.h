@@ -3,7 +3,7 @@
 // device, as the "/jot" batch carries them. Keys are snake_case, enumerations
 // travel as text, and absent values are left out of the JSON.
 
-#include "app/Serialization.h"
+#include "core/json/Serialization.h"
 
 #include <QList>
 #include <QObject>

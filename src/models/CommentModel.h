@@ -1,8 +1,8 @@
 #pragma once
 // A comment of a post.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 #include "models/Entity.h"
 #include "models/RichText.h"
 #include "models/ZupoUserModel.h"

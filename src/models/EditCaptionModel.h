@@ -1,8 +1,8 @@
 #pragma once
 // Body of the caption edit; the post id goes under its property name.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 #include "models/Entity.h"
 
 namespace zupo {

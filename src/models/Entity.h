@@ -2,7 +2,7 @@
 // Caption entities: ranges of a post, comment or activity text that stand for
 // a mentioned user, a tag, a user list and other linked things.
 
-#include "app/Serialization.h"
+#include "core/json/Serialization.h"
 #include "models/ModelEnums.h"
 #include "models/ModelProperty.h"
 

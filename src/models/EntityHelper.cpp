@@ -222,7 +222,7 @@ QStringList EntityHelper::GetAllTags(const QString &text)
 
 } // namespace zupo
 
-#include "app/Extensions.h"
+#include "core/Extensions.h"
 
 namespace zupo {
 
@@ -246,7 +246,7 @@ QList<RichTextSegment> EntityHelper::GetFormattedStringRuns(const QString &forma
 
 } // namespace zupo
 
-#include "app/PageTypes.h"
+#include "core/PageTypes.h"
 #include "feed/ZupoTimelinePageParams.h"
 #include "people/ProfileNavigationViewModel.h"
 #include "platform/ui/Frame.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The Facebook permission list.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 #include "models/FbPermission.h"
 
 namespace zupo {

@@ -2,8 +2,8 @@
 // One item of the user's activity feed: a follow, like, re-post, comment,
 // mention, friend who joined, milestone, follow request ...
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 #include "models/Entity.h"
 #include "models/Milestone.h"
 #include "models/ModelEnums.h"

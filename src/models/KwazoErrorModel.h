@@ -1,8 +1,8 @@
 #pragma once
 // The error records of a failed Kwazo API reply: {"errors":[{"message":..,"code":32}]}.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 
 #include <QList>
 

@@ -1,8 +1,8 @@
 #pragma once
 // The e-mail addresses of a Microsoft account profile.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 
 namespace zupo {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The error reply of the Microsoft account service: {"error":{"code":..,"message":..}}.
 
-#include "app/NotifyObject.h"
+#include "core/NotifyObject.h"
 
 namespace zupo {
 

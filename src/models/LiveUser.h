@@ -1,8 +1,8 @@
 #pragma once
 // Microsoft account profile data that pre-fills sign-up.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 #include "models/LiveEmails.h"
 
 namespace zupo {

@@ -1,8 +1,8 @@
 #pragma once
 // One item of a loop report: the post, a time stamp in whole seconds and the loops counted.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 
 namespace zupo {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The decoration of a milestone activity item, as the server sends it.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 
 #include <optional>
 

@@ -5,7 +5,7 @@
 #include <QColor>
 #include <QString>
 
-#include "app/ThemeResources.h"
+#include "core/ThemeResources.h"
 
 namespace zupo::ModelColors {
 

@@ -3,7 +3,7 @@
 // has no WRITE in the meta-object, so it is neither read from replies nor
 // written to stored records. C++ sets it through SetName.
 
-#include "app/NotifyObject.h"
+#include "core/NotifyObject.h"
 
 #define ZUPO_UNSERIALIZED_PROPERTY(T, Name)                                              \
     Q_PROPERTY(T Name READ Name NOTIFY Name##Changed)                                    \

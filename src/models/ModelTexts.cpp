@@ -1,6 +1,6 @@
 #include "models/ModelTexts.h"
 
-#include "app/Extensions.h"
+#include "core/Extensions.h"
 #include "web/WebSettings.h"
 
 namespace zupo {

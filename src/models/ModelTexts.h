@@ -1,7 +1,7 @@
 #pragma once
 // Localized texts and count formats the records' computed members use.
 
-#include "app/DateTime.h"
+#include "core/json/DateTime.h"
 
 #include <QString>
 

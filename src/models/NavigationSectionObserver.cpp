@@ -1,6 +1,6 @@
 #include "models/NavigationSectionObserver.h"
 
-#include "app/ApplicationSettings.h"
+#include "settings/ApplicationSettings.h"
 #include "models/ZupoAuthToken.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #pragma once
 // The report menu: for posts, comments and users, a prompt and the reasons to choose from.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 #pragma once
 // A Kwazo OAuth request token; the account connection fills the verifier.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 
 namespace zupo {
 

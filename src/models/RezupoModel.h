@@ -1,8 +1,8 @@
 #pragma once
 // Reply of re-posting a post.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 
 namespace zupo {
 

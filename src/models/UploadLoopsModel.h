@@ -1,8 +1,8 @@
 #pragma once
 // The loop report body.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 #include "models/LoopCountsModel.h"
 
 namespace zupo {

@@ -1,8 +1,8 @@
 #pragma once
 // Body of the post creation: the caption, the two upload keys, sharing flags and entities.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 #include "models/Entity.h"
 
 namespace zupo {

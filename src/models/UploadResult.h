@@ -1,8 +1,8 @@
 #pragma once
 // Reply data of the post creation.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 
 namespace zupo {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The session of a signed-in user, kept in the vault as "ZupoSession".
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 
 namespace zupo {
 

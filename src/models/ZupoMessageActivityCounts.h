@@ -1,8 +1,8 @@
 #pragma once
 // Activity counts, bindable.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 
 namespace zupo {
 

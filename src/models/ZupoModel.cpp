@@ -1,6 +1,6 @@
 #include "models/ZupoModel.h"
 
-#include "app/TypeTable.h"
+#include "core/json/TypeTable.h"
 #include "models/Entity.h"
 #include "models/ZupoUserModel.h"
 #include "web/OAuth.h"

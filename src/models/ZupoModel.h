@@ -2,8 +2,8 @@
 // A post of a timeline (also a mosaic or an action record the server puts
 // into a timeline), with its nested count and credit records.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 #include "models/Entity.h"
 #include "models/ModelEnums.h"
 #include "models/ZupoUserModel.h"

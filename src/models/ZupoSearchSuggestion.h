@@ -1,8 +1,8 @@
 #pragma once
 // A search suggestion of the sectioned search.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 
 namespace zupo {
 

@@ -1,8 +1,8 @@
 #pragma once
 // A tag, with its display texts.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 
 namespace zupo {
 

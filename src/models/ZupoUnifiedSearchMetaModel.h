@@ -1,8 +1,8 @@
 #pragma once
 // The sectioned search: suggestions and result sections of users, tags and posts.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 #include "models/ZupoModel.h"
 #include "models/ZupoSearchSuggestion.h"
 #include "models/ZupoTagModel.h"

@@ -1,8 +1,8 @@
 #include "models/ZupoUserModel.h"
 
-#include "app/Async.h"
-#include "app/BitmapImageSource.h"
-#include "app/Utils.h"
+#include "core/async/Async.h"
+#include "core/BitmapImageSource.h"
+#include "core/Utils.h"
 #include "models/ModelColors.h"
 #include "web/OAuth.h"
 #include "web/WebSettings.h"

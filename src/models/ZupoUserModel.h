@@ -4,8 +4,8 @@
 // state, colours from the profile colour, count texts, and the follow toggle.
 // The signed-in user's record is kept in the vault as "User".
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 #include "models/ModelEnums.h"
 #include "models/RichText.h"
 #include "people/ZupoToggleButtonState.h"

@@ -1,8 +1,8 @@
 #pragma once
 // One page of a user list.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 #include "models/ZupoUserModel.h"
 
 #include <optional>

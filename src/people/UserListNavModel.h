@@ -1,8 +1,8 @@
 #pragma once
 // Navigation parameter of the user-list page.
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 #include "people/ZupoUserListType.h"
 
 namespace zupo {

@@ -1,8 +1,8 @@
 #pragma once
 // The post being made, or a draft (settings files "EditingDrafts", "EditingActiveZupo").
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 
 namespace zupo {
 

@@ -1,8 +1,8 @@
 #pragma once
 // One job of the persistent upload queue (settings file "UploadJobs").
 
-#include "app/NotifyObject.h"
-#include "app/Serialization.h"
+#include "core/NotifyObject.h"
+#include "core/json/Serialization.h"
 
 namespace zupo {
 

@@ -1,6 +1,6 @@
 #include "web/EndpointHosts.h"
 
-#include "app/ApplicationSettings.h"
+#include "settings/ApplicationSettings.h"
 
 #include <QMutex>
 

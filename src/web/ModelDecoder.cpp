@@ -1,6 +1,6 @@
 #include "web/ModelDecoder.h"
 
-#include "app/Serialization.h"
+#include "core/json/Serialization.h"
 
 namespace zupo {
 

@@ -1,5 +1,6 @@
 #include "web/OAuth.h"
 
+#include "core/Extensions.h"
 #include "web/Exception.h"
 
 #include <QByteArray>
@@ -23,45 +24,11 @@ std::function<QDateTime()> &Clock()
     return clock;
 }
 
-void AppendPercent(QString &out, const QByteArray &utf8)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    for (const char c : utf8) {
-        const auto b = static_cast<unsigned char>(c);
-        out += QLatin1Char('%');
-        out += QLatin1Char(hex[b >> 4]);
-        out += QLatin1Char(hex[b & 0xF]);
-    }
-}
-
-bool IsUnreserved(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '_'
-        || u == '.' || u == '~';
-}
 } // namespace
 
 QString OAuth::OAuthUrlEncode(const QString &value)
 {
-    QString out;
-    out.reserve(value.size() * 3);
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (IsUnreserved(c)) {
-            out += c;
-        } else if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
-            const char32_t ucs4 = QChar::surrogateToUcs4(c, value.at(i + 1));
-            AppendPercent(out, QString::fromUcs4(&ucs4, 1).toUtf8());
-            ++i;
-        } else if (c.isSurrogate()) {
-            // A lone half of a pair has no UTF-8 form: send the replacement character.
-            AppendPercent(out, QByteArrayLiteral("\xEF\xBF\xBD"));
-        } else {
-            AppendPercent(out, QString(c).toUtf8());
-        }
-    }
-    return out;
+    return Extensions::UrlEncodeUnreserved(value);
 }
 
 QString OAuth::GenerateNonce()

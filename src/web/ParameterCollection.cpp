@@ -1,5 +1,7 @@
 #include "web/ParameterCollection.h"
 
+#include "core/Extensions.h"
+
 #include "web/Exception.h"
 #include "web/OAuth.h"
 
@@ -77,12 +79,7 @@ QString ParameterCollection::ToDataString() const
 
 QString ParameterCollection::FormatDouble(double value)
 {
-    if (std::isnan(value)) return QStringLiteral("NaN");
-    if (std::isinf(value)) return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    // QString::number is locale-independent; %g switches to the exponent form
-    // at the same points as the invariant general format.
-    QString text = QString::number(value, 'g', 15);
-    return text.replace(QLatin1Char('e'), QLatin1Char('E'));
+    return Extensions::ToStringInvariantCulture(value);
 }
 
 } // namespace zupo

@@ -12,7 +12,7 @@
 // Endpoint operations live beside the transports in files of their own
 // (WebDataProvider<Area>.cpp) and are declared in the block for them below.
 
-#include "app/DispatcherEx.h"
+#include "core/async/DispatcherEx.h"
 #include "web/ApiResult.h"
 #include "web/CancellationToken.h"
 #include "web/ErrorCodes.h"

@@ -1,8 +1,8 @@
 // One post: likes, re-posts, deletion, comments, caption, reports, loop
 // counts and dismissing an injected timeline item.
 
-#include "app/JsonWriter.h"
-#include "app/Serialization.h"
+#include "core/json/JsonWriter.h"
+#include "core/json/Serialization.h"
 #include "web/EndpointSupport.h"
 #include "web/EndpointRecords.h"
 #include "web/WebDataProvider.h"

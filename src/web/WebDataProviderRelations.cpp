@@ -2,8 +2,8 @@
 // followers and suggestions, and the activity feed. Follow, unfollow, block
 // and unblock record the new relation in the data-consistency cache.
 
-#include "app/ApplicationSettings.h"
-#include "app/Serialization.h"
+#include "settings/ApplicationSettings.h"
+#include "core/json/Serialization.h"
 #include "web/DataConsistencyProvider.h"
 #include "web/EndpointSupport.h"
 #include "web/EndpointRecords.h"

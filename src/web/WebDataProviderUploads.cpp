@@ -1,7 +1,7 @@
 // Media uploads (PUT of the raw bytes to the media host, answered with an
 // upload key) and the API calls that refer to those keys.
 
-#include "app/Serialization.h"
+#include "core/json/Serialization.h"
 #include "web/EndpointSupport.h"
 #include "web/EndpointRecords.h"
 #include "web/WebDataProvider.h"

@@ -2,7 +2,7 @@
 // user's own fields and preferences, the sensitive-posts mark, activity counts;
 // and the client-event batch.
 
-#include "app/Serialization.h"
+#include "core/json/Serialization.h"
 #include "models/ClientEvents.h"
 #include "web/EndpointSupport.h"
 #include "web/EndpointRecords.h"

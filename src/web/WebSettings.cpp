@@ -1,6 +1,6 @@
 #include "web/WebSettings.h"
 
-#include "app/ApplicationWebSettings.h"
+#include "settings/ApplicationWebSettings.h"
 
 #include <QLocale>
 #include <QMutex>

@@ -9,10 +9,10 @@
 #include <QWheelEvent>
 #include <QtTest>
 
-#include "app/Behaviors.h"
-#include "app/ExtensionsForUi.h"
-#include "app/NotifyControl.h"
-#include "app/StateTriggers.h"
+#include "app/controls/Behaviors.h"
+#include "app/controls/ExtensionsForUi.h"
+#include "app/controls/NotifyControl.h"
+#include "app/controls/StateTriggers.h"
 #include "support/TempAppData.h"
 
 using namespace zupo;

@@ -4,10 +4,10 @@
 #include <QMetaProperty>
 #include <QtTest>
 
-#include "app/App.h"
-#include "app/LaunchParameters.h"
-#include "app/PageTypes.h"
-#include "app/ViewContext.h"
+#include "app/application/App.h"
+#include "app/application/LaunchParameters.h"
+#include "core/PageTypes.h"
+#include "app/navigation/ViewContext.h"
 #include "platform/ui/Frame.h"
 #include "support/TempAppData.h"
 #include "support/TestPages.h"

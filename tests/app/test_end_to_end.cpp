@@ -12,8 +12,8 @@
 #include <QtTest>
 #include <csignal>
 
-#include "app/ApplicationSettings.h"
-#include "app/SuspensionManager.h"
+#include "settings/ApplicationSettings.h"
+#include "app/application/SuspensionManager.h"
 #include "models/ZupoAuthToken.h"
 #include "platform/security/CredentialVault.h"
 #include "support/ChildProcess.h"

@@ -2,7 +2,7 @@
 // the activity page without its second record, and no result for a blank text.
 #include <QtTest>
 
-#include "app/MockData.h"
+#include "app/application/MockData.h"
 #include "support/TempAppData.h"
 
 using namespace zupo;

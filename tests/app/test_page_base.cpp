@@ -4,12 +4,12 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "app/App.h"
-#include "app/NavigationExtensions.h"
-#include "app/PageStateExtensions.h"
-#include "app/PopupPageManager.h"
-#include "app/SuspensionManager.h"
-#include "app/ViewContext.h"
+#include "app/application/App.h"
+#include "app/navigation/NavigationExtensions.h"
+#include "app/navigation/PageStateExtensions.h"
+#include "app/navigation/PopupPageManager.h"
+#include "app/application/SuspensionManager.h"
+#include "app/navigation/ViewContext.h"
 #include "platform/ui/Frame.h"
 #include "support/Await.h"
 #include "support/TempAppData.h"

@@ -7,10 +7,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "app/NeighbourServices.h"
-#include "app/Behaviors.h"
-#include "app/PullToRefreshControl.h"
-#include "app/StateTriggers.h"
+#include "app/application/NeighbourServices.h"
+#include "app/controls/Behaviors.h"
+#include "app/controls/PullToRefreshControl.h"
+#include "app/controls/StateTriggers.h"
 #include "support/TempAppData.h"
 
 using namespace zupo;

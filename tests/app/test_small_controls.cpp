@@ -4,10 +4,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "app/ErrorControl.h"
-#include "app/MemoryDiagnosticsHelper.h"
-#include "app/RelayCommand.h"
-#include "app/ResourceHelper.h"
+#include "app/controls/ErrorControl.h"
+#include "app/application/MemoryDiagnosticsHelper.h"
+#include "core/RelayCommand.h"
+#include "core/ResourceHelper.h"
 #include "support/TempAppData.h"
 
 using namespace zupo;

@@ -6,8 +6,8 @@
 #include <QQuickItem>
 #include <QtTest>
 
-#include "app/BitmapImageSource.h"
-#include "app/Styles.h"
+#include "core/BitmapImageSource.h"
+#include "app/controls/Styles.h"
 #include "models/InteractionModel.h"
 #include "models/ZupoUserModel.h"
 #include "support/FakeInteractionVM.h"

@@ -4,12 +4,12 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "app/App.h"
-#include "app/CustomTitleBarControl.h"
-#include "app/PopupPageManager.h"
-#include "app/RootVisual.h"
-#include "app/SuspensionManager.h"
-#include "app/ViewContext.h"
+#include "app/application/App.h"
+#include "app/window/CustomTitleBarControl.h"
+#include "app/navigation/PopupPageManager.h"
+#include "app/navigation/RootVisual.h"
+#include "app/application/SuspensionManager.h"
+#include "app/navigation/ViewContext.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/Popup.h"
 #include "platform/ui/WindowService.h"

@@ -11,9 +11,9 @@
 #include <QtTest>
 #include <limits>
 
-#include "app/Async.h"
-#include "app/ExtensionsForUi.h"
-#include "app/ThemeResources.h"
+#include "core/async/Async.h"
+#include "app/controls/ExtensionsForUi.h"
+#include "core/ThemeResources.h"
 #include "feed/ZupoMediaSource.h"
 #include "platform/ui/PointerDevices.h"
 #include "support/FakeMediaPlayer.h"

@@ -9,7 +9,7 @@
 #include <QtTest>
 #include <QCoroTask>
 
-#include "app/ViewContext.h"
+#include "app/navigation/ViewContext.h"
 #include "feed/FeedServices.h"
 #include "feed/HomeTimelinePage.h"
 #include "feed/ZupoMediaSource.h"

@@ -19,8 +19,8 @@
 #include <QUrlQuery>
 #include <QtTest>
 
-#include "app/AppHost.h"
-#include "app/ApplicationSettings.h"
+#include "app/application/AppHost.h"
+#include "settings/ApplicationSettings.h"
 #include "models/ZupoAuthToken.h"
 #include "platform/security/CredentialVault.h"
 #include "support/SampleServerProcess.h"

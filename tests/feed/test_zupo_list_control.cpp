@@ -11,10 +11,10 @@
 #include <QCoroTask>
 #include <QCoroTimer>
 
-#include "app/Serialization.h"
-#include "app/DispatcherEx.h"
-#include "app/PopupPageManager.h"
-#include "app/ViewContext.h"
+#include "core/json/Serialization.h"
+#include "core/async/DispatcherEx.h"
+#include "app/navigation/PopupPageManager.h"
+#include "app/navigation/ViewContext.h"
 #include "feed/FeedServices.h"
 #include "feed/HomeTimelineNavigationParameters.h"
 #include "feed/HomeTimelinePage.h"

@@ -12,7 +12,7 @@
 #include "feed/FeedServices.h"
 #include "feed/ZupoMediaSource.h"
 #include "feed/ZupoViewModel.h"
-#include "app/Serialization.h"
+#include "core/json/Serialization.h"
 #include "models/ZupoModel.h"
 #include "support/FakeWebSettings.h"
 #include "support/TempAppData.h"

@@ -1,8 +1,8 @@
 // The JSON of each client event as the "/jot" batch carries it, with the
 // device and app state from replaced probes, and the probes' fallbacks.
 
-#include "app/ApplicationSettings.h"
-#include "app/Serialization.h"
+#include "settings/ApplicationSettings.h"
+#include "core/json/Serialization.h"
 #include "feed/ZupoViewModel.h"
 #include "models/ZupoModel.h"
 #include "models/ZupoUserModel.h"

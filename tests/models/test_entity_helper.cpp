@@ -3,8 +3,8 @@
 #include <QGuiApplication>
 #include <QtTest>
 
-#include "app/Extensions.h"
-#include "app/LaunchParameters.h"
+#include "core/Extensions.h"
+#include "app/application/LaunchParameters.h"
 #include "models/EntityHelper.h"
 #include "feed/ZupoTimelinePageParams.h"
 #include "people/ProfileNavigationViewModel.h"

@@ -8,8 +8,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/BitmapImageSource.h"
-#include "app/Serialization.h"
+#include "core/BitmapImageSource.h"
+#include "core/json/Serialization.h"
 #include "models/BaseZupoResponseModel.h"
 #include "models/ZupoMessageActivityCounts.h"
 #include "models/ZupoAuthTokenResult.h"

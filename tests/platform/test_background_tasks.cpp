@@ -2,7 +2,7 @@
 #include <QGuiApplication>
 #include <QtTest>
 
-#include "app/Extensions.h"
+#include "core/Extensions.h"
 #include "platform/background/BackgroundTaskRegistry.h"
 #include "support/Await.h"
 #include "support/TempAppData.h"

@@ -6,7 +6,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-#include "app/ApplicationSettings.h"
+#include "settings/ApplicationSettings.h"
 #include "models/ZupoAuthToken.h"
 #include "platform/security/CredentialVault.h"
 #include "platform/security/Crypto.h"

@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-#include "app/ApplicationSettings.h"
+#include "settings/ApplicationSettings.h"
 #include "models/ZupoAuthToken.h"
 #include "platform/security/CredentialVault.h"
 #include "platform/storage/LocalSettings.h"

@@ -2,7 +2,7 @@
 // Fakes of the later subsystems' services the shell calls: the notification
 // poller and the tile helper. They count and record what they were asked.
 
-#include "app/NeighbourServices.h"
+#include "app/application/NeighbourServices.h"
 
 #include <QStringList>
 

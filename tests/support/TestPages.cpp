@@ -1,6 +1,6 @@
 #include "support/TestPages.h"
 
-#include "app/App.h"
+#include "app/application/App.h"
 
 namespace zupo::test {
 

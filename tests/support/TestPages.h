@@ -2,7 +2,7 @@
 // Small pages for shell tests: they record what the page base hands them and
 // save whatever a test puts into ToSave.
 
-#include "app/BasePage.h"
+#include "app/navigation/BasePage.h"
 #include "platform/ui/PageRegistry.h"
 
 #include <QList>

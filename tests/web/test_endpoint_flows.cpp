@@ -3,7 +3,7 @@
 // checks, upload keys, refused paths, the follow/block records of the
 // data-consistency cache, and the client-event batch over HTTP.
 
-#include "app/ApplicationSettings.h"
+#include "settings/ApplicationSettings.h"
 #include "feed/ZupoViewModel.h"
 #include "models/ZupoModel.h"
 #include "models/SkrivoService.h"

@@ -6,7 +6,7 @@
 #include "support/FakeWebSettings.h"
 #include "support/StubServer.h"
 #include "support/TempAppData.h"
-#include "app/ApplicationSettings.h"
+#include "settings/ApplicationSettings.h"
 #include "web/EndpointHosts.h"
 #include "web/EndpointRecords.h"
 #include "web/WebDataProvider.h"

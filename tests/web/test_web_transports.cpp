@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-#include "app/ApplicationSettings.h"
+#include "settings/ApplicationSettings.h"
 #include "models/BaseZupoResponseModel.h"
 #include "models/ZupoTimelineMetaData.h"
 #include "support/FakeWebSettings.h"

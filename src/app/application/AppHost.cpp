@@ -1,0 +1,148 @@
+#include "app/application/AppHost.h"
+
+#include "app/application/App.h"
+#include "settings/ApplicationWebSettings.h"
+#include "core/async/Async.h"
+#include "core/async/DispatcherEx.h"
+#include "app/navigation/RootVisual.h"
+#include "app/pages/ShellPages.h"
+#include "app/navigation/ViewContext.h"
+#include "feed/FeedWiring.h"
+#include "platform/appmodel/Activation.h"
+#include "platform/appmodel/Lifecycle.h"
+#include "platform/appmodel/SingleInstance.h"
+#include "platform/system/HeapArenas.h"
+#include "platform/media/MediaPlayer.h"
+#include "platform/ui/WindowService.h"
+#include "web/WebSettings.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcHost, "zupo.host")
+
+namespace zupo {
+
+namespace {
+void Activate(App &app, platform::appmodel::ActivationArgs args)
+{
+    using platform::appmodel::ActivationKind;
+    switch (args.Kind) {
+    case ActivationKind::Launch: RunDetached(app.OnLaunched(args), "launch"); break;
+    case ActivationKind::Protocol: RunDetached(app.OnActivated(args), "protocol activation"); break;
+    case ActivationKind::ShareTarget: RunDetached(app.OnShareTargetActivated(args), "share activation"); break;
+    }
+}
+} // namespace
+
+struct AppHost::State
+{
+    explicit State() : instance(platform::appmodel::SingleInstance::DefaultKey()) {}
+    platform::appmodel::SingleInstance instance;
+    bool forwarded = false;
+    platform::appmodel::Lifecycle lifecycle;
+    std::unique_ptr<App> app;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQmlComponent> windowComponent;
+};
+
+AppHost::AppHost(const QStringList &args) : _state(std::make_unique<State>())
+{
+    State &s = *_state;
+    if (s.instance.TryForward(args)) {
+        s.forwarded = true;
+        return;
+    }
+    if (!s.instance.Listen()) qCWarning(lcHost) << "cannot listen for further starts";
+
+    const auto previous = s.lifecycle.Start();
+    s.lifecycle.InstallTerminationHandler();
+
+    // The feed's pages first: the shell's stand-in home page only fills a gap.
+    InitializeFeed();
+    ShellPages::Register();
+    WebSettings::Set(std::make_shared<ApplicationWebSettings>());
+    s.app = std::make_unique<App>();
+    App &app = *s.app;
+    DispatcherEx::SetMainView(&app);
+
+    s.engine = std::make_unique<QQmlEngine>();
+    s.engine->addImportPath(QStringLiteral("qrc:/"));
+    s.windowComponent =
+        std::make_unique<QQmlComponent>(s.engine.get(), QUrl(QStringLiteral("qrc:/Zupo/App/MainWindow.qml")));
+    QQmlComponent &windowComponent = *s.windowComponent;
+    platform::appmodel::Lifecycle &lifecycle = s.lifecycle;
+    App::SetWindowFactory([&windowComponent, &lifecycle](ViewContext *context, RootVisual *rootVisual) {
+        QObject *obj = windowComponent.createWithInitialProperties(
+            {{QStringLiteral("view"), QVariant::fromValue<QObject *>(context)},
+             {QStringLiteral("rootVisual"), QVariant::fromValue<QObject *>(rootVisual)}});
+        auto *window = qobject_cast<QQuickWindow *>(obj);
+        if (!window) {
+            qCWarning(lcHost) << "window not created:" << windowComponent.errorString();
+            delete obj;
+            return;
+        }
+        QObject::connect(context, &QObject::destroyed, window, &QObject::deleteLater);
+        context->Window()->AttachWindow(window);
+        if (!context->IsShareView()) lifecycle.Watch(window);
+        // A picture of the window for the documentation (and for checking a
+        // headless run by eye): ZUPO_SCREENSHOT_PATH, after ZUPO_SCREENSHOT_DELAY_MS.
+        const QString shot = qEnvironmentVariable("ZUPO_SCREENSHOT_PATH");
+        if (!shot.isEmpty() && !context->IsShareView()) {
+            const int delay = qEnvironmentVariableIntValue("ZUPO_SCREENSHOT_DELAY_MS");
+            QPointer<QQuickWindow> w(window);
+            QTimer::singleShot(delay > 0 ? delay : 2500, window, [w, shot] {
+                if (w && !w->grabWindow().save(shot)) qCWarning(lcHost) << "screenshot not saved:" << shot;
+            });
+        }
+    });
+
+    s.lifecycle.SetSuspendingHandler([&app] { return app.OnSuspending(); });
+    s.lifecycle.SetResumingHandler([&app] { app.OnResuming(); });
+    QObject::connect(&s.instance, &platform::appmodel::SingleInstance::ArgumentsReceived, &app,
+                     [&app](const QStringList &forwarded) {
+                         auto a = platform::appmodel::CommandLine::Parse(forwarded);
+                         a.PreviousExecutionState = platform::appmodel::ApplicationExecutionState::Running;
+                         Activate(app, a);
+                     });
+
+    auto activation = platform::appmodel::CommandLine::Parse(args);
+    activation.PreviousExecutionState = previous;
+    Activate(app, activation);
+}
+
+AppHost::~AppHost()
+{
+    if (!_state) return;
+    App::SetWindowFactory({});
+    // The order Run's locals always ended in: component, engine, then the app.
+    _state->windowComponent.reset();
+    _state->engine.reset();
+    _state->app.reset();
+}
+
+bool AppHost::Forwarded() const { return _state->forwarded; }
+
+int AppHost::Run(int argc, char *argv[])
+{
+    platform::system::LimitHeapArenas(); // before any thread starts
+    platform::media::PrepareMediaBackend();
+    QGuiApplication qapp(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("zupo"));
+    QGuiApplication::setOrganizationName(QStringLiteral("zupo"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Zupo"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(ZUPO_VERSION));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    AppHost host(qapp.arguments().mid(1));
+    if (host.Forwarded()) return 0;
+    return qapp.exec();
+}
+
+} // namespace zupo

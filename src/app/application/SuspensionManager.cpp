@@ -1,0 +1,363 @@
+#include "app/application/SuspensionManager.h"
+
+#include "app/navigation/BasePage.h"
+#include "platform/ui/Frame.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+Q_DECLARE_METATYPE(zupo::StateDictionaryPtr)
+Q_LOGGING_CATEGORY(lcSession, "zupo.session")
+
+namespace zupo {
+
+namespace {
+
+// Type names written into the file for the values the store knows itself.
+constexpr auto kSessionType = "Zupo.State.SessionState";
+constexpr auto kFrameType = "Zupo.State.FrameState";
+constexpr auto kDictType = "Zupo.State.Dictionary";
+constexpr auto kListType = "Zupo.State.List";
+constexpr auto kStringListType = "Zupo.State.StringList";
+constexpr auto kInt32Type = "Zupo.State.Int32";
+constexpr auto kInt64Type = "Zupo.State.Int64";
+constexpr auto kDoubleType = "Zupo.State.Double";
+
+const char *const kKeyProp = "_FrameSessionStateKey";
+const char *const kBaseKeyProp = "_FrameSessionBaseKeyParams";
+const char *const kStateProp = "_FrameSessionState";
+
+StateDictionary g_sessionState;
+QList<QPointer<platform::ui::Frame>> g_registeredFrames;
+QHash<const platform::ui::Frame *, StateDictionaryPtr> g_frameCache;
+SuspensionManager::IdleWaiter g_cleanUpWaiter;
+
+// Records (QObject values) go through the app's type table.
+std::function<QString(const QObject *)> g_recordWriter;
+std::function<QObject *(const QString &)> g_recordReader;
+
+QJsonValue Encode(const QVariant &v);
+
+QJsonObject EncodeDict(const StateDictionary &d, const char *type)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("$type"), QLatin1String(type));
+    for (auto it = d.constBegin(); it != d.constEnd(); ++it) o.insert(it.key(), Encode(it.value()));
+    return o;
+}
+
+QJsonObject Wrapped(const char *type, const QJsonValue &value)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("$type"), QLatin1String(type));
+    o.insert(QStringLiteral("$value"), value);
+    return o;
+}
+
+QJsonValue Encode(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull()) return QJsonValue();
+    const QMetaType t = v.metaType();
+    switch (t.id()) {
+    case QMetaType::Bool: return v.toBool();
+    case QMetaType::QString: return v.toString();
+    case QMetaType::Int: return Wrapped(kInt32Type, v.toInt());
+    case QMetaType::LongLong: return Wrapped(kInt64Type, QString::number(v.toLongLong()));
+    case QMetaType::Double: return Wrapped(kDoubleType, v.toDouble());
+    case QMetaType::QStringList: {
+        QJsonObject o;
+        o.insert(QStringLiteral("$type"), QLatin1String(kStringListType));
+        o.insert(QStringLiteral("$values"), QJsonArray::fromStringList(v.toStringList()));
+        return o;
+    }
+    case QMetaType::QVariantList: {
+        QJsonArray a;
+        for (const auto &e : v.toList()) a.append(Encode(e));
+        QJsonObject o;
+        o.insert(QStringLiteral("$type"), QLatin1String(kListType));
+        o.insert(QStringLiteral("$values"), a);
+        return o;
+    }
+    case QMetaType::QVariantMap: return EncodeDict(v.toMap(), kDictType);
+    default: break;
+    }
+    if (t == QMetaType::fromType<StateDictionaryPtr>()) {
+        auto p = v.value<StateDictionaryPtr>();
+        return p ? EncodeDict(*p, kFrameType) : QJsonValue();
+    }
+    if (t.flags() & QMetaType::PointerToQObject) {
+        const QObject *o = v.value<QObject *>();
+        if (!o) return QJsonValue();
+        if (!g_recordWriter) throw std::runtime_error("no writer for records in session state");
+        const QString text = g_recordWriter(o);
+        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+        if (!doc.isObject()) throw std::runtime_error("record did not write as an object");
+        return doc.object();
+    }
+    throw std::runtime_error(std::string("session state cannot hold a value of type ") + t.name());
+}
+
+QVariant Decode(const QJsonValue &v);
+
+StateDictionary DecodeDict(const QJsonObject &o)
+{
+    StateDictionary d;
+    for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+        if (it.key() == QLatin1String("$type")) continue;
+        d.insert(it.key(), Decode(it.value()));
+    }
+    return d;
+}
+
+QVariant Decode(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined: return QVariant();
+    case QJsonValue::Bool: return v.toBool();
+    case QJsonValue::String: return v.toString();
+    case QJsonValue::Double: return v.toDouble();
+    case QJsonValue::Array: throw std::runtime_error("untyped list in session state");
+    case QJsonValue::Object: break;
+    }
+    const QJsonObject o = v.toObject();
+    const QString type = o.value(QStringLiteral("$type")).toString();
+    if (type == QLatin1String(kDictType)) return QVariant::fromValue(DecodeDict(o));
+    if (type == QLatin1String(kFrameType)) return QVariant::fromValue(std::make_shared<StateDictionary>(DecodeDict(o)));
+    if (type == QLatin1String(kInt32Type)) return QVariant::fromValue(o.value(QStringLiteral("$value")).toInt());
+    if (type == QLatin1String(kDoubleType)) return QVariant::fromValue(o.value(QStringLiteral("$value")).toDouble());
+    if (type == QLatin1String(kInt64Type)) {
+        bool ok = false;
+        const qint64 n = o.value(QStringLiteral("$value")).toString().toLongLong(&ok);
+        if (!ok) throw std::runtime_error("bad 64-bit value in session state");
+        return QVariant::fromValue(n);
+    }
+    if (type == QLatin1String(kStringListType)) {
+        QStringList l;
+        for (const auto &e : o.value(QStringLiteral("$values")).toArray()) l << e.toString();
+        return l;
+    }
+    if (type == QLatin1String(kListType)) {
+        QVariantList l;
+        for (const auto &e : o.value(QStringLiteral("$values")).toArray()) l << Decode(e);
+        return l;
+    }
+    // Anything else must be a record of the type table; the reader refuses other names.
+    if (!g_recordReader) throw std::runtime_error("no reader for records in session state");
+    QObject *record = g_recordReader(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+    if (!record) throw std::runtime_error("unknown type in session state");
+    return QVariant::fromValue(record);
+}
+
+// "$type" first: QJsonObject sorts its members, and "$" sorts before letters,
+// but the writer below does not rely on that.
+void WriteOrdered(QString &out, const QJsonValue &v);
+void WriteObject(QString &out, const QJsonObject &o)
+{
+    out += QLatin1Char('{');
+    bool first = true;
+    auto member = [&](const QString &k, const QJsonValue &val) {
+        if (!first) out += QLatin1Char(',');
+        first = false;
+        out += QString::fromUtf8(QJsonDocument(QJsonArray{k}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+        out += QLatin1Char(':');
+        WriteOrdered(out, val);
+    };
+    if (o.contains(QStringLiteral("$type"))) member(QStringLiteral("$type"), o.value(QStringLiteral("$type")));
+    for (auto it = o.constBegin(); it != o.constEnd(); ++it)
+        if (it.key() != QLatin1String("$type")) member(it.key(), it.value());
+    out += QLatin1Char('}');
+}
+void WriteOrdered(QString &out, const QJsonValue &v)
+{
+    if (v.isObject()) {
+        WriteObject(out, v.toObject());
+    } else if (v.isArray()) {
+        out += QLatin1Char('[');
+        bool first = true;
+        for (const auto &e : v.toArray()) {
+            if (!first) out += QLatin1Char(',');
+            first = false;
+            WriteOrdered(out, e);
+        }
+        out += QLatin1Char(']');
+    } else {
+        out += QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    }
+}
+
+QString FrameKey(const platform::ui::Frame *f) { return f->property(kKeyProp).toString(); }
+
+} // namespace
+
+void SuspensionManager::SetRecordCodec(std::function<QString(const QObject *)> writer,
+                                       std::function<QObject *(const QString &)> reader)
+{
+    g_recordWriter = std::move(writer);
+    g_recordReader = std::move(reader);
+}
+
+StateDictionary &SuspensionManager::SessionState() { return g_sessionState; }
+
+QString SuspensionManager::SessionStateFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QLatin1Char('/')
+        + QLatin1String(SessionStateFilename);
+}
+
+void SuspensionManager::SetCleanUpWaiter(IdleWaiter w) { g_cleanUpWaiter = std::move(w); }
+
+void SuspensionManager::RegisterFrame(platform::ui::Frame *frame, const QString &sessionStateKey,
+                                      const QString &sessionBaseKey)
+{
+    if (!FrameKey(frame).isNull())
+        throw std::logic_error("Frames can only be registered to one session state key");
+    if (g_frameCache.contains(frame))
+        throw std::logic_error(
+            "Frames must be either be registered before accessing frame session state, or not registered at all");
+    QString key = sessionStateKey;
+    if (!sessionBaseKey.isEmpty()) {
+        frame->setProperty(kBaseKeyProp, sessionBaseKey);
+        key = sessionBaseKey + QLatin1Char('_') + sessionStateKey;
+    }
+    frame->setProperty(kKeyProp, key);
+    g_registeredFrames.append(frame);
+    RestoreFrameNavigationState(frame);
+}
+
+void SuspensionManager::UnregisterFrame(platform::ui::Frame *frame)
+{
+    g_sessionState.remove(FrameKey(frame));
+    for (int i = g_registeredFrames.size() - 1; i >= 0; --i)
+        if (!g_registeredFrames[i] || g_registeredFrames[i] == frame) g_registeredFrames.removeAt(i);
+}
+
+StateDictionaryPtr SuspensionManager::SessionStateForFrame(platform::ui::Frame *frame)
+{
+    if (auto it = g_frameCache.constFind(frame); it != g_frameCache.constEnd()) return *it;
+    StateDictionaryPtr state;
+    const QString key = FrameKey(frame);
+    if (!key.isNull()) {
+        const QVariant v = g_sessionState.value(key);
+        state = v.value<StateDictionaryPtr>();
+        if (!state) {
+            state = std::make_shared<StateDictionary>();
+            g_sessionState.insert(key, QVariant::fromValue(state));
+        }
+    } else {
+        state = std::make_shared<StateDictionary>();
+    }
+    g_frameCache.insert(frame, state);
+    frame->setProperty(kStateProp, true);
+    QObject::connect(frame, &QObject::destroyed, [frame] { g_frameCache.remove(frame); });
+    return state;
+}
+
+void SuspensionManager::SaveFrameNavigationState(platform::ui::Frame *frame)
+{
+    // The page shown is left as far as saving goes: its state is stored
+    // under its key before the history is written.
+    if (auto *page = qobject_cast<BasePage *>(frame->Content())) {
+        platform::ui::NavigationEventArgs e{frame->CurrentEntry().SourcePageType, frame->CurrentEntry().Parameter,
+                                            platform::ui::NavigationMode::New, page};
+        page->NavigationHelper()->SavePageState(e);
+    }
+    StateDictionaryPtr state = SessionStateForFrame(frame);
+    state->insert(QStringLiteral("Navigation"), frame->GetNavigationState());
+    // A failed restore replaced the session dictionary; the frame's own
+    // dictionary goes back under its key so its history is not lost.
+    const QString key = FrameKey(frame);
+    if (!key.isNull()) g_sessionState.insert(key, QVariant::fromValue(state));
+}
+
+void SuspensionManager::RestoreFrameNavigationState(platform::ui::Frame *frame)
+{
+    StateDictionaryPtr state = SessionStateForFrame(frame);
+    if (state->contains(QStringLiteral("Navigation")))
+        frame->SetNavigationState(state->value(QStringLiteral("Navigation")).toString());
+}
+
+QString SuspensionManager::SerializeSessionState()
+{
+    QString out;
+    WriteObject(out, EncodeDict(g_sessionState, kSessionType));
+    return out;
+}
+
+void SuspensionManager::DeserializeSessionState(const QString &text)
+{
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        throw std::runtime_error("session state is not a JSON object");
+    const QJsonObject o = doc.object();
+    if (o.value(QStringLiteral("$type")).toString() != QLatin1String(kSessionType))
+        throw std::runtime_error("session state of an unknown type");
+    g_sessionState = DecodeDict(o);
+}
+
+QCoro::Task<> SuspensionManager::SaveAsync()
+{
+    try {
+        for (const auto &f : QList(g_registeredFrames))
+            if (f) SaveFrameNavigationState(f);
+        if (g_cleanUpWaiter) co_await g_cleanUpWaiter();
+        const QString text = SerializeSessionState();
+        const QString path = SessionStateFilePath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error(file.errorString().toStdString());
+        file.write(text.toUtf8());
+        if (!file.commit()) throw std::runtime_error(file.errorString().toStdString());
+    } catch (const SuspensionManagerException &) {
+        throw;
+    } catch (const std::exception &e) {
+        qCWarning(lcSession) << "saving session state failed:" << e.what();
+        throw SuspensionManagerException(e.what());
+    }
+}
+
+QCoro::Task<> SuspensionManager::RestoreAsync(const QString &sessionBaseKey)
+{
+    g_sessionState = StateDictionary();
+    try {
+        QFile file(SessionStateFilePath());
+        if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("no session state file");
+        const QString text = QString::fromUtf8(file.readAll());
+        file.close();
+        DeserializeSessionState(text);
+        for (const auto &f : QList(g_registeredFrames)) {
+            if (!f) continue;
+            const QString base = f->property(kBaseKeyProp).toString();
+            if (base != sessionBaseKey && !(base.isEmpty() && sessionBaseKey.isEmpty())) continue;
+            g_frameCache.remove(f);
+            RestoreFrameNavigationState(f);
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcSession) << "restoring session state failed:" << e.what();
+        throw SuspensionManagerException(e.what());
+    }
+    co_return;
+}
+
+void SuspensionManager::ResetForTest()
+{
+    g_sessionState = StateDictionary();
+    for (const auto &f : g_registeredFrames)
+        if (f) {
+            f->setProperty(kKeyProp, QVariant());
+            f->setProperty(kBaseKeyProp, QVariant());
+        }
+    g_registeredFrames.clear();
+    g_frameCache.clear();
+}
+
+} // namespace zupo

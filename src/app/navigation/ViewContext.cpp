@@ -1,0 +1,108 @@
+#include "app/navigation/ViewContext.h"
+
+#include "core/EventAggregator.h"
+#include "app/navigation/PopupPageManager.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/WindowService.h"
+
+#include <QCoreApplication>
+
+namespace zupo {
+
+namespace {
+QPointer<ViewContext> g_main;
+QPointer<ViewContext> g_share;
+QPointer<ViewContext> g_current;
+} // namespace
+
+ViewContext::ViewContext(bool isShareView, QObject *parent) : QObject(parent), _isShareView(isShareView) {}
+
+ViewContext::~ViewContext() = default;
+
+platform::ui::Frame *ViewContext::RootFrame() const { return _rootFrame; }
+
+std::shared_ptr<EventAggregator> ViewContext::Bus() const { return EventAggregator::Current(Kind()); }
+
+void ViewContext::SetRootFrame(platform::ui::Frame *f)
+{
+    if (_rootFrame == f) return;
+    _rootFrame = f;
+    if (f) f->SetContext(this);
+    emit RootFrameChanged();
+}
+
+PopupPageManager *ViewContext::Popups()
+{
+    if (!_popups) _popups = new PopupPageManager(this, this);
+    return _popups;
+}
+
+QObject *ViewContext::PopupsObject() { return Popups(); }
+QObject *ViewContext::DialogsObject() { return Dialogs(); }
+QObject *ViewContext::WindowObject() { return Window(); }
+
+platform::ui::DialogHost *ViewContext::Dialogs()
+{
+    if (!_dialogs) _dialogs = new platform::ui::DialogHost(this);
+    return _dialogs;
+}
+
+platform::ui::WindowService *ViewContext::Window()
+{
+    if (!_window) _window = new platform::ui::WindowService(this);
+    return _window;
+}
+
+ViewContext *ViewContext::Main()
+{
+    if (!g_main) g_main = new ViewContext(false, qApp);
+    return g_main;
+}
+
+ViewContext *ViewContext::Share() { return g_share; }
+
+ViewContext *ViewContext::NewShare()
+{
+    ClearShare();
+    EventAggregator::ClearSecondary();
+    g_share = new ViewContext(true, qApp);
+    return g_share;
+}
+
+void ViewContext::ClearShare()
+{
+    if (g_current == g_share) g_current = nullptr;
+    if (g_share) g_share->deleteLater();
+    g_share = nullptr;
+}
+
+ViewContext *ViewContext::Current() { return g_current ? g_current.data() : Main(); }
+
+void ViewContext::SetCurrent(ViewContext *c) { g_current = c; }
+
+ViewContext::Serving::Serving(ViewContext *view)
+{
+    if (!view) return;
+    _active = true;
+    _previousWasSet = !g_current.isNull();
+    _previous = g_current;
+    g_current = view;
+}
+
+ViewContext::Serving::~Serving()
+{
+    if (!_active) return;
+    // A view that went away meanwhile is not brought back.
+    g_current = _previousWasSet ? _previous : QPointer<ViewContext>();
+}
+
+void ViewContext::ResetForTest()
+{
+    ClearShare();
+    delete g_main.data();
+    g_main = nullptr;
+    g_current = nullptr;
+}
+
+} // namespace zupo

@@ -1,0 +1,27 @@
+#include "core/ThemeResources.h"
+
+#include <QColor>
+
+namespace zupo {
+
+const ResourceDictionary &ThemeResources::Application()
+{
+    static const ResourceDictionary dictionary = [] {
+        ResourceDictionary d;
+        // The brand colours are the same in both themes; only the dark theme's
+        // background is defined, since the app never switches to light.
+        const QVariantMap shared{
+            {QStringLiteral("ZupoGreenBrush"), QColor(0x00, 0xBF, 0x8F)},
+            {QStringLiteral("WhiteBrush"), QColor(Qt::white)},
+            {QStringLiteral("ZupoGrayMediumSoftBrush"), QColor(0x8C, 0x8C, 0x8C)},
+        };
+        QVariantMap dark = shared;
+        dark.insert(QStringLiteral("ZupoBackgroundBrush"), QColor(0x1E, 0x1E, 0x1E));
+        d.ThemeDictionaries.insert(QStringLiteral("Light"), shared);
+        d.ThemeDictionaries.insert(QStringLiteral("Dark"), dark);
+        return d;
+    }();
+    return dictionary;
+}
+
+} // namespace zupo

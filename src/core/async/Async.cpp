@@ -1,0 +1,28 @@
+#include "core/async/Async.h"
+
+Q_LOGGING_CATEGORY(lcZupoAsync, "zupo.async")
+
+namespace zupo::detail {
+
+void LogDetachedFailure(const char *what, const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        qCWarning(lcZupoAsync, "%s failed: %s", what, e.what());
+    } catch (...) {
+        qCWarning(lcZupoAsync, "%s failed with an unknown error", what);
+    }
+}
+
+void PostToUiThread(std::coroutine_handle<> handle)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        handle.resume();
+        return;
+    }
+    QMetaObject::invokeMethod(app, [handle] { handle.resume(); }, Qt::QueuedConnection);
+}
+
+} // namespace zupo::detail
