@@ -19,6 +19,8 @@ inline constexpr const char *UploadSharePage = "Zupo.Views.UploadSharePage";
 inline constexpr const char *ImportSharePage = "Zupo.Views.ImportSharePage";
 inline constexpr const char *ImportLoggedOutPage = "Zupo.Views.ImportLoggedOutPage";
 inline constexpr const char *FullScreenLoginModal = "Zupo.Views.FullScreenLoginModal";
+inline constexpr const char *SignupPage = "Zupo.Views.SignupPage";
+inline constexpr const char *KwazoLoginPage = "Zupo.Views.KwazoLoginPage";
 inline constexpr const char *DebugTestingPage = "Zupo.Views.DebugTestingPage";
 
 } // namespace zupo::PageTypes

@@ -3,13 +3,15 @@
 #include "core/async/Async.h"
 #include "core/async/DispatcherEx.h"
 #include "app/navigation/ViewContext.h"
+#include "account/LoggedInSuccessActionParam.h"
+#include "account/LoggedOutHeaderControl.h"
 #include "feed/HomeTimelineNavigationParameters.h"
 #include "platform/ui/PageRegistry.h"
 
 namespace zupo {
 
 HomeTimelinePage::HomeTimelinePage(QObject *parent)
-    : BasePage(parent), _zupoList(new ZupoListControl(this))
+    : BasePage(parent), _zupoList(new ZupoListControl(this)), _loggedOutHeader(new LoggedOutHeaderControl(this))
 {
     _zupoList->SetIsGridEnabled(true);
     _zupoList->SetIsListMode(true);
@@ -66,26 +68,32 @@ void HomeTimelinePage::Handle(const SigningOut &)
     _zupoList->Clear();
 }
 
-void HomeTimelinePage::Handle(const LoggedIn &)
+void HomeTimelinePage::Handle(const LoggedIn &message)
 {
+    // Actions whose replay opens another page leave the list as it is.
+    bool reload = !message.IgnoreListRefresh;
+    if (const LoggedInSuccessActionParam *action = message.LoginSuccessAction.get()) {
+        const auto a = action->LoginSuccessAction();
+        reload = a != LoginSuccessActions::LikeCount && a != LoginSuccessActions::RezupoCount
+                 && a != LoginSuccessActions::SimilarZupos;
+    }
+    // LoggedIn may come from a pool thread (the share window's sign-in).
     QPointer<HomeTimelinePage> self(this);
-    RunDetached(DispatcherEx::BeginInvoke([self] {
+    RunDetached(DispatcherEx::BeginInvoke([self, reload] {
                     if (!self) return;
                     self->SetIsAuthenticated(true);
                     self->_zupoList->IsFinishedLoading = false;
+                    if (!reload) return;
+                    // The signed-out timeline becomes the user's home feed, from its start.
+                    self->_zupoList->OnDeactivate(nullptr);
+                    self->_zupoList->Clear();
+                    RunDetached(self->LoadStateAsync(LoadStateEventArgs(QVariant(), std::nullopt, std::nullopt)),
+                                "home timeline after sign-in");
                 }),
                 "signed in");
 }
 
-void HomeTimelinePage::SignIn()
-{
-    if (FeedServices::Current().ShowSignIn) FeedServices::Current().ShowSignIn();
-}
-
-void HomeTimelinePage::SignUp()
-{
-    if (FeedServices::Current().ShowSignupDialog) FeedServices::Current().ShowSignupDialog();
-}
+QObject *HomeTimelinePage::LoggedOutHeader() const { return _loggedOutHeader; }
 
 void RegisterFeedPages()
 {

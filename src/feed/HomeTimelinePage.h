@@ -15,6 +15,8 @@ class HomeTimelinePage : public BasePage, public IEventHandler<SigningOut>, publ
 {
     Q_OBJECT
     Q_PROPERTY(QObject *ZupoList READ ZupoListObject CONSTANT)
+    // The signed-out header's control (sign-in and sign-up buttons).
+    Q_PROPERTY(QObject *LoggedOutHeader READ LoggedOutHeader CONSTANT)
     ZUPO_PROPERTY(bool, IsAuthenticated)
 public:
     static constexpr const char *TypeName = "Zupo.Views.HomeTimelinePage";
@@ -24,6 +26,7 @@ public:
 
     ZupoListControl *ZupoList() const { return _zupoList; }
     QObject *ZupoListObject() const { return _zupoList; }
+    QObject *LoggedOutHeader() const;
 
     void Handle(const SigningOut &message) override;
     void Handle(const LoggedIn &message) override;
@@ -31,9 +34,6 @@ public:
     // The last activation, for tests and the view (it runs unawaited).
     QCoro::Task<> LoadStateAsync(LoadStateEventArgs e);
 
-    // Opens the sign-in / sign-up modal (the account feature answers them).
-    Q_INVOKABLE void SignIn();
-    Q_INVOKABLE void SignUp();
 
 protected:
     void LoadState(QObject *sender, LoadStateEventArgs &e) override;
@@ -41,6 +41,7 @@ protected:
 
 private:
     ZupoListControl *_zupoList;
+    QObject *_loggedOutHeader;
 };
 
 // Registers the feed's pages with the page registry.

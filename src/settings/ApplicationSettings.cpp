@@ -243,6 +243,8 @@ const QList<ApplicationSettings::ServiceSetting> &ApplicationSettings::ServiceSe
         {"LiveApiUrl", "ZUPO_LIVE_API_URL", "https://apis.live.net"},
         {"HelpUrl", "ZUPO_HELP_URL", "https://zupo.example/help"},
         {"CrashAppId", "ZUPO_CRASH_APP_ID", ""},
+        {"PasswordResetUrl", "ZUPO_PASSWORD_RESET_URL", "https://zupo.example/forgot-password"},
+        {"FacebookWebUrl", "ZUPO_FACEBOOK_WEB_URL", "https://www.facebook.com"},
     };
     return settings;
 }
@@ -259,6 +261,8 @@ QString ApplicationSettings::Service(const char *key) const
 }
 
 QString ApplicationSettings::ApiUrl() const { return Service("ApiUrl"); }
+QString ApplicationSettings::PasswordResetUrl() const { return Service("PasswordResetUrl"); }
+QString ApplicationSettings::FacebookWebUrl() const { return Service("FacebookWebUrl"); }
 QString ApplicationSettings::MediaUrl() const { return Service("MediaUrl"); }
 QString ApplicationSettings::KwazoApiUrl() const { return Service("KwazoApiUrl"); }
 QString ApplicationSettings::KwazoConsumerKey() const { return Service("KwazoConsumerKey"); }

@@ -23,54 +23,15 @@
 #include "settings/ApplicationSettings.h"
 #include "models/ZupoAuthToken.h"
 #include "platform/security/CredentialVault.h"
+#include "support/EndToEnd.h"
 #include "support/SampleServerProcess.h"
 #include "support/TempAppData.h"
 
 using namespace zupo;
 
-namespace {
-
-// The lines of the server's request log ("METHOD /path?query [body]").
-QStringList LogLines(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
-    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-// Index of the first line from `from` on that starts with `start`, or -1.
-int FindLine(const QStringList &lines, const QString &start, int from = 0)
-{
-    for (int i = from; i < lines.size(); ++i)
-        if (lines[i].startsWith(start)) return i;
-    return -1;
-}
-
-// The first item named `name` in the visual tree below `item`.
-QQuickItem *FindItem(QQuickItem *item, const QString &name)
-{
-    if (!item) return nullptr;
-    if (item->objectName() == name) return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = FindItem(child, name)) return found;
-    return nullptr;
-}
-
-// The shown window holding the item named `name`, and that item.
-QQuickItem *FindShown(const QString &name, QQuickWindow **window)
-{
-    for (QWindow *w : QGuiApplication::topLevelWindows()) {
-        auto *q = qobject_cast<QQuickWindow *>(w);
-        if (!q || !q->isVisible()) continue;
-        if (QQuickItem *found = FindItem(q->contentItem(), name)) {
-            *window = q;
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
+using test::FindLine;
+using test::FindShown;
+using test::LogLines;
 
 class TestHomeEndToEnd : public QObject
 {
@@ -82,15 +43,9 @@ class TestHomeEndToEnd : public QObject
     QString _userId;
     QString _key;
 
-    // Waits, with a deadline, until the log holds a line starting with `start`
-    // at or after line `from`; returns its index or -1.
     int WaitForLine(const QString &start, int from = 0, int ms = 30000)
     {
-        QElapsedTimer t;
-        t.start();
-        int found = -1;
-        while ((found = FindLine(LogLines(_log), start, from)) < 0 && t.elapsed() < ms) QTest::qWait(25);
-        return found;
+        return test::WaitForLine(_log, start, from, ms);
     }
 
     bool SignIn()

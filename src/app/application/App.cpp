@@ -1,5 +1,7 @@
 #include "app/application/App.h"
 
+#include "account/FullScreenLoginModal.h"
+
 #include "account/LoginModalParam.h"
 #include "settings/ApplicationSettings.h"
 #include "core/async/Async.h"
@@ -458,28 +460,20 @@ QCoro::Task<> App::SignOut()
 
 // ---- dialogs
 
-namespace {
-void ShowLoginModal(int pivot, LoggedInSuccessActionParam *onSuccess = nullptr)
-{
-    auto *popups = PopupPageManager::Current();
-    LoginModalParam param;
-    param.SetPivotType(LoginModalPivotType(pivot));
-    param.SetLoggedInSuccessAction(onSuccess);
-    NavigationExtensions::NavigateWithObject(popups->Frame(), QString::fromLatin1(PageTypes::FullScreenLoginModal),
-                                             &param);
-    popups->Show();
-}
-} // namespace
+void App::ShowLoginDialog() { ShowLoginDialog(std::shared_ptr<LoggedInSuccessActionParam>()); }
+void App::ShowSignupDialog() { FullScreenLoginModal::Open(LoginModalPivotTypes::Signup, nullptr); }
 
-void App::ShowLoginDialog() { ShowLoginModal(0); }
-void App::ShowSignupDialog() { ShowLoginModal(1); }
+void App::ShowLoginDialog(std::shared_ptr<LoggedInSuccessActionParam> onSuccess)
+{
+    FullScreenLoginModal::Open(LoginModalPivotTypes::Login, std::move(onSuccess));
+}
 
 void App::ShowLoginDialog(int loginSuccessAction, const QString &userId)
 {
-    LoggedInSuccessActionParam onSuccess;
-    onSuccess.SetLoginSuccessAction(LoginSuccessAction(loginSuccessAction));
-    onSuccess.SetUserId(userId);
-    ShowLoginModal(0, &onSuccess);
+    auto onSuccess = std::make_shared<LoggedInSuccessActionParam>();
+    onSuccess->SetLoginSuccessAction(LoginSuccessAction(loginSuccessAction));
+    onSuccess->SetUserId(userId);
+    ShowLoginDialog(std::move(onSuccess));
 }
 
 // ---- crash reports

@@ -28,6 +28,7 @@ class DataConsistencyProvider;
 class INotificationChecker;
 class ITileHelper;
 class LaunchParameters;
+class LoggedInSuccessActionParam;
 class NavigationSectionObserver;
 class RootVisual;
 class SkrivoService;
@@ -115,6 +116,9 @@ public:
 
     // ---- dialogs
     static void ShowLoginDialog();
+    // The sign-in modal that resumes `onSuccess` once signed in (none: nothing);
+    // the LoggedIn it publishes carries the record back.
+    static void ShowLoginDialog(std::shared_ptr<LoggedInSuccessActionParam> onSuccess);
     // The sign-in modal that resumes `loginSuccessAction` (a LoginSuccessAction)
     // for the user `userId` once signed in.
     static void ShowLoginDialog(int loginSuccessAction, const QString &userId);

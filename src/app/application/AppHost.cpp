@@ -7,6 +7,7 @@
 #include "app/navigation/RootVisual.h"
 #include "app/pages/ShellPages.h"
 #include "app/navigation/ViewContext.h"
+#include "account/AccountWiring.h"
 #include "feed/FeedWiring.h"
 #include "platform/appmodel/Activation.h"
 #include "platform/appmodel/Lifecycle.h"
@@ -66,6 +67,7 @@ AppHost::AppHost(const QStringList &args) : _state(std::make_unique<State>())
 
     // The feed's pages first: the shell's stand-in home page only fills a gap.
     InitializeFeed();
+    InitializeAccount();
     ShellPages::Register();
     WebSettings::Set(std::make_shared<ApplicationWebSettings>());
     s.app = std::make_unique<App>();

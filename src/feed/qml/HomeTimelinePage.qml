@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Zupo.Account
 
 // The home timeline: the feed, with the signed-out header over the region's
 // timeline when nobody is signed in.
@@ -7,28 +8,13 @@ Item {
     id: root
     required property var page
 
-    Rectangle {
+    LoggedOutHeaderControl {
         id: loggedOutHeader
-        objectName: "LoggedOutHeader"
+        control: root.page.LoggedOutHeader
         visible: !root.page.IsAuthenticated
         anchors { left: parent.left; right: parent.right; top: parent.top }
-        height: visible ? 56 : 0
-        color: "#161616"
+        height: visible ? implicitHeight : 0
         onHeightChanged: root.page.ZupoList.HeaderHeight = height
-
-        Text {
-            anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
-            text: "Zupo"
-            color: "#00bf8f"
-            font.pixelSize: 22
-            font.bold: true
-        }
-        Row {
-            anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
-            spacing: 8
-            Button { text: qsTr("Sign in"); onClicked: root.page.SignIn() }
-            Button { text: qsTr("Sign up"); onClicked: root.page.SignUp() }
-        }
     }
 
     ZupoListControl {

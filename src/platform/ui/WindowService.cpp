@@ -1,5 +1,7 @@
 #include "platform/ui/WindowService.h"
 
+#include <QKeyEvent>
+
 namespace platform::ui {
 
 TitleBarColors DefaultTitleBarColors()
@@ -85,9 +87,13 @@ void WindowService::Close()
 void WindowService::AttachWindow(QWindow *window)
 {
     // A window handed over before (a test's, or a replaced one) no longer reports here.
-    if (_window) disconnect(_window, nullptr, this, nullptr);
+    if (_window) {
+        disconnect(_window, nullptr, this, nullptr);
+        _window->removeEventFilter(this);
+    }
     _window = window;
     if (!window) return;
+    window->installEventFilter(this);
     ApplyFrame();
     connect(window, &QWindow::windowStateChanged, this, &WindowService::WindowStateChanged);
     SetSize(window->width(), window->height());
@@ -103,6 +109,16 @@ void WindowService::AttachWindow(QWindow *window)
     });
     if (!_minSize.isEmpty()) window->setMinimumSize(_minSize);
     _visible = window->isVisible();
+}
+
+bool WindowService::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _window && event->type() == QEvent::KeyPress) {
+        bool handled = false;
+        emit KeyDown(static_cast<QKeyEvent *>(event)->key(), &handled);
+        if (handled) return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void WindowService::SetSize(double w, double h)

@@ -103,6 +103,12 @@ signals:
     void TitleBarChanged();
     void VisibilityChanged(bool visible);
     void Activated();
+    // A key pressed in the window, before the item with the focus sees it;
+    // a handler that sets *handled keeps it from the item.
+    void KeyDown(int key, bool *handled);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QPointer<QWindow> _window;

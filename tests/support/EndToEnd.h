@@ -1,0 +1,67 @@
+#pragma once
+// Helpers of the tests that run the whole app against the sample server:
+// the server's request log, and items found in the app's shown windows.
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStringList>
+
+namespace zupo::test {
+
+// The lines of the server's request log ("METHOD /path?query [body]").
+inline QStringList LogLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Index of the first line from `from` on that starts with `start`, or -1.
+inline int FindLine(const QStringList &lines, const QString &start, int from = 0)
+{
+    for (int i = from; i < lines.size(); ++i)
+        if (lines[i].startsWith(start)) return i;
+    return -1;
+}
+
+// Waits, with a deadline, until the log at `path` holds a line starting with
+// `start` at or after line `from`; returns its index or -1.
+inline int WaitForLine(const QString &path, const QString &start, int from = 0, int ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    int found = -1;
+    while ((found = FindLine(LogLines(path), start, from)) < 0 && t.elapsed() < ms) QTest::qWait(25);
+    return found;
+}
+
+// The first item named `name` in the visual tree below `item` (only a
+// visible one when visibleOnly).
+inline QQuickItem *FindItem(QQuickItem *item, const QString &name, bool visibleOnly = false)
+{
+    if (!item || (visibleOnly && !item->isVisible())) return nullptr;
+    if (item->objectName() == name) return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = FindItem(child, name, visibleOnly)) return found;
+    return nullptr;
+}
+
+// The shown window holding the item named `name`, and that item.
+inline QQuickItem *FindShown(const QString &name, QQuickWindow **window, bool visibleOnly = false)
+{
+    for (QWindow *w : QGuiApplication::topLevelWindows()) {
+        auto *q = qobject_cast<QQuickWindow *>(w);
+        if (!q || !q->isVisible()) continue;
+        if (QQuickItem *found = FindItem(q->contentItem(), name, visibleOnly)) {
+            *window = q;
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace zupo::test
