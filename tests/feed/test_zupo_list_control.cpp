@@ -875,8 +875,7 @@ private slots:
 
     // The home page signed out with the sign-up parameter opens the sign-up
     // modal once (not again when the page reloads on resumption); signing in
-    // makes the next visit load the home feed from its start, and a feed
-    // that has not finished loading leaves no saved state.
+    // loads the home feed from its start at once.
     void homePageSignUpOnceThenHomeFeedAfterSignIn()
     {
         _session.reset();
@@ -907,18 +906,20 @@ private slots:
         _session = FeedSession{"42", "key"};
         QObject mainView; // the sign-in handler hops onto the main view's thread
         DispatcherEx::SetMainView(&mainView);
+        // A sign-in that asks the lists to stay as they are only turns the header off.
+        page.Handle(LoggedIn{nullptr, true});
+        QTRY_VERIFY(page.IsAuthenticated());
+        QTest::qWait(20);
+        QCOMPARE(_web.queries.size(), 1);
         page.Handle(LoggedIn{});
-        QTRY_VERIFY(!list->IsFinishedLoading);
-        QVERIFY(page.IsAuthenticated());
-        StateDictionary afterSignIn;
-        page.Save(afterSignIn);
-        QVERIFY(afterSignIn.isEmpty()); // nothing of the signed-out feed is kept
-        page.Load(LoadStateEventArgs(QVariant(), afterSignIn, std::nullopt));
+        // The signed-out timeline is replaced by the home feed from its start.
         QTRY_COMPARE(_web.queries.size(), 2);
         QCOMPARE(_web.queries.last().Source, ZupoListTypes::HomeTimeline);
         QCOMPARE(_web.queries.last().Page, 1);
         QCOMPARE(_web.queries.last().Anchor, QString());
         QTRY_COMPARE(list->ZupoList()->Count(), 3);
+        QVERIFY(!list->HeaderVisible());
+        QCOMPARE(signUps, 1);
         BasePage::SetParameterDecoder({});
         DispatcherEx::SetMainView(nullptr);
     }
