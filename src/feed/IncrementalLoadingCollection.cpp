@@ -2,6 +2,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 #include "core/async/Async.h"
 
 namespace zupo {
@@ -64,6 +66,27 @@ void IncrementalLoadingCollectionBase::RemoveFront(int count)
     _items.remove(0, count);
     endRemoveRows();
     for (QObject *o : gone) o->deleteLater();
+    emit CountChanged();
+}
+
+void IncrementalLoadingCollectionBase::InsertObject(int index, QObject *item)
+{
+    if (!item) return;
+    index = std::clamp(index, 0, int(_items.size()));
+    beginInsertRows({}, index, index);
+    item->setParent(this);
+    _items.insert(index, item);
+    endInsertRows();
+    emit CountChanged();
+}
+
+void IncrementalLoadingCollectionBase::RemoveObjectAt(int index)
+{
+    if (index < 0 || index >= _items.size()) return;
+    beginRemoveRows({}, index, index);
+    QObject *gone = _items.takeAt(index);
+    endRemoveRows();
+    gone->deleteLater();
     emit CountChanged();
 }
 

@@ -113,6 +113,8 @@ protected:
     void Append(const QList<QObject *> &items);
     void RemoveFront(int count);
     void RemoveAll();
+    void InsertObject(int index, QObject *item);
+    void RemoveObjectAt(int index);
 
     bool _hasMoreItems = false;
     bool _loadingMore = false;
@@ -165,7 +167,8 @@ public:
     }
     // New items arrive before the old ones leave: the list never passes
     // through an empty state and no model reset is raised.
-    void ResetItems(const QList<T *> &items)
+    // hasMore: whether paging goes on after them (unset: when there are items).
+    void ResetItems(const QList<T *> &items, std::optional<bool> hasMore = std::nullopt)
     {
         SetHasMoreItems(false);
         const int old = _items.size();
@@ -173,8 +176,12 @@ public:
         for (T *t : items) objects.append(t);
         Append(objects);
         RemoveFront(old);
-        SetHasMoreItems(!items.isEmpty());
+        SetHasMoreItems(hasMore.value_or(!items.isEmpty()));
     }
+    // One item in at index (clamped to the ends); the collection owns it.
+    void InsertAt(int index, T *item) { InsertObject(index, item); }
+    // The item at index leaves (deleted later); an index out of range does nothing.
+    void RemoveAt(int index) { RemoveObjectAt(index); }
     void ClearAndStop()
     {
         SetHasMoreItems(false);

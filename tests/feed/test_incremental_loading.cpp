@@ -178,6 +178,35 @@ private slots:
         QVERIFY(!list.HasMoreItems());
     }
 
+    // Single inserts and removals keep a bound view in step (the model
+    // tester checks every signal) and leave paging where it was.
+    void insertAndRemoveSingleItems()
+    {
+        FakeSource source;
+        source.Script = {{3, "a", std::nullopt}, {1, "", std::nullopt}};
+        IncrementalLoadingCollection<Item> list(&source, 80);
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        list.ResetItems(Wait(list.Refresh()).ViewModels);
+        list.InsertAt(0, new Item(QStringLiteral("head")));
+        list.InsertAt(2, new Item(QStringLiteral("middle")));
+        list.InsertAt(99, new Item(QStringLiteral("tail")));
+        QStringList names;
+        for (Item *i : list.Items()) names << i->objectName();
+        QCOMPARE(names, (QStringList{"head", "i0", "middle", "i1", "i2", "tail"}));
+        QPointer<Item> removed = list[2];
+        list.RemoveAt(2);
+        list.RemoveAt(-1);
+        list.RemoveAt(list.Count());
+        QCOMPARE(list.Count(), 5);
+        QCOMPARE(list[2]->objectName(), QStringLiteral("i1"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(removed.isNull());
+        // paging goes on from the same page and anchor
+        QCOMPARE(Wait(list.LoadMoreItemsTask()), 1);
+        QCOMPARE(source.Requests.last().page, 2);
+        QCOMPARE(source.Requests.last().anchor, QStringLiteral("a"));
+    }
+
     void clearAndStop()
     {
         FakeSource source;
