@@ -15,13 +15,31 @@ class Choice : public NotifyObject
     ZUPO_PROPERTY(QString, Value)         // the complaint code sent as "code"
     ZUPO_PROPERTY(QString, Confirmation)  // shown after reporting
     ZUPO_PROPERTY(std::optional<bool>, IsChecked)
-    ZUPO_PROPERTY(bool, IsEnabled)
+    Q_PROPERTY(bool IsEnabled READ IsEnabled WRITE SetIsEnabled NOTIFY IsEnabledChanged)
+    // For views: the checked flag as a plain bool, and the style of the reason's text.
+    Q_PROPERTY(bool Checked READ Checked NOTIFY IsCheckedChanged)
+    Q_PROPERTY(QString ReportSubTextStyle READ ReportSubTextStyle NOTIFY IsEnabledChanged)
 public:
+    bool IsEnabled() const { return _IsEnabled; }
+    void SetIsEnabled(const bool &v)
+    {
+        if (SetProperty(_IsEnabled, v, &Choice::IsEnabledChanged, "IsEnabled"))
+            emit PropertyChanged(QStringLiteral("ReportSubTextStyle"));
+    }
+    Q_SIGNAL void IsEnabledChanged();
+    bool Checked() const { return IsChecked().value_or(false); }
+    QString ReportSubTextStyle() const
+    {
+        return IsEnabled() ? QStringLiteral("SmallTextStyle") : QStringLiteral("SmallSubTextStyle");
+    }
     static inline const QString Spam = QStringLiteral("spam");
     static inline const QString Annoying = QStringLiteral("annoying");
     static inline const QString Explicit = QStringLiteral("esc");
     static inline const QString Abuse = QStringLiteral("abuse");
     Q_INVOKABLE explicit Choice(QObject *parent = nullptr) : NotifyObject(parent) {}
+
+private:
+    bool _IsEnabled = false;
 };
 
 } // namespace zupo

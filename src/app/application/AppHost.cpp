@@ -9,6 +9,7 @@
 #include "app/navigation/ViewContext.h"
 #include "account/AccountWiring.h"
 #include "feed/FeedWiring.h"
+#include "people/PeopleWiring.h"
 #include "platform/appmodel/Activation.h"
 #include "platform/appmodel/Lifecycle.h"
 #include "platform/appmodel/SingleInstance.h"
@@ -68,6 +69,7 @@ AppHost::AppHost(const QStringList &args) : _state(std::make_unique<State>())
     // The feed's pages first: the shell's stand-in home page only fills a gap.
     InitializeFeed();
     InitializeAccount();
+    InitializePeople();
     ShellPages::Register();
     WebSettings::Set(std::make_shared<ApplicationWebSettings>());
     s.app = std::make_unique<App>();

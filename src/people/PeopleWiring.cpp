@@ -1,0 +1,31 @@
+#include "people/PeopleWiring.h"
+
+#include "core/json/TypeTable.h"
+#include "models/InteractionModel.h"
+#include "models/Milestone.h"
+#include "people/BlockAndReportParam.h"
+#include "people/FindFriendsPageState.h"
+#include "people/FullScreenBlockAndReportModal.h"
+#include "people/ZupoUserListPage.h"
+#include "platform/ui/PageRegistry.h"
+
+// Registered here, in the file the app always links, for the reason the
+// launch parameters give: a static library drops object files nothing uses.
+ZUPO_REGISTER_TYPE(zupo::InteractionModel, "Zupo.Models.InteractionModel, Zupo.Windows")
+ZUPO_REGISTER_TYPE(zupo::Milestone, "Zupo.Models.Milestone, Zupo.Windows")
+ZUPO_REGISTER_TYPE(zupo::BlockAndReportParam, "Zupo.Models.BlockAndReportParam, Zupo.Windows")
+ZUPO_REGISTER_TYPE(zupo::FullFindFriendsNavModel, "Zupo.Models.FullFindFriendsNavModel, Zupo.Windows")
+
+namespace zupo {
+
+void InitializePeople()
+{
+    using platform::ui::PageRegistry;
+    PageRegistry::Register<ZupoUserListPage>(QString::fromLatin1(ZupoUserListPage::TypeName),
+                                             QUrl(QStringLiteral("qrc:/Zupo/People/ZupoUserListPage.qml")));
+    PageRegistry::Register<FullScreenBlockAndReportModal>(
+        QString::fromLatin1(FullScreenBlockAndReportModal::TypeName),
+        QUrl(QStringLiteral("qrc:/Zupo/People/FullScreenBlockAndReportModal.qml")));
+}
+
+} // namespace zupo

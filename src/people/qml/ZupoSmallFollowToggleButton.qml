@@ -1,0 +1,6 @@
+import QtQuick
+
+// The small follow button beside a post's author.
+ZupoFollowToggleButton {
+    small: true
+}
