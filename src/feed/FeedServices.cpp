@@ -3,6 +3,8 @@
 #include <QUrlQuery>
 
 #include "app/navigation/PopupPageManager.h"
+#include "app/navigation/ViewContext.h"
+#include "platform/ui/Dialogs.h"
 #include "core/ResourceHelper.h"
 
 namespace zupo {
@@ -44,6 +46,12 @@ bool FeedServices::IsPopupOpen()
 {
     const PopupPageManager *popups = PopupPageManager::Current();
     return popups && popups->IsOpen();
+}
+
+bool FeedServices::IsDialogOpen()
+{
+    ViewContext *view = ViewContext::Current();
+    return view && view->Dialogs()->IsOpen();
 }
 
 QString FeedServices::WithoutSessionKey(const QString &url)

@@ -128,6 +128,8 @@ public:
     static QString Tr(const QString &key);
     // Whether a popup page (a modal) is open over the current view.
     static bool IsPopupOpen();
+    // Whether a message or content dialog is open over the current view.
+    static bool IsDialogOpen();
     // Builds an event and hands it to LogEvent; nothing is built while no
     // event queue is wired (an event reads the app's state as it is made).
     template <typename Make>

@@ -77,6 +77,8 @@ ZupoListControl::ZupoListControl(QObject *parent)
     connect(_snapPoints, &ListViewSnapPointsControl::Deactivated, this, &ZupoListControl::OnItemDeactivated);
     connect(_snapPoints, &ListViewSnapPointsControl::Deinitializing, this, &ZupoListControl::OnItemDeinitializing);
     connect(this, &ZupoListControl::IsLoadingChanged, this, &ZupoListControl::GridOpacityChanged);
+    _singleTap.setSingleShot(true);
+    connect(&_singleTap, &QTimer::timeout, this, &ZupoListControl::TogglePlayPause);
 }
 
 ZupoListControl::~ZupoListControl()

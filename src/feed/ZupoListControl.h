@@ -33,6 +33,11 @@
 #include "feed/ZupoViewModel.h"
 
 class QQuickItem;
+class QWindow;
+
+namespace platform::ui {
+struct AcceleratorKeyEventArgs;
+} // namespace platform::ui
 
 namespace platform::media {
 class IMediaPlayer;
@@ -78,6 +83,8 @@ class ZupoListControl : public NotifyControl, public IIncrementalSource<ZupoView
     ZUPO_PROPERTY(double, ZupoListOpacity)
     ZUPO_PROPERTY(double, GridItemWidth)
     ZUPO_PROPERTY(double, GridItemHeight)
+    // The post's vertical alignment in its row: "Top" or "Center".
+    ZUPO_PROPERTY_INIT(QString, ZupoVerticalAlignment, QStringLiteral("Top"))
     ZUPO_PROPERTY(bool, InlineCaptionVisibility)
     ZUPO_PROPERTY(bool, OverlayCaptionVisibility)
     ZUPO_PROPERTY(bool, IsPointerInMainList)
@@ -208,10 +215,17 @@ public:
 
     // ---- input
     Q_INVOKABLE void TogglePlayPause();
+    // A tap on the active post's player. It plays or pauses the post once no
+    // second tap follows: the two taps of a double tap (a like) leave the
+    // playback as it was.
+    Q_INVOKABLE void PlayerTapped(QObject *post);
     Q_INVOKABLE void DoubleTapped(double x, double y);
     Q_INVOKABLE void PressAndHold(bool isMouse);
-    // Keys arrive on release; returns whether the key was handled.
-    Q_INVOKABLE bool KeyReleased(int key);
+    // Keys arrive on release; returns whether the key was handled. A text
+    // field with the focus (a comment box) keeps the keys it types.
+    Q_INVOKABLE bool KeyReleased(int key, bool textInputFocused = false);
+    // The window's accelerator keys, heard while the list is active.
+    void Dispatcher_AcceleratorKeyActivated(platform::ui::AcceleratorKeyEventArgs *e);
     Q_INVOKABLE void PlayTapped();
     // The mouse over the named parts of a post ("ZupoWrapper",
     // "PreviousZupoButton", "NextZupoButton", "NextZupoButtonOverlay",
@@ -267,7 +281,8 @@ public:
     void SetHeaderHeight(double h);
     bool HeaderVisible() const { return _headerVisible; }
     void SetHeaderVisible(bool v);
-    double TitleBarHeight = 0; // the custom title bar's height while visible
+    // The custom title bar's height while it is visible over the current view, else 0.
+    static double TitleBarHeight();
     // Size changes of the control (its own size) and the window's bounds.
     Q_INVOKABLE void SizeChanged(double controlWidth, double controlHeight, double windowWidth, double windowHeight);
     void UpdateLayout(ListLayoutState state);
@@ -293,6 +308,8 @@ public:
     Q_INVOKABLE void ListLoaded();
     // Tests hand in a list of their own.
     void SetSnapListView(ISnapListView *view);
+    // The window the view is shown in (its keys drive the list while it is active).
+    Q_INVOKABLE void SetWindow(QObject *window);
     // Opens a caption link: only "zupo://" targets and web addresses.
     Q_INVOKABLE void OpenLink(const QString &link);
 
@@ -316,6 +333,8 @@ signals:
 
 private:
     QCoro::Task<> RetryPage();
+    void SubscribeWindowKeys();
+    void UnsubscribeWindowKeys();
     QString Text(const QString &key) const;
     ZupoViewModel *ItemAtOrNull(int index) const { return _zupoList->ItemAt(index); }
     ZupoViewModel *ItemOfContainer(QObject *container) const;
@@ -348,6 +367,7 @@ private:
     std::optional<QString> _zupoToPlayAfterRestore;
     std::optional<int> _lastTapToLikeAngle;
     QVariantMap _lastHeart;
+    QTimer _singleTap; // a tap waits this long for a second one
     double _windowHeight = 0;
     double _controlWidth = 0;
     double _rootGridWidth = 0;
@@ -356,11 +376,15 @@ private:
     std::optional<double> _gridScrollOffset;
     double _gridScrollTarget = -1;
     void ScrollGridTo(double offset);
+    void HeaderChanged();
+    double _boundsHeight = 0; // the window's height last acted on
     bool _isNarrowState = false;
     ListLayoutState _layoutState = ListLayoutState::None;
     WindowSizeTracker _sizeTracker;
     QPointer<QObject> _savedRecordsHolder;
     QPointer<QObject> _user;
+    QPointer<QWindow> _window;
+    QMetaObject::Connection _windowKeys;
 };
 
 } // namespace zupo

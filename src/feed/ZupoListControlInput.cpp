@@ -7,6 +7,11 @@
 #include "feed/TappedToLikeControl.h"
 #include "feed/ZupoMediaSource.h"
 #include "platform/media/MediaPlayer.h"
+#include "platform/ui/AcceleratorKeys.h"
+
+#include <QGuiApplication>
+#include <QStyleHints>
+#include <QWindow>
 
 namespace zupo {
 
@@ -127,20 +132,22 @@ void ZupoListControl::PlayTapped()
     SetHoverStates(_activeZupo, false, false);
 }
 
+void ZupoListControl::PlayerTapped(QObject *post)
+{
+    if (!_activeZupo || post != _activeZupo) return;
+    _singleTap.start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+}
+
 void ZupoListControl::DoubleTapped(double x, double y)
 {
+    // The first tap of the pair never played or paused the post, so the
+    // double tap leaves playback and AutoPlay as they were.
+    _singleTap.stop();
     FeedServices &services = FeedServices::Current();
     if (!services.HasSession() || !_activeZupo) return;
     QPointer<ZupoViewModel> post = _activeZupo;
     // The like itself (never an unlike) belongs to the post actions.
     if (services.LikeZupo) RunDetached(services.LikeZupo(post, true), "like by double tap");
-    if (_player->CurrentState() == MediaElementState::Playing) {
-        _player->Pause();
-        SetAutoPlay(false);
-    } else if (_player->CurrentState() == MediaElementState::Paused) {
-        _player->Play();
-        SetAutoPlay(true);
-    }
     TappedToLikeControl heart;
     _lastTapToLikeAngle = heart.Init(x, y, _lastTapToLikeAngle);
     _lastHeart = {{QStringLiteral("x"), heart.TopLeft().x()},
@@ -162,19 +169,31 @@ void ZupoListControl::PressAndHold(bool isMouse)
     SetLoopingButtonState(_activeZupo, looping ? kFadeIn : kFadeOut, true);
 }
 
-bool ZupoListControl::KeyReleased(int key)
+namespace {
+// The keys the list acts on.
+bool IsListKey(int key)
 {
-    if (!_activeZupo) return true; // every release is taken while nothing plays
+    return key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Space || key == Qt::Key_Escape
+        || key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+} // namespace
+
+bool ZupoListControl::KeyReleased(int key, bool textInputFocused)
+{
+    // While nothing plays the list's keys are taken and do nothing; other
+    // keys (Backspace for back, for one) go on to the window.
+    if (!_activeZupo) return IsListKey(key);
     switch (key) {
     case Qt::Key_Down:
-        if (PopupOpen()) return false;
+        if (textInputFocused || PopupOpen()) return false;
         Next();
         return true;
     case Qt::Key_Up:
-        if (PopupOpen()) return false;
+        if (textInputFocused || PopupOpen()) return false;
         Previous();
         return true;
     case Qt::Key_Space:
+        if (textInputFocused) return false;
         if (_player->CurrentState() == MediaElementState::Paused) {
             _player->Play();
             _activeZupo->SetIsPlaying(true);
@@ -200,6 +219,37 @@ bool ZupoListControl::KeyReleased(int key)
     case KeyEnter:
     default: return false;
     }
+}
+
+void ZupoListControl::Dispatcher_AcceleratorKeyActivated(platform::ui::AcceleratorKeyEventArgs *e)
+{
+    // Only a real release counts; presses and repeats pass untouched, and a
+    // dialog over the window keeps its keys.
+    if (!e || !e->IsKeyUp || e->IsRepeat || FeedServices::IsDialogOpen()) return;
+    e->Handled = KeyReleased(e->VirtualKey, e->FocusIsTextInput);
+}
+
+void ZupoListControl::SetWindow(QObject *window)
+{
+    auto *w = qobject_cast<QWindow *>(window);
+    if (_window == w) return;
+    UnsubscribeWindowKeys();
+    _window = w;
+    if (IsActive) SubscribeWindowKeys();
+}
+
+void ZupoListControl::SubscribeWindowKeys()
+{
+    UnsubscribeWindowKeys(); // never twice
+    if (auto *keys = platform::ui::AcceleratorKeys::For(_window))
+        _windowKeys = connect(keys, &platform::ui::AcceleratorKeys::AcceleratorKeyActivated, this,
+                              &ZupoListControl::Dispatcher_AcceleratorKeyActivated);
+}
+
+void ZupoListControl::UnsubscribeWindowKeys()
+{
+    if (_windowKeys) disconnect(_windowKeys);
+    _windowKeys = {};
 }
 
 // ---- pointer handlers of an item
@@ -272,7 +322,10 @@ void ZupoListControl::HoverPlay(QObject *post)
 void ZupoListControl::HoverPause(QObject *post)
 {
     auto *vm = qobject_cast<ZupoViewModel *>(post);
-    if (!vm) return;
+    // Only the tile whose preview plays stops it. The tile of a post the list
+    // has taken over (tapped, and now playing in the list) hears the mouse
+    // leave as the grid goes; that post is not the tile's to pause.
+    if (!vm || vm != _gridActiveZupo) return;
     vm->SetIsPlaying(false);
     vm->ThumbnailMediaSource()->CleanUp(_gridPlayer);
     _gridActiveZupo = nullptr;

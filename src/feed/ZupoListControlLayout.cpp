@@ -4,6 +4,7 @@
 #include "feed/ZupoListControl.h"
 
 #include "core/async/Async.h"
+#include "app/navigation/ViewContext.h"
 #include "feed/QuickSnapListView.h"
 #include "feed/ZupoMediaSource.h"
 #include "platform/media/MediaPlayer.h"
@@ -68,12 +69,22 @@ QCoro::Task<> ZupoListControl::HideGridAndPlayZupo(int index)
 
 void ZupoListControl::SetWindowHeight(double h)
 {
-    const double available = ListLayout::AvailableHeight(h, _headerVisible, _headerHeight, TitleBarHeight > 0, TitleBarHeight);
+    const double titleBar = TitleBarHeight();
+    const double available = ListLayout::AvailableHeight(h, _headerVisible, _headerHeight, titleBar > 0, titleBar);
     if (_windowHeight != available) {
         _windowHeight = available;
         emit PropertyChanged(QStringLiteral("WindowHeight"));
     }
     emit WindowHeightChanged(); // CommentsMaxHeight follows every assignment
+}
+
+double ZupoListControl::TitleBarHeight()
+{
+    // The bar is the shell's; its state is read through its properties.
+    const ViewContext *view = ViewContext::Current();
+    const QObject *bar = view ? view->TitleBar() : nullptr;
+    if (!bar || !bar->property("IsVisible").toBool()) return 0;
+    return bar->property("ActualHeight").toDouble();
 }
 
 void ZupoListControl::SetControlWidth(double w)
@@ -90,6 +101,7 @@ void ZupoListControl::SetHeaderHeight(double h)
     if (_headerHeight == h) return;
     _headerHeight = h;
     emit HeaderHeightChanged();
+    HeaderChanged();
 }
 
 void ZupoListControl::SetHeaderVisible(bool v)
@@ -97,6 +109,15 @@ void ZupoListControl::SetHeaderVisible(bool v)
     if (_headerVisible == v) return;
     _headerVisible = v;
     emit HeaderHeightChanged();
+    HeaderChanged();
+}
+
+// The header takes its height off the window's: the post sizes follow.
+void ZupoListControl::HeaderChanged()
+{
+    if (_boundsHeight <= 0) return;
+    SetWindowHeight(_boundsHeight);
+    UpdateZupoSize();
 }
 
 void ZupoListControl::SizeChanged(double controlWidth, double controlHeight, double windowWidth, double windowHeight)
@@ -106,7 +127,10 @@ void ZupoListControl::SizeChanged(double controlWidth, double controlHeight, dou
     if (state != _layoutState) UpdateLayout(state);
     const WindowSizeTracker::Change change = _sizeTracker.Update(windowWidth, windowHeight);
     if (!change.Any()) return;
-    if (change.HeightChanged) SetWindowHeight(windowHeight);
+    if (change.HeightChanged) {
+        _boundsHeight = windowHeight;
+        SetWindowHeight(windowHeight);
+    }
     if (change.WidthChanged) SetControlWidth(controlWidth);
     UpdateZupoSize();
 }
@@ -119,6 +143,7 @@ void ZupoListControl::UpdateLayout(ListLayoutState state)
     const bool narrow = state != ListLayoutState::Landscape;
     SetInlineCaptionVisibility(state == ListLayoutState::PortraitCrop);
     SetOverlayCaptionVisibility(state == ListLayoutState::Square);
+    SetZupoVerticalAlignment(narrow ? QStringLiteral("Center") : QStringLiteral("Top"));
     if (_isNarrowState != narrow) {
         _isNarrowState = narrow;
         emit IsNarrowStateChanged();

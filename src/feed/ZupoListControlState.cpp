@@ -89,6 +89,7 @@ QCoro::Task<> ZupoListControl::OnActivate(const LoadStateEventArgs *loadStateEve
     SetErrorRefreshingList(false);
     SetIsMuted(services.GetBool(QStringLiteral("IsMuted"), false));
     SetAutoPlay(services.GetBool(QStringLiteral("AutoPlayZupos"), false));
+    SubscribeWindowKeys();
     UpdateZupoSize();
 
     const bool timelineResync = DoesTimelineNeedResync(loadStateEventArgs);
@@ -268,6 +269,7 @@ void ZupoListControl::OnDeactivate(StateDictionary *pageState)
     SetActiveZupo(nullptr);
     SetHasError(false);
     StopGridZupo();
+    UnsubscribeWindowKeys();
     IsActive = false;
 }
 

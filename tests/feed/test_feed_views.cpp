@@ -2,6 +2,7 @@
 // page and post list (fake player, scripted timeline): the first post becomes
 // active, a released Down key moves on, the grid switch shows the grid.
 #include <QGuiApplication>
+#include <QStyleHints>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -14,6 +15,7 @@
 #include "feed/HomeTimelinePage.h"
 #include "feed/ZupoMediaSource.h"
 #include "support/FakeMediaPlayer.h"
+#include "support/EndToEnd.h"
 #include "support/TempAppData.h"
 #include "support/feed/FakeRecords.h"
 
@@ -29,11 +31,11 @@ struct HomeView
     std::unique_ptr<QObject> view;
     QString error;
 
-    bool Show()
+    bool Show(QSize size = QSize(1024, 720))
     {
         engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zupo/Feed/HomeTimelinePage.qml")));
-        window.resize(1024, 720);
+        window.resize(size);
         view.reset(component.createWithInitialProperties({{"page", QVariant::fromValue<QObject *>(&page)}}));
         if (!Item()) {
             error = component.errorString();
@@ -46,6 +48,32 @@ struct HomeView
     }
     QQuickItem *Item() const { return qobject_cast<QQuickItem *>(view.get()); }
     QString Error() const { return error; }
+    void Resize(QSize size)
+    {
+        window.resize(size);
+        Item()->setSize(size);
+    }
+    // Loads the page as its frame would on arrival and waits for the first post to be active.
+    bool Load()
+    {
+        LoadStateEventArgs args(QVariant(), std::nullopt, std::nullopt);
+        QCoro::waitFor(page.LoadStateAsync(args));
+        return QTest::qWaitFor([&] { return page.ZupoList()->ActiveIndex() == 0; });
+    }
+    // The visible item named `name` that lies in the window (the post in view's).
+    QQuickItem *Shown(const QString &name) const
+    {
+        const QList<QQuickItem *> found = test::FindItems(Item(), [&](QQuickItem *c) {
+            if (c->objectName() != name || !c->isVisible()) return false;
+            const QPointF at = c->mapToScene(QPointF(c->width() / 2, c->height() / 2));
+            return at.y() >= 0 && at.y() < window.height() && at.x() >= 0 && at.x() < window.width();
+        });
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    QPoint CenterOf(QQuickItem *item) const
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
 };
 } // namespace
 
@@ -107,6 +135,143 @@ private slots:
         QTRY_COMPARE(list->ActiveIndex(), 0);
     }
 
+    // A double tap on the playing post likes it (signed in) and leaves the
+    // playback and AutoPlay as they were; one tap plays or pauses.
+    void doubleTapLeavesPlaybackAlone_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("signed in") << true;
+        QTest::newRow("signed out") << false;
+    }
+    void doubleTapLeavesPlaybackAlone()
+    {
+        QFETCH(bool, signedIn);
+        auto &s = FeedServices::Current();
+        if (!signedIn) s.Session = [] { return std::optional<FeedSession>(); };
+        s.GetBool = [](const QString &key, bool d) { return key == QLatin1String("AutoPlayZupos") ? true : d; };
+        int likes = 0;
+        s.LikeZupo = [&](ZupoViewModel *, bool) -> QCoro::Task<bool> {
+            ++likes;
+            co_return true;
+        };
+        HomeView home;
+        QVERIFY2(home.Show(), qPrintable(home.Error()));
+        QVERIFY(home.Load());
+        ZupoListControl *list = home.page.ZupoList();
+        auto *player = qobject_cast<test::FakeMediaPlayer *>(list->Player());
+        QVERIFY(player);
+        QTRY_COMPARE(player->CurrentState(), platform::media::MediaElementState::Playing);
+        QVERIFY(list->AutoPlay());
+        QQuickItem *wrapper = home.Shown(QStringLiteral("ZupoWrapper"));
+        QVERIFY(wrapper);
+        const int pauses = player->PauseCalls;
+        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+
+        QTest::mouseDClick(&home.window, Qt::LeftButton, {}, home.CenterOf(wrapper));
+        QTest::qWait(interval + 200);
+        QCOMPARE(likes, signedIn ? 1 : 0);
+        QCOMPARE(player->PauseCalls, pauses); // no pause, not even for a moment
+        QCOMPARE(player->CurrentState(), platform::media::MediaElementState::Playing);
+        QVERIFY(list->AutoPlay());
+        QVERIFY(list->ActiveZupo()->IsPlaying());
+
+        QTest::mouseClick(&home.window, Qt::LeftButton, {}, home.CenterOf(wrapper));
+        QTRY_COMPARE(player->CurrentState(), platform::media::MediaElementState::Paused);
+        QVERIFY(!list->AutoPlay());
+        QCOMPARE(likes, signedIn ? 1 : 0);
+    }
+
+    // A tile tapped under the mouse opens its post in the list, playing and
+    // without the play glyph: the tile's mouse-leave as the grid goes does
+    // not pause the post the list now plays.
+    void tappedTileKeepsPlayingInTheList()
+    {
+        FeedServices::Current().GetBool = [](const QString &key, bool d) {
+            return key == QLatin1String("AutoPlayZupos") ? true : d;
+        };
+        HomeView home;
+        QVERIFY2(home.Show(), qPrintable(home.Error()));
+        QVERIFY(home.Load());
+        ZupoListControl *list = home.page.ZupoList();
+        QQuickItem *gridButton = test::FindItem(home.Item(), QStringLiteral("ShowGridButton"));
+        QVERIFY(gridButton);
+        QTest::mouseClick(&home.window, Qt::LeftButton, {}, home.CenterOf(gridButton));
+        QTRY_VERIFY(!list->IsListMode());
+        QQuickItem *tile = nullptr;
+        QTRY_VERIFY((tile = home.Shown(QStringLiteral("ZupoGridItem"))) != nullptr);
+        const int index = tile->property("index").toInt();
+        auto *post = qobject_cast<ZupoViewModel *>(tile->property("item").value<QObject *>());
+        QVERIFY(post);
+
+        // The mouse comes to rest on the tile (its preview plays), then taps it.
+        QTest::mouseMove(&home.window, home.CenterOf(tile) - QPoint(5, 5));
+        QTest::mouseMove(&home.window, home.CenterOf(tile));
+        QTRY_VERIFY(post->IsPlaying());
+        QTest::mouseClick(&home.window, Qt::LeftButton, {}, home.CenterOf(tile));
+        QTRY_VERIFY(list->IsListMode());
+        QTRY_COMPARE(list->ActiveIndex(), index);
+        QTRY_VERIFY(list->ActiveZupo() == post);
+        QTest::mouseMove(&home.window, home.CenterOf(tile) + QPoint(3, 3)); // the mouse stirs over the list
+        QTest::qWait(300);
+        QVERIFY(post->IsPlaying());
+        QCOMPARE(list->Player()->CurrentState(), platform::media::MediaElementState::Playing);
+        QQuickItem *glyph = home.Shown(QStringLiteral("AutoPlayButton"));
+        QVERIFY2(!glyph, "the play glyph shows over a playing post");
+    }
+
+    // The sizes the post view gets in each layout: the post fills the list's
+    // height (no band under it), and its details stand beside it, under it,
+    // or inside the caption area over it, never loose over the video.
+    void postSizesAndDetails_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QSizeF>("wrapper"); // the visible part of the post
+        QTest::newRow("1024x720 signed out") << QSize(1024, 720) << false << "Landscape" << QSizeF(664, 664);
+        QTest::newRow("1024x720 signed in") << QSize(1024, 720) << true << "Landscape" << QSizeF(720, 720);
+        QTest::newRow("520x790") << QSize(520, 790) << false << "PortraitCrop" << QSizeF(520, 734 - 290);
+        QTest::newRow("760x700") << QSize(760, 700) << false << "Square" << QSizeF(760, 644);
+    }
+    void postSizesAndDetails()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, signedIn);
+        QFETCH(QString, state);
+        QFETCH(QSizeF, wrapper);
+        if (!signedIn) FeedServices::Current().Session = [] { return std::optional<FeedSession>(); };
+        HomeView home;
+        QVERIFY2(home.Show(QSize(900, 600)), qPrintable(home.Error()));
+        QVERIFY(home.Load());
+        home.Resize(window); // the user resizes the window
+        ZupoListControl *list = home.page.ZupoList();
+        QTRY_COMPARE(list->LayoutState(), state);
+        auto *mainList = home.Item()->findChild<QQuickItem *>(QStringLiteral("ZupoMainList"));
+        QVERIFY(mainList);
+        QCOMPARE(mainList->height(), window.height() - (signedIn ? 0.0 : 56.0));
+        QQuickItem *post = nullptr;
+        QTRY_VERIFY((post = home.Shown(QStringLiteral("ZupoWrapper"))) != nullptr);
+        QTRY_COMPARE(QSizeF(post->width(), post->height()), wrapper);
+        const QRectF postRect = post->mapRectToScene(QRectF(0, 0, post->width(), post->height()));
+        const QRectF listRect = mainList->mapRectToScene(QRectF(0, 0, mainList->width(), mainList->height()));
+        QVERIFY(listRect.contains(postRect));
+        if (state != QLatin1String("PortraitCrop")) QCOMPARE(postRect.height(), listRect.height());
+
+        QQuickItem *overlay = home.Shown(QStringLiteral("OverlayCaptionContainer"));
+        QCOMPARE(overlay != nullptr, state == QLatin1String("Square"));
+        for (const QString &name : {QStringLiteral("CaptionSection"), QStringLiteral("LoopCount"),
+                                    QStringLiteral("PreviousZupoButton"), QStringLiteral("NextZupoButton")}) {
+            QQuickItem *detail = home.Shown(name);
+            if (!detail) {
+                QVERIFY2(state == QLatin1String("Square"), qPrintable(name + QStringLiteral(" is not shown")));
+                continue;
+            }
+            const QRectF r = detail->mapRectToScene(QRectF(0, 0, detail->width(), detail->height()));
+            QVERIFY2(!r.intersects(postRect), qPrintable(name + QStringLiteral(" lies over the post")));
+            QVERIFY2(listRect.contains(r), qPrintable(name + QStringLiteral(" lies outside the list")));
+        }
+    }
+
     void homeTimelineRuns()
     {
         HomeView home;
@@ -139,16 +304,7 @@ private slots:
         ZupoViewModel *first = list->ActiveZupo();
         list->PlayTapped();
         QVERIFY(first->IsPlaying());
-        QQuickItem *wrapper = nullptr; // the wrapper of the post in view
-        std::function<void(QQuickItem *)> find = [&](QQuickItem *at) {
-            for (QQuickItem *c : at->childItems()) {
-                const double y = c->mapToScene(QPointF(0, 0)).y();
-                if (c->objectName() == QLatin1String("ZupoWrapper") && c->isVisible() && y >= 0 && y < window.height())
-                    wrapper = c;
-                find(c);
-            }
-        };
-        find(mainList);
+        QQuickItem *wrapper = home.Shown(QStringLiteral("ZupoWrapper"));
         QVERIFY(wrapper);
         QTest::mouseMove(&window, wrapper->mapToScene(QPointF(wrapper->width() / 2, wrapper->height() / 2)).toPoint());
         QTRY_COMPARE(first->LoopingButtonState(), QStringLiteral("FadeIn"));

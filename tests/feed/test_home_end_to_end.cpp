@@ -134,7 +134,12 @@ private slots:
         // Scroll down with the keyboard, post by post, as a user would, until
         // the list asks for its next page.
         window->requestActivate();
-        list->parentItem()->forceActiveFocus();
+        // The end-of-service notice takes the keys while it is open: close it.
+        if (QQuickItem *notice = test::FindItem(window->contentItem(), QStringLiteral("DialogContent"))) {
+            QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 20000);
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTRY_VERIFY(!notice->isVisible());
+        }
         int next = -1;
         for (int i = 1; i < 80 && next < 0; ++i) {
             QTest::keyClick(window, Qt::Key_Down);

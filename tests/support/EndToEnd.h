@@ -9,6 +9,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringList>
+#include <functional>
 
 namespace zupo::test {
 
@@ -48,6 +49,16 @@ inline QQuickItem *FindItem(QQuickItem *item, const QString &name, bool visibleO
     for (QQuickItem *child : item->childItems())
         if (QQuickItem *found = FindItem(child, name, visibleOnly)) return found;
     return nullptr;
+}
+
+// Every item below `item` (itself included) that `match` accepts.
+inline QList<QQuickItem *> FindItems(QQuickItem *item, const std::function<bool(QQuickItem *)> &match)
+{
+    QList<QQuickItem *> out;
+    if (!item) return out;
+    if (match(item)) out << item;
+    for (QQuickItem *child : item->childItems()) out << FindItems(child, match);
+    return out;
 }
 
 // The shown window holding the item named `name`, and that item.

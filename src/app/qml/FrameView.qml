@@ -1,7 +1,8 @@
 import QtQuick
 
 // Shows the page a frame holds: loads the page's view and hands it the page.
-Item {
+// The page's view takes the focus with the frame view.
+FocusScope {
     id: root
     property var frame: null
     readonly property var content: root.frame ? root.frame.Content : null
@@ -17,6 +18,7 @@ Item {
     Loader {
         id: loader
         anchors.fill: parent
+        focus: true
     }
     onContentChanged: reload()
     Component.onCompleted: reload()

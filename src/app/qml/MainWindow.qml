@@ -25,7 +25,8 @@ Window {
         return item !== null && item !== undefined && item.hasOwnProperty("cursorPosition")
     }
 
-    Item {
+    // Keys the page leaves unhandled come up to here (the title bar's).
+    FocusScope {
         id: content
         anchors.fill: parent
         focus: true
@@ -63,6 +64,7 @@ Window {
             }
             FrameView {
                 objectName: "RootFrame"
+                focus: true
                 frame: window.rootVisual.RootFrame
                 x: window.rootVisual.LeftColumnWidth
                 y: window.rootVisual.TitleBarRowHeight

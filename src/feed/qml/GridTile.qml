@@ -4,6 +4,7 @@ import QtMultimedia
 // A thumbnail of the grid; the post previews under the mouse.
 Item {
     id: root
+    objectName: "ZupoGridItem"
     required property var item
     required property int index
     property var control

@@ -4,7 +4,9 @@ import QtMultimedia
 
 // One post of the list: thumbnail until it plays, the video while it is the
 // active post, caption, counts, the live loop count and the looping indicator.
-Item {
+// A focus scope: when anything in it takes the focus, the list moves the
+// focus on to its hidden button.
+FocusScope {
     id: root
     required property var item
     required property int index
@@ -21,37 +23,59 @@ Item {
     }
     Component.onDestruction: if (control) control.ContainerChanged(root, true)
 
+    // The layout state decides where the post and its details go: beside the
+    // post (Landscape), over it (Square) or under it (PortraitCrop).
+    readonly property bool square: control && control.LayoutState === "Square"
+    readonly property bool portrait: control && control.LayoutState === "PortraitCrop"
+    // The square video, and the part of it that shows (it is clipped to that).
+    readonly property real postSize: control && control.ZupoSize > 0 ? control.ZupoSize : Math.min(width, height)
+    readonly property real visibleHeight: control && control.ZupoWrapperSize > 0 ? control.ZupoWrapperSize : postSize
+    // Room under the post for the inline caption.
+    readonly property real inlineHeight: portrait ? 290 : 0
+    readonly property real blockY: control && control.ZupoVerticalAlignment === "Center"
+                                   ? Math.max(0, (height - visibleHeight - inlineHeight) / 2) : 0
+
     Item {
         id: wrapper
         objectName: "ZupoWrapper"
-        width: control.ZupoWrapperSize > 0 ? control.ZupoWrapperSize : Math.min(root.width, root.height)
-        height: width
-        anchors.verticalCenter: root.wide ? undefined : parent.verticalCenter
-        x: root.wide ? Math.max(0, (root.width - width - sidePanel.width) / 2) : (root.width - width) / 2
+        // A square post beside its details; in the narrow layouts the whole width.
+        width: root.wide ? root.visibleHeight : root.width
+        height: root.visibleHeight
+        x: root.wide ? Math.max(0, (root.width - width - sidePanel.width) / 2) : 0
+        y: root.blockY
         clip: true
 
-        Rectangle { anchors.fill: parent; color: "black" }
-        Image {
-            id: thumbnail
-            anchors.fill: parent
-            source: root.item ? root.item.ThumbnailUri : ""
-            sourceSize.width: 480
-            sourceSize.height: 480
-            asynchronous: true
-            fillMode: Image.PreserveAspectCrop
-            // Stays under the video: shows until the first frame covers it.
-        }
-        Loader {
-            id: videoLoader
-            anchors.fill: parent
-            // Only the active post holds the player and its output.
-            active: root.isActive
-            sourceComponent: VideoOutput {
-                id: output
-                fillMode: VideoOutput.PreserveAspectCrop
-                Component.onCompleted: {
-                    if (typeof root.control.Player.SetVideoOutput === "function")
-                        root.control.Player.SetVideoOutput(output)
+        Item {
+            id: video
+            width: root.postSize
+            height: root.postSize
+            x: (wrapper.width - width) / 2
+            // PortraitCrop keeps the top of the post and crops it from below.
+            y: root.portrait ? 0 : (wrapper.height - height) / 2
+
+            Rectangle { anchors.fill: parent; color: "black" }
+            Image {
+                id: thumbnail
+                anchors.fill: parent
+                source: root.item ? root.item.ThumbnailUri : ""
+                sourceSize.width: 480
+                sourceSize.height: 480
+                asynchronous: true
+                fillMode: Image.PreserveAspectCrop
+                // Stays under the video: shows until the first frame covers it.
+            }
+            Loader {
+                id: videoLoader
+                anchors.fill: parent
+                // Only the active post holds the player and its output.
+                active: root.isActive
+                sourceComponent: VideoOutput {
+                    id: output
+                    fillMode: VideoOutput.PreserveAspectCrop
+                    Component.onCompleted: {
+                        if (typeof root.control.Player.SetVideoOutput === "function")
+                            root.control.Player.SetVideoOutput(output)
+                    }
                 }
             }
         }
@@ -80,37 +104,55 @@ Item {
                 onHoveredChanged: root.control.SetPointerRegion(root.item, "AutoPlayButton", hovered)
             }
         }
-        // The caption drawn over the post in the square layout, with its next button.
+        // The square layout: the post's details lie over its lower edge, with its next button.
         Rectangle {
+            id: overlayContainer
             objectName: "OverlayCaptionContainer"
             visible: root.control.OverlayCaptionVisibility
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-            // Above the details drawn over the lower edge of the post.
-            anchors.bottomMargin: root.wide ? 0 : Math.max(0, wrapper.y + wrapper.height - sidePanel.y + 8)
-            height: Math.min(parent.height / 3, overlayCaption.implicitHeight + 24)
+            height: Math.min(parent.height / 2, overlayDetails.implicitHeight + 24)
             color: "#a0000000"
             HoverHandler {
                 acceptedDevices: PointerDevice.Mouse
                 onHoveredChanged: root.control.SetPointerRegion(root.item, "OverlayCaptionContainer", hovered)
             }
-            Text {
-                id: overlayCaption
-                objectName: "OverlayCaption"
+            Column {
+                id: overlayDetails
                 anchors { left: parent.left; right: nextOverlay.left; top: parent.top; margins: 12 }
-                wrapMode: Text.Wrap
-                maximumLineCount: 3
-                elide: Text.ElideRight
-                color: "#eeeeee"
-                textFormat: Text.RichText
-                text: root.item ? root.item.RichBodyNarrow[0] : ""
-                onLinkActivated: (link) => root.control.OpenLink(link)
-                HoverHandler {
-                    acceptedDevices: PointerDevice.Mouse
-                    onHoveredChanged: {
-                        root.control.SetPointerRegion(root.item, "OverlayCaption", hovered)
-                        if (hovered) root.control.OverlayCaptionPointerEntered(root.item, true)
-                        else root.control.OverlayCaptionPointerExited(root.item, true)
+                spacing: 4
+                Text {
+                    text: root.item ? root.item.UserName : ""
+                    color: "white"
+                    font.pixelSize: 16
+                    font.bold: true
+                    textFormat: Text.PlainText
+                }
+                Text {
+                    id: overlayCaption
+                    objectName: "OverlayCaption"
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                    color: "#eeeeee"
+                    textFormat: Text.RichText
+                    text: root.item ? root.item.RichBodyNarrow[0] : ""
+                    onLinkActivated: (link) => root.control.OpenLink(link)
+                    HoverHandler {
+                        acceptedDevices: PointerDevice.Mouse
+                        onHoveredChanged: {
+                            root.control.SetPointerRegion(root.item, "OverlayCaption", hovered)
+                            if (hovered) root.control.OverlayCaptionPointerEntered(root.item, true)
+                            else root.control.OverlayCaptionPointerExited(root.item, true)
+                        }
                     }
+                }
+                Text {
+                    objectName: "OverlayCounts"
+                    color: "#bbbbbb"
+                    textFormat: Text.PlainText
+                    text: root.item ? root.item.LoopText + root.item.LoopLabelText + "  \u00b7  "
+                                      + qsTr("%1 likes").arg(root.item.LikeStatText) : ""
                 }
             }
             Rectangle {
@@ -130,7 +172,7 @@ Item {
         }
         TapHandler {
             id: tapHandler
-            onTapped: if (root.isActive) root.control.TogglePlayPause()
+            onSingleTapped: if (root.isActive) root.control.PlayerTapped(root.item)
             onDoubleTapped: (point) => root.control.DoubleTapped(point.position.x + wrapper.x, point.position.y + wrapper.y)
             onLongPressed: root.control.PressAndHold(tapHandler.point.device.type === PointerDevice.Mouse)
         }
@@ -144,15 +186,15 @@ Item {
         }
     }
 
+    // The details: beside the post (Landscape) or under it (PortraitCrop, the
+    // inline caption); the square layout shows them over the post instead.
     Column {
         id: sidePanel
-        width: root.wide ? Math.max(250, Math.min(420, root.width - wrapper.width - 32)) : root.width - 24
-        anchors.left: root.wide ? wrapper.right : parent.left
-        anchors.leftMargin: 16
-        anchors.top: root.wide ? wrapper.top : undefined
-        anchors.bottom: root.wide ? undefined : parent.bottom
-        anchors.bottomMargin: 12
-        anchors.topMargin: 16
+        visible: !root.square
+        width: root.wide ? Math.max(250, Math.min(420, root.width - wrapper.width - 32))
+                         : root.width - 24 - strip.width - 8
+        x: root.wide ? wrapper.x + wrapper.width + 16 : 12
+        y: root.wide ? wrapper.y + 16 : wrapper.y + wrapper.height + 8
         spacing: 8
 
         Text {
@@ -212,37 +254,44 @@ Item {
             color: "#888888"
             textFormat: Text.PlainText
         }
-        // One strip: the glyphs of the two buttons meet in its middle.
-        Column {
-            spacing: 0
-            Button {
-                objectName: "PreviousZupoButton"
-                width: 56
-                text: "\u25b2"
-                // The small form on a small post; the glyph keeps its distance from the top.
-                height: root.item && root.item.PreviousButtonSmall ? 48 : 96
-                topPadding: root.item ? root.item.PreviousButtonContentMargin : 45
-                bottomPadding: 0
-                Accessible.name: qsTr("Previous")
-                enabled: root.item && root.item.IsPreviousButtonEnabled
-                highlighted: hovered || (root.item && root.item.PreviousButtonState === "PointerOver")
-                onHoveredChanged: root.control.SetPointerRegion(root.item, "PreviousZupoButton", hovered)
-                onClicked: if (root.isActive) root.control.Previous()
-            }
-            Button {
-                objectName: "NextZupoButton"
-                width: 56
-                text: "\u25bc"
-                // ... and from the bottom.
-                height: root.item && root.item.NextButtonSmall ? 48 : 96
-                topPadding: 0
-                bottomPadding: root.item ? root.item.NextButtonContentMargin : 45
-                Accessible.name: qsTr("Next")
-                enabled: root.item && root.item.IsNextButtonEnabled
-                highlighted: hovered || (root.item && root.item.NextButtonState === "PointerOver")
-                onHoveredChanged: root.control.SetPointerRegion(root.item, "NextZupoButton", hovered)
-                onClicked: if (root.isActive) root.control.Next()
-            }
+    }
+
+    // One strip: the glyphs of the two buttons meet in its middle. Under the
+    // details beside the post, at the right of the inline caption under it;
+    // the square layout has the next button over the post instead.
+    Column {
+        id: strip
+        visible: !root.square
+        spacing: 0
+        x: root.wide ? sidePanel.x : root.width - width - 12
+        y: root.wide ? sidePanel.y + sidePanel.height + 8 : wrapper.y + wrapper.height + 8
+        Button {
+            objectName: "PreviousZupoButton"
+            width: 56
+            text: "\u25b2"
+            // The small form on a small post; the glyph keeps its distance from the top.
+            height: root.item && root.item.PreviousButtonSmall ? 48 : 96
+            topPadding: root.item ? root.item.PreviousButtonContentMargin : 45
+            bottomPadding: 0
+            Accessible.name: qsTr("Previous")
+            enabled: root.item && root.item.IsPreviousButtonEnabled
+            highlighted: hovered || (root.item && root.item.PreviousButtonState === "PointerOver")
+            onHoveredChanged: root.control.SetPointerRegion(root.item, "PreviousZupoButton", hovered)
+            onClicked: if (root.isActive) root.control.Previous()
+        }
+        Button {
+            objectName: "NextZupoButton"
+            width: 56
+            text: "\u25bc"
+            // ... and from the bottom.
+            height: root.item && root.item.NextButtonSmall ? 48 : 96
+            topPadding: 0
+            bottomPadding: root.item ? root.item.NextButtonContentMargin : 45
+            Accessible.name: qsTr("Next")
+            enabled: root.item && root.item.IsNextButtonEnabled
+            highlighted: hovered || (root.item && root.item.NextButtonState === "PointerOver")
+            onHoveredChanged: root.control.SetPointerRegion(root.item, "NextZupoButton", hovered)
+            onClicked: if (root.isActive) root.control.Next()
         }
     }
 }

@@ -12,18 +12,35 @@ Item {
 
     function reportSize() {
         if (width > 0 && height > 0 && root.Window.window)
-            root.control.SizeChanged(width, height, root.Window.window.width, root.height)
+            root.control.SizeChanged(width, height, root.Window.window.width, root.Window.window.height)
     }
     onWidthChanged: reportSize()
     onHeightChanged: reportSize()
-    Component.onCompleted: reportSize()
+    Connections {
+        // The window's own height counts (the control takes the header and title bar off it).
+        target: root.Window.window
+        function onHeightChanged() { root.reportSize() }
+    }
+    Component.onCompleted: {
+        reportSize()
+        root.control.SetWindow(root.Window.window)
+    }
+    // The window's keys reach the list (on release) wherever the focus is.
+    Window.onWindowChanged: if (root.control) root.control.SetWindow(root.Window.window)
 
     Keys.onPressed: (event) => {
         // Moving between posts happens on release; keep the list from acting on the press.
         if (event.key === Qt.Key_Up || event.key === Qt.Key_Down || event.key === Qt.Key_Space)
             event.accepted = true
     }
-    Keys.onReleased: (event) => { event.accepted = root.control.KeyReleased(event.key) }
+
+    // Takes the focus away from the posts, so that no button of a post keeps
+    // the keyboard (Space would press it).
+    Item {
+        id: hiddenButton
+        objectName: "HiddenButton"
+        activeFocusOnTab: false
+    }
 
     Rectangle { anchors.fill: parent; color: "#101010" }
 
@@ -48,6 +65,7 @@ Item {
             control: root.control
             width: mainList.width
             height: mainList.height
+            onActiveFocusChanged: if (activeFocus) hiddenButton.forceActiveFocus()
         }
 
         HoverHandler {
@@ -188,6 +206,7 @@ Item {
 
     // The grid switch.
     Button {
+        objectName: "ShowGridButton"
         anchors { right: parent.right; bottom: parent.bottom; margins: 12 }
         visible: root.control.IsGridEnabled
         text: root.control.IsListMode ? qsTr("Grid") : qsTr("List")
