@@ -14,6 +14,14 @@ const ResourceDictionary &ThemeResources::Application()
             {QStringLiteral("ZupoGreenBrush"), QColor(0x00, 0xBF, 0x8F)},
             {QStringLiteral("WhiteBrush"), QColor(Qt::white)},
             {QStringLiteral("ZupoGrayMediumSoftBrush"), QColor(0x8C, 0x8C, 0x8C)},
+            // the activity glyphs
+            {QStringLiteral("ZupoYellowBrush"), QColor(0xF2, 0xC8, 0x0F)},
+            {QStringLiteral("ZupoPurpleBrush"), QColor(0x94, 0x5E, 0xCF)},
+            {QStringLiteral("ZupoGreenElectricBrush"), QColor(0x1D, 0xE9, 0xB6)},
+            {QStringLiteral("ApplicationPageBackgroundThemeBrush"), QColor(0x10, 0x10, 0x10)},
+            {QStringLiteral("ExtraSmallFontSize"), 12.0},
+            {QStringLiteral("SmallFontSize"), 14.0},
+            {QStringLiteral("TextStyleMediumFontSize"), 15.0},
         };
         QVariantMap dark = shared;
         dark.insert(QStringLiteral("ZupoBackgroundBrush"), QColor(0x1E, 0x1E, 0x1E));

@@ -6,6 +6,7 @@
 #include "people/BlockAndReportParam.h"
 #include "people/FindFriendsPageState.h"
 #include "people/FullScreenBlockAndReportModal.h"
+#include "people/NotificationsPage.h"
 #include "people/ZupoUserListPage.h"
 #include "platform/ui/PageRegistry.h"
 
@@ -26,6 +27,8 @@ void InitializePeople()
     PageRegistry::Register<FullScreenBlockAndReportModal>(
         QString::fromLatin1(FullScreenBlockAndReportModal::TypeName),
         QUrl(QStringLiteral("qrc:/Zupo/People/FullScreenBlockAndReportModal.qml")));
+    PageRegistry::Register<NotificationsPage>(QString::fromLatin1(NotificationsPage::TypeName),
+                                              QUrl(QStringLiteral("qrc:/Zupo/People/NotificationsPage.qml")));
 }
 
 } // namespace zupo

@@ -1,0 +1,31 @@
+import QtQuick
+
+// The round avatar of an activity row; a tap shows the row's user.
+Item {
+    id: avatar
+    objectName: "AvatarContainer"
+    required property var row
+    width: 44
+    height: 44
+    Rectangle {
+        anchors.fill: parent
+        radius: width / 2
+        color: "#333333"
+        clip: true
+        Image {
+            anchors.fill: parent
+            fillMode: Image.PreserveAspectCrop
+            asynchronous: true
+            source: avatar.row && avatar.row.AvatarBitmapSource ? avatar.row.AvatarBitmapSource.Source : ""
+            onStatusChanged: {
+                const b = avatar.row ? avatar.row.AvatarBitmapSource : null
+                if (!b) return
+                if (status === Image.Ready) b.BitmapOnImageOpened()
+                else if (status === Image.Error) b.BitmapOnImageFailed()
+            }
+        }
+    }
+    Component.onCompleted: if (row && row.AvatarBitmapSource) row.AvatarBitmapSource.Refresh()
+    Component.onDestruction: if (row && row.AvatarBitmapSource) row.AvatarBitmapSource.CleanUp()
+    TapHandler { onTapped: avatar.row.ToProfile() }
+}

@@ -1,0 +1,18 @@
+import QtQuick
+
+// A header above new activity, older activity or follow requests.
+Item {
+    id: root
+    required property var row
+    implicitHeight: 36
+    Text {
+        objectName: "HeaderText"
+        anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+        text: root.row ? root.row.HeaderText : ""
+        color: "#9A9A9A"
+        font.pixelSize: 13
+        font.bold: true
+        font.capitalization: Font.AllUppercase
+        textFormat: Text.PlainText
+    }
+}
