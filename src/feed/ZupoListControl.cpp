@@ -1,4 +1,5 @@
 #include "feed/ZupoListControl.h"
+#include "upload/UploadJobsViewModel.h"
 
 #include <QLoggingCategory>
 
@@ -95,6 +96,15 @@ void ZupoListControl::SetSource(ZupoListType s)
     Source = s;
     emit SourceChanged();
 }
+
+bool ZupoListControl::IsUploadProgressVisible() const
+{
+    if (Source == ZupoListTypes::HomeTimeline) return true;
+    const auto session = FeedServices::Current().Session ? FeedServices::Current().Session() : std::nullopt;
+    return IsUserTimeline() && session && !UserId.isEmpty() && UserId == session->UserId;
+}
+
+QObject *ZupoListControl::UploadJobsObject() const { return &UploadJobsViewModel::Current(); }
 
 QString ZupoListControl::Text(const QString &key) const { return FeedServices::Tr(key); }
 

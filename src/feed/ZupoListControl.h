@@ -57,6 +57,9 @@ class ZupoListControl : public NotifyControl, public IIncrementalSource<ZupoView
     Q_PROPERTY(QObject *Player READ PlayerObject CONSTANT)
     Q_PROPERTY(QObject *GridPlayer READ GridPlayerObject CONSTANT)
     Q_PROPERTY(int Source READ SourceValue NOTIFY SourceChanged)
+    // The upload queue's progress shows above the home feed and the signed-in user's own lists.
+    Q_PROPERTY(bool IsUploadProgressVisible READ IsUploadProgressVisible NOTIFY SourceChanged)
+    Q_PROPERTY(QObject *UploadJobs READ UploadJobsObject CONSTANT)
     ZUPO_PROPERTY(bool, IsLoading)
     ZUPO_PROPERTY(bool, IsBusy)
     ZUPO_PROPERTY(bool, HasPopupError)
@@ -169,6 +172,8 @@ public:
     Q_INVOKABLE void PullToRefreshRequested();
     QString GetKey(QObject *item);
     ZupoViewModel *GetItem(const QString &key) const;
+    bool IsUploadProgressVisible() const;
+    QObject *UploadJobsObject() const;
     bool IsUserTimeline() const { return Source == ZupoListTypes::PostTimeline || Source == ZupoListTypes::LikeTimeline; }
     QString View() const;
 

@@ -10,6 +10,7 @@
 #include "models/ZupoAuthToken.h"
 #include "models/ZupoUserModel.h"
 #include "platform/storage/LocalSettings.h"
+#include "upload/DraftViewModel.h"
 #include "upload/EditingZupoModel.h"
 #include "upload/UploadJob.h"
 
@@ -144,11 +145,11 @@ QCoro::Task<void> ApplicationSettings::SetUploadJobs(RecordList<UploadJob> list)
 {
     co_await SetFileList(kUploadJobs, std::move(list));
 }
-QCoro::Task<RecordList<EditingZupoModel>> ApplicationSettings::GetEditingDrafts()
+QCoro::Task<RecordList<DraftViewModel>> ApplicationSettings::GetEditingDrafts()
 {
-    co_return co_await GetFileList<EditingZupoModel>(kEditingDrafts);
+    co_return co_await GetFileList<DraftViewModel>(kEditingDrafts);
 }
-QCoro::Task<void> ApplicationSettings::SetEditingDrafts(RecordList<EditingZupoModel> list)
+QCoro::Task<void> ApplicationSettings::SetEditingDrafts(RecordList<DraftViewModel> list)
 {
     co_await SetFileList(kEditingDrafts, std::move(list));
 }

@@ -20,6 +20,7 @@ class FbUserModel;
 class ZupoRecentSearch;
 class UploadJob;
 class EditingZupoModel;
+class DraftViewModel;
 class ZupoCacheList;
 class ZupoCacheModel;
 struct MediaCacheState;
@@ -76,8 +77,8 @@ public:
     QCoro::Task<void> SetRecentSearches(RecordList<ZupoRecentSearch> list);
     QCoro::Task<RecordList<UploadJob>> GetUploadJobs();
     QCoro::Task<void> SetUploadJobs(RecordList<UploadJob> list);
-    QCoro::Task<RecordList<EditingZupoModel>> GetEditingDrafts();
-    QCoro::Task<void> SetEditingDrafts(RecordList<EditingZupoModel> list);
+    QCoro::Task<RecordList<DraftViewModel>> GetEditingDrafts(); // empty when none is stored
+    QCoro::Task<void> SetEditingDrafts(RecordList<DraftViewModel> list);
     QCoro::Task<std::shared_ptr<EditingZupoModel>> GetEditingActiveZupo();
     QCoro::Task<void> SetEditingActiveZupo(std::shared_ptr<EditingZupoModel> model); // null removes the file
 

@@ -101,12 +101,14 @@ public:
                                   std::optional<CancellationToken> cancellation = std::nullopt);
     template <typename T>
     QCoro::Task<ApiResult<T>> Post(QString path, std::optional<ParameterCollection> parameters, WebPlatform platform,
-                                   QString payloadJson = {}, QString oauthToken = {}, QString callbackUrl = {});
+                                   QString payloadJson = {}, QString oauthToken = {}, QString callbackUrl = {},
+                                   std::optional<CancellationToken> cancellation = std::nullopt);
     // stream is the caller's, open for reading, and must live until the call ends.
     template <typename T>
     QCoro::Task<ApiResult<T>> Put(QString path, QIODevice *stream, QString contentType, WebPlatform platform,
                                   std::optional<ParameterCollection> parameters = std::nullopt,
-                                  QString payloadJson = {}, HttpProgressCallback progressCallback = {});
+                                  QString payloadJson = {}, HttpProgressCallback progressCallback = {},
+                                  std::optional<CancellationToken> cancellation = std::nullopt);
     template <typename T>
     QCoro::Task<ApiResult<T>> Delete(QString path, std::optional<ParameterCollection> parameters,
                                      WebPlatform platform);
@@ -198,14 +200,18 @@ public:
     QCoro::Task<ApiResult<BaseZupoResponseModel<>>> DismissTimelineInjection(QString reference);
 
     // media upload and post creation
-    QCoro::Task<ApiResult<QString>> UploadVideoMp4(QIODevice *stream, HttpProgressCallback progressCallback = {});
+    // The token stops the upload (a deleted job).
+    QCoro::Task<ApiResult<QString>> UploadVideoMp4(QIODevice *stream, HttpProgressCallback progressCallback = {},
+                                                   std::optional<CancellationToken> cancellation = std::nullopt);
     QCoro::Task<ApiResult<QString>> UploadVideoThumbnail(QIODevice *stream,
-                                                         HttpProgressCallback progressCallback = {});
+                                                         HttpProgressCallback progressCallback = {},
+                                                         std::optional<CancellationToken> cancellation = std::nullopt);
     QCoro::Task<ApiResult<QString>> UploadAvatar(QIODevice *stream);
     QCoro::Task<ApiResult<BaseZupoResponseModel<AvatarResponseModel>>> UploadAvatar(QString xUploadKey);
     QCoro::Task<ApiResult<BaseZupoResponseModel<UploadResult>>>
     UploadZupo(QString videoUrl, QString thumbnailUrl, QString description, QString channelId, bool postToKwazo,
-               bool postToFacebook, std::optional<QList<Entity *>> entities);
+               bool postToFacebook, std::optional<QList<Entity *>> entities,
+               std::optional<CancellationToken> cancellation = std::nullopt);
 
     // users, profiles and preferences; the client-event batch
     QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoUserModel>>> GetUser(QString userId);
@@ -394,13 +400,14 @@ QCoro::Task<ApiResult<T>> WebDataProvider::Get(QString path, std::optional<Param
 template <typename T>
 QCoro::Task<ApiResult<T>> WebDataProvider::Post(QString path, std::optional<ParameterCollection> parameters,
                                                 WebPlatform platform, QString payloadJson, QString oauthToken,
-                                                QString callbackUrl)
+                                                QString callbackUrl, std::optional<CancellationToken> cancellation)
 {
     ApiResult<T> result;
     Request request;
     request.Method = "POST";
     request.Url = path;
     request.Platform = platform;
+    request.Cancellation = cancellation;
     try {
         if (platform == WebPlatform::Kwazo)
             request.Authorization = KwazoAuthorization(path, oauthToken, callbackUrl, parameters);
@@ -442,7 +449,8 @@ QCoro::Task<ApiResult<T>> WebDataProvider::Post(QString path, std::optional<Para
 template <typename T>
 QCoro::Task<ApiResult<T>> WebDataProvider::Put(QString path, QIODevice *stream, QString contentType,
                                                WebPlatform platform, std::optional<ParameterCollection> parameters,
-                                               QString payloadJson, HttpProgressCallback progressCallback)
+                                               QString payloadJson, HttpProgressCallback progressCallback,
+                                               std::optional<CancellationToken> cancellation)
 {
     ApiResult<T> result;
     Request request;
@@ -450,6 +458,7 @@ QCoro::Task<ApiResult<T>> WebDataProvider::Put(QString path, QIODevice *stream, 
     request.Url = path;
     request.Platform = platform;
     request.Progress = std::move(progressCallback);
+    request.Cancellation = cancellation;
     if (stream) {
         request.Stream = stream;
         request.ContentType = contentType.toUtf8();

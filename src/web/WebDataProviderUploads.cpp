@@ -21,19 +21,23 @@ void RequireUploadKey(ApiResult<QString> &result)
 } // namespace
 
 QCoro::Task<ApiResult<QString>> WebDataProvider::UploadVideoMp4(QIODevice *stream,
-                                                                HttpProgressCallback progressCallback)
+                                                                HttpProgressCallback progressCallback,
+                                                                std::optional<CancellationToken> cancellation)
 {
     auto result = co_await Put<QString>(Media("/upload/videos/1.3.4.mp4"), stream, QStringLiteral("video/mp4"),
-                                        WebPlatform::Zupo, std::nullopt, QString(), std::move(progressCallback));
+                                        WebPlatform::Zupo, std::nullopt, QString(), std::move(progressCallback),
+                                        cancellation);
     RequireUploadKey(result);
     co_return result;
 }
 
 QCoro::Task<ApiResult<QString>> WebDataProvider::UploadVideoThumbnail(QIODevice *stream,
-                                                                      HttpProgressCallback progressCallback)
+                                                                      HttpProgressCallback progressCallback,
+                                                                      std::optional<CancellationToken> cancellation)
 {
     auto result = co_await Put<QString>(Media("/upload/thumbs/1.3.4.mp4.jpg"), stream, QStringLiteral("image/jpeg"),
-                                        WebPlatform::Zupo, std::nullopt, QString(), std::move(progressCallback));
+                                        WebPlatform::Zupo, std::nullopt, QString(), std::move(progressCallback),
+                                        cancellation);
     RequireUploadKey(result);
     co_return result;
 }
@@ -58,7 +62,8 @@ QCoro::Task<ApiResult<BaseZupoResponseModel<AvatarResponseModel>>> WebDataProvid
 
 QCoro::Task<ApiResult<BaseZupoResponseModel<UploadResult>>>
 WebDataProvider::UploadZupo(QString videoUrl, QString thumbnailUrl, QString description, QString channelId,
-                            bool postToKwazo, bool postToFacebook, std::optional<QList<Entity *>> entities)
+                            bool postToKwazo, bool postToFacebook, std::optional<QList<Entity *>> entities,
+                            std::optional<CancellationToken> cancellation)
 {
     UploadRequestModel body;
     body.SetVideoUrl(videoUrl);
@@ -69,7 +74,8 @@ WebDataProvider::UploadZupo(QString videoUrl, QString thumbnailUrl, QString desc
     body.SetPostToKwazo(postToKwazo);
     if (entities) body.SetEntities(*entities);
     const QString json = Serialization::Serialize(&body);
-    co_return co_await Post<BaseZupoResponseModel<UploadResult>>(Api("/posts"), std::nullopt, WebPlatform::Zupo, json);
+    co_return co_await Post<BaseZupoResponseModel<UploadResult>>(Api("/posts"), std::nullopt, WebPlatform::Zupo, json,
+                                                                 QString(), QString(), cancellation);
 }
 
 } // namespace zupo

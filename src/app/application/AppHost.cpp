@@ -10,6 +10,7 @@
 #include "account/AccountWiring.h"
 #include "feed/FeedWiring.h"
 #include "people/PeopleWiring.h"
+#include "upload/UploadWiring.h"
 #include "platform/appmodel/Activation.h"
 #include "platform/appmodel/Lifecycle.h"
 #include "platform/appmodel/SingleInstance.h"
@@ -70,6 +71,7 @@ AppHost::AppHost(const QStringList &args) : _state(std::make_unique<State>())
     InitializeFeed();
     InitializeAccount();
     InitializePeople();
+    InitializeUpload();
     ShellPages::Register();
     WebSettings::Set(std::make_shared<ApplicationWebSettings>());
     s.app = std::make_unique<App>();
@@ -78,6 +80,7 @@ AppHost::AppHost(const QStringList &args) : _state(std::make_unique<State>())
 
     s.engine = std::make_unique<QQmlEngine>();
     s.engine->addImportPath(QStringLiteral("qrc:/"));
+    RegisterUploadImageProviders(s.engine.get());
     s.windowComponent =
         std::make_unique<QQmlComponent>(s.engine.get(), QUrl(QStringLiteral("qrc:/Zupo/App/MainWindow.qml")));
     QQmlComponent &windowComponent = *s.windowComponent;

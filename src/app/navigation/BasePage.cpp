@@ -11,6 +11,9 @@ Q_LOGGING_CATEGORY(lcPage, "zupo.page")
 
 namespace zupo {
 
+void BasePage::RequestClearBackStack() { App::SetClearBackStack(true); }
+void BasePage::RequestClearLastPage() { App::SetClearLastPage(true); }
+
 namespace {
 BasePage::ParameterDecoder &Decoder()
 {

@@ -34,6 +34,11 @@ public:
     template <typename T>
     T *NavigationObjectAs() const { return qobject_cast<T *>(_navigationObject.get()); }
 
+    // Asks the next arriving page to empty the root frame's back stack, or to
+    // drop its newest entry (App.ClearBackStack, App.ClearLastPage).
+    static void RequestClearBackStack();
+    static void RequestClearLastPage();
+
     bool AlwaysClearBackStack() const { return _alwaysClearBackStack; }
     void SetAlwaysClearBackStack(bool v) { _alwaysClearBackStack = v; }
     bool IsRightToLeft() const { return _rightToLeft; }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Zupo.Upload
 
 // The post feed: a snapping list of playing posts or a grid of thumbnails,
 // with the error overlays, the error banner and the loading indicator. All
@@ -175,6 +176,14 @@ Item {
             text: qsTr("Try again")
             onClicked: root.control.ErrorRetry()
         }
+    }
+
+    // The upload queue's first job, over the home feed and the user's own lists.
+    UploadJobProgressControl {
+        objectName: "UploadJobProgressControl"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        z: 2
+        uploadJobs: root.control.IsUploadProgressVisible ? root.control.UploadJobs : null
     }
 
     // Error banner over posts.

@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QTransform>
 #include <memory>
+#include <vector>
 
 namespace platform::geometry {
 
@@ -71,6 +72,20 @@ public:
     double ScaleX = 1, ScaleY = 1, SkewX = 0, SkewY = 0, Rotation = 0, TranslateX = 0, TranslateY = 0, CenterX = 0,
            CenterY = 0;
     QTransform Value() const override;
+};
+
+// Its children applied in order: the first child's mapping, then the second's.
+class TransformGroup : public GeneralTransform
+{
+public:
+    std::vector<std::shared_ptr<GeneralTransform>> Children;
+    QTransform Value() const override
+    {
+        QTransform t;
+        for (const auto &c : Children)
+            if (c) t = t * c->Value();
+        return t;
+    }
 };
 
 } // namespace platform::geometry

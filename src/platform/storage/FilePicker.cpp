@@ -1,0 +1,62 @@
+#include "platform/storage/FilePicker.h"
+
+#include <QCoroSignal>
+#include <QPointer>
+#include <QStandardPaths>
+
+namespace platform::storage {
+
+namespace {
+FilePicker::Responder &TheResponder()
+{
+    static FilePicker::Responder responder;
+    return responder;
+}
+} // namespace
+
+FilePicker::~FilePicker()
+{
+    if (_open) emit Finished(QString());
+}
+
+void FilePicker::SetTestResponder(Responder r) { TheResponder() = std::move(r); }
+
+QUrl FilePicker::StartFolder() const
+{
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
+}
+
+QCoro::Task<std::optional<QString>> FilePicker::PickSingleFileAsync(QStringList fileTypes)
+{
+    if (TheResponder()) {
+        const auto answer = TheResponder()(fileTypes);
+        co_return answer;
+    }
+    if (_open) co_return std::nullopt; // one dialog at a time
+    QStringList patterns;
+    for (const QString &t : fileTypes) patterns << QStringLiteral("*") + t << QStringLiteral("*") + t.toUpper();
+    _filters = {QStringLiteral("Videos (%1)").arg(patterns.join(u' '))};
+    _open = true;
+    emit Changed();
+    QPointer<FilePicker> self(this);
+    const QString path = co_await qCoro(this, &FilePicker::Finished);
+    if (self) {
+        _open = false;
+        emit Changed();
+    }
+    if (path.isEmpty()) co_return std::nullopt;
+    co_return path;
+}
+
+void FilePicker::Picked(const QUrl &file)
+{
+    if (!_open) return;
+    emit Finished(file.isLocalFile() ? file.toLocalFile() : QString());
+}
+
+void FilePicker::Cancelled()
+{
+    if (_open) emit Finished(QString());
+}
+
+} // namespace platform::storage

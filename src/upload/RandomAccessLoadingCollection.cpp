@@ -1,0 +1,331 @@
+#include "upload/RandomAccessLoadingCollection.h"
+
+#include "core/async/DispatcherEx.h"
+#include "platform/media/Media.h"
+#include "upload/TrimController.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QUuid>
+
+Q_LOGGING_CATEGORY(lcStrip, "zupo.upload.strip")
+
+namespace zupo {
+
+namespace {
+QMutex &RegistryLock()
+{
+    static QMutex lock;
+    return lock;
+}
+QHash<QString, RandomAccessLoadingCollection *> &Registry()
+{
+    static QHash<QString, RandomAccessLoadingCollection *> registry;
+    return registry;
+}
+} // namespace
+
+RandomAccessLoadingCollection::RandomAccessLoadingCollection(ThumbnailItem placeholder, int count, QObject *parent)
+    : QAbstractListModel(parent), _defaultT(std::move(placeholder)), _count(count),
+      _key(QUuid::createUuid().toString(QUuid::Id128))
+{
+    QMutexLocker lock(&RegistryLock());
+    Registry().insert(_key, this);
+}
+
+RandomAccessLoadingCollection::~RandomAccessLoadingCollection()
+{
+    QMutexLocker lock(&RegistryLock());
+    Registry().remove(_key);
+}
+
+RandomAccessLoadingCollection *RandomAccessLoadingCollection::ForKey(const QString &key)
+{
+    QMutexLocker lock(&RegistryLock());
+    return Registry().value(key);
+}
+
+ThumbnailItem RandomAccessLoadingCollection::At(int index)
+{
+    bool queued = false;
+    ThumbnailItem item;
+    {
+        QMutexLocker lock(&_locker);
+        auto it = _items.find(index);
+        if (it == _items.end()) {
+            _items[index] = _defaultT;
+            _itemsLoading.prepend(index);
+            TrimItems(index);
+            queued = true;
+            item = _defaultT;
+        } else {
+            item = it->second;
+        }
+    }
+    if (queued) emit ItemsLoadStateChanged(index);
+    return item;
+}
+
+void RandomAccessLoadingCollection::TrimItems(int index)
+{
+    if (int(_items.size()) <= MaxRealizedItemCount) return;
+    const int first = _items.begin()->first;
+    const int last = _items.rbegin()->first;
+    const int victim = index > first && (index - first) > (last - index) ? first : last;
+    auto it = _items.find(victim);
+    _itemsUnLoading.append(it->second);
+    _items.erase(it);
+}
+
+void RandomAccessLoadingCollection::Set(int index, ThumbnailItem value)
+{
+    {
+        QMutexLocker lock(&_locker);
+        _items[index] = std::move(value);
+        _rowGeneration[index] = ++_generation;
+    }
+    if (index >= 0 && index < _count) {
+        const QModelIndex row = this->index(index);
+        emit dataChanged(row, row);
+    }
+}
+
+int RandomAccessLoadingCollection::Count() const
+{
+    QMutexLocker lock(&_locker);
+    return _count;
+}
+
+void RandomAccessLoadingCollection::SetCount(int count)
+{
+    beginResetModel();
+    {
+        QMutexLocker lock(&_locker);
+        _count = std::max(0, count);
+    }
+    endResetModel();
+    emit CountChanged();
+}
+
+void RandomAccessLoadingCollection::Clear()
+{
+    beginResetModel();
+    {
+        QMutexLocker lock(&_locker);
+        _items.clear();
+        _itemsLoading.clear();
+        _rowGeneration.clear();
+    }
+    endResetModel();
+}
+
+void RandomAccessLoadingCollection::ClearAndDispose()
+{
+    {
+        QMutexLocker lock(&_locker);
+        for (auto &[index, item] : _items)
+            if (item && item != _defaultT) item->Stream = QByteArray();
+    }
+    Clear();
+}
+
+int RandomAccessLoadingCollection::IndexOf(const ThumbnailItem &item) const
+{
+    QMutexLocker lock(&_locker);
+    if (!item || _count == 0) return -1;
+    for (const auto &[index, value] : _items)
+        if (value == item) return index;
+    return -1;
+}
+
+QList<int> RandomAccessLoadingCollection::ItemsLoading() const
+{
+    QMutexLocker lock(&_locker);
+    return _itemsLoading;
+}
+
+QList<ThumbnailItem> RandomAccessLoadingCollection::ItemsUnLoading() const
+{
+    QMutexLocker lock(&_locker);
+    return _itemsUnLoading;
+}
+
+QList<int> RandomAccessLoadingCollection::RealizedPositions() const
+{
+    QMutexLocker lock(&_locker);
+    QList<int> positions;
+    for (const auto &[index, value] : _items) positions.append(index);
+    return positions;
+}
+
+QList<int> RandomAccessLoadingCollection::TakeTopTenLoading() const
+{
+    QMutexLocker lock(&_locker);
+    return _itemsLoading.mid(0, 10);
+}
+
+QList<ThumbnailItem> RandomAccessLoadingCollection::TakeTopTenUnloading() const
+{
+    QMutexLocker lock(&_locker);
+    return _itemsUnLoading.mid(0, 10);
+}
+
+void RandomAccessLoadingCollection::PopLoadingItems(const QList<int> &loaded, const QList<ThumbnailItem> &released)
+{
+    QMutexLocker lock(&_locker);
+    for (int i : loaded) _itemsLoading.removeOne(i);
+    for (const auto &r : released) _itemsUnLoading.removeOne(r);
+}
+
+void RandomAccessLoadingCollection::ReleaseStreams(const QList<ThumbnailItem> &released)
+{
+    QMutexLocker lock(&_locker);
+    for (const auto &r : released)
+        if (r && r != _defaultT) r->Stream = QByteArray();
+}
+
+QImage RandomAccessLoadingCollection::ThumbAt(int index) const
+{
+    QMutexLocker lock(&_locker);
+    auto it = _items.find(index);
+    return it == _items.end() || !it->second ? QImage() : it->second->Thumb;
+}
+
+int RandomAccessLoadingCollection::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : Count(); }
+
+QVariant RandomAccessLoadingCollection::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= Count()) return {};
+    // Reading a row is the list view's request for it.
+    const ThumbnailItem item = const_cast<RandomAccessLoadingCollection *>(this)->At(index.row());
+    switch (role) {
+    case LoadedRole: return item && item != _defaultT && !item->Thumb.isNull();
+    case IndexRole: return index.row();
+    case ThumbRole: {
+        if (!item || item == _defaultT || item->Thumb.isNull()) return QString();
+        QMutexLocker lock(&_locker);
+        const auto g = _rowGeneration.find(index.row());
+        return QStringLiteral("image://%1/%2/%3/%4")
+            .arg(ThumbnailImageProvider::Id, _key)
+            .arg(index.row())
+            .arg(g == _rowGeneration.end() ? 0 : g->second);
+    }
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> RandomAccessLoadingCollection::roleNames() const
+{
+    return {{ThumbRole, "thumb"}, {LoadedRole, "loaded"}, {IndexRole, "position"}};
+}
+
+QImage ThumbnailImageProvider::requestImage(const QString &id, QSize *size, const QSize &)
+{
+    const QStringList parts = id.split(u'/');
+    QImage image;
+    if (parts.size() >= 2) {
+        // the GUI thread owns the collections; image requests come from it
+        if (auto *c = RandomAccessLoadingCollection::ForKey(parts[0])) image = c->ThumbAt(parts[1].toInt());
+    }
+    if (size) *size = image.size();
+    return image;
+}
+
+// ---------------------------------------------------------------- the pass
+
+FrameStripLoader::FrameStripLoader(RandomAccessLoadingCollection *collection, QObject *parent)
+    : QObject(parent), _collection(collection)
+{
+    connect(collection, &RandomAccessLoadingCollection::ItemsLoadStateChanged, this,
+            &FrameStripLoader::OnItemsLoadStateChanged, Qt::QueuedConnection);
+}
+
+void FrameStripLoader::Configure(QString videoPath, double previewWindowWidth, double thumbnailSize, bool isLandscape)
+{
+    _video = std::move(videoPath);
+    _previewWindowWidth = previewWindowWidth;
+    _thumbnailSize = thumbnailSize;
+    _isLandscape = isLandscape;
+}
+
+void FrameStripLoader::OnItemsLoadStateChanged()
+{
+    if (_isPaging || _video.isEmpty()) return;
+    RunDetached(RunPass(), "frame strip");
+}
+
+QCoro::Task<void> FrameStripLoader::RunPass()
+{
+    if (_isPaging) co_return;
+    _isPaging = true;
+    emit PassStarted();
+    QPointer<FrameStripLoader> self(this);
+    try {
+        co_await RunBatches();
+    } catch (const std::exception &e) {
+        qCWarning(lcStrip) << "frame strip pass failed:" << e.what();
+    }
+    if (!self) co_return;
+    _isPaging = false;
+    emit PassFinished();
+}
+
+QCoro::Task<void> FrameStripLoader::RunBatches()
+{
+    QPointer<FrameStripLoader> self(this);
+    QPointer<RandomAccessLoadingCollection> collection(_collection);
+    const QSize size = _isLandscape ? QSize(0, 128) : QSize(128, 0);
+    while (self && collection
+           && (!collection->ItemsLoading().isEmpty() || !collection->ItemsUnLoading().isEmpty())) {
+        const QList<int> loading = collection->TakeTopTenLoading();
+        const QList<ThumbnailItem> released = collection->TakeTopTenUnloading();
+        QList<ThumbnailItem> made;
+        if (!loading.isEmpty()) {
+            QList<qint64> times;
+            for (int position : loading)
+                times.append(TrimController::FrameTimeUs(position, _previewWindowWidth, _thumbnailSize));
+            const QString video = _video;
+            const platform::media::Cancellation cancel = _cancel;
+            // On the pool: the frames, each encoded, and decoded again at the strip's size.
+            auto job = [video, times, size, cancel, loading]() {
+                const auto frames = platform::media::FrameStrip(video, times, size, cancel);
+                if (!frames.Ok()) throw std::runtime_error(frames.Error().Message.toStdString());
+                if (frames.Value().size() != times.size()) throw std::runtime_error("fewer frames than asked for");
+                QList<ThumbnailItem> items;
+                for (qsizetype k = 0; k < frames.Value().size(); ++k) {
+                    auto item = std::make_shared<ThumbnailStreamViewModel>();
+                    item->Index = loading[k];
+                    QBuffer buffer(&item->Stream);
+                    buffer.open(QIODevice::WriteOnly);
+                    frames.Value()[k].save(&buffer, "JPEG", 85);
+                    buffer.close();
+                    QImage decoded;
+                    decoded.loadFromData(item->Stream, "JPEG");
+                    item->Thumb = decoded;
+                    items.append(item);
+                }
+                return items;
+            };
+            auto task = DispatcherEx::RunOnThreadPool(std::move(job));
+            try {
+                made = co_await task;
+            } catch (...) {
+                // nothing more is asked of these positions until they are asked for again
+                if (collection) collection->PopLoadingItems(loading, released);
+                throw;
+            }
+        }
+        if (!self || !collection) co_return;
+        collection->ReleaseStreams(released);
+        collection->PopLoadingItems(loading, released);
+        // a later entry for the same position replaces an earlier one
+        std::map<int, ThumbnailItem> results;
+        for (const auto &item : made) results[item->Index] = item;
+        for (const auto &[position, item] : results) collection->Set(position, item);
+    }
+}
+
+} // namespace zupo

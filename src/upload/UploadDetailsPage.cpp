@@ -1,0 +1,136 @@
+#include "upload/UploadDetailsPage.h"
+
+#include "core/PageTypes.h"
+#include "models/ClientEvents.h"
+#include "platform/media/MediaPlayer.h"
+#include "platform/storage/FutureAccessList.h"
+#include "platform/ui/Frame.h"
+#include "settings/ApplicationSettings.h"
+#include "upload/UploadServices.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcDetails, "zupo.upload.details")
+
+namespace zupo {
+
+void PlayTrimmedPreview(platform::media::IMediaPlayer *player, const EditingZupoModel &model, bool autoPlay)
+{
+    if (!player) return;
+    platform::media::PlaybackSource source;
+    source.Url = QUrl::fromLocalFile(platform::storage::FutureAccessList::GetFile(model.VideoAccessToken()));
+    source.TrimStartMs = std::max<qint64>(model.TrimStartTime(), 0) / 10000;
+    source.TrimEndMs = model.TrimEndTime() > model.TrimStartTime() ? model.TrimEndTime() / 10000 : -1;
+    player->SetIsLooping(true);
+    player->SetAutoPlay(autoPlay);
+    player->SetPlaybackSource(source);
+}
+
+UploadDetailsPage::UploadDetailsPage(QObject *parent)
+    : UploadFlowPage(parent), _loaded(std::make_shared<TaskCompletionSource<>>())
+{
+}
+
+void UploadDetailsPage::SetCaptionText(const QString &text)
+{
+    QString cut = text;
+    const auto codePoints = text.toUcs4();
+    if (codePoints.size() > MaxCaptionCharacters) cut = QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData()), MaxCaptionCharacters);
+    if (cut == _captionText) {
+        if (cut != text) emit CaptionTextChanged(); // the view shows the cut text again
+        return;
+    }
+    _captionText = cut;
+    emit CaptionTextChanged();
+    emit PropertyChanged(QStringLiteral("CaptionText"));
+}
+
+int UploadDetailsPage::CharsRemaining() const { return MaxCaptionCharacters - int(_captionText.toUcs4().size()); }
+
+QCoro::Task<void> UploadDetailsPage::Loaded()
+{
+    auto done = _loaded;
+    co_await done->Task();
+}
+
+bool UploadDetailsPage::IsNeighbour(const QString &target) const
+{
+    return target == QLatin1String(PageTypes::UploadSharePage) || target == QLatin1String(PageTypes::UploadEditPage);
+}
+
+void UploadDetailsPage::LoadState(QObject *sender, LoadStateEventArgs &e)
+{
+    UploadFlowPage::LoadState(sender, e);
+    _swallowNavigateFrom = false;
+    _discarded = false;
+    _loaded = std::make_shared<TaskCompletionSource<>>();
+    RunDetached(LoadStateAsync(), "details page");
+}
+
+QCoro::Task<void> UploadDetailsPage::LoadStateAsync()
+{
+    QPointer<UploadDetailsPage> self(this);
+    auto done = _loaded;
+    if (auto &log = UploadServices::Current().Log) log(new ViewImpressionEvent(QStringLiteral("details")));
+    SetIsMuted(ApplicationSettings::Current().IsMuted());
+    const auto model = co_await ApplicationSettings::Current().GetEditingActiveZupo();
+    if (!self) co_return;
+    if (!model) {
+        RequestClearBackStack();
+        _swallowNavigateFrom = true;
+        if (platform::ui::Frame *frame = RootFrame()) frame->Navigate(QString::fromLatin1(PageTypes::UploadStartPage));
+        done->TrySetResult();
+        co_return;
+    }
+    SetState(model);
+    SetCaptionText(model->CaptionText());
+    try {
+        const auto info = co_await platform::media::ProbeAsync(
+            platform::storage::FutureAccessList::GetFile(model->VideoAccessToken()));
+        if (self && info.Ok()) SetVideoSize(info.Value().DisplayWidth(), info.Value().DisplayHeight());
+        if (self) {
+            if (_player) _player->SetIsMuted(IsMuted());
+            PlayTrimmedPreview(_player, *model, true);
+        }
+    } catch (const std::exception &e) {
+        // the page stays with what it could set up
+        qCInfo(lcDetails) << "no preview:" << e.what();
+    }
+    if (self) done->TrySetResult();
+}
+
+bool UploadDetailsPage::CaptionKeyReleased(int key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    Next();
+    return true;
+}
+
+void UploadDetailsPage::Next()
+{
+    if (platform::ui::Frame *frame = RootFrame()) frame->Navigate(QString::fromLatin1(PageTypes::UploadSharePage));
+}
+
+void UploadDetailsPage::SetWindowSize(double width, double height)
+{
+    SetLayoutState(width >= 720 ? QStringLiteral("WideState")
+                   : height < 600 ? QStringLiteral("ShortNarrowState")
+                                  : QStringLiteral("NarrowState"));
+    SetPreviewWindowWidth(LayoutState() == QLatin1String("WideState") ? 400 : 318);
+}
+
+void UploadDetailsPage::WriteIntoState()
+{
+    // The plain box knows no entities: a changed caption drops the old ones, whose ranges no longer fit.
+    if (_state && _state->CaptionText() != _captionText) _state->SetCaption(_captionText, {});
+}
+
+void UploadDetailsPage::SaveState(QObject *, SaveStateEventArgs &)
+{
+    if (_state && !_discarded) WriteIntoState();
+    if (_player) _player->Stop();
+    StoreState();
+}
+
+} // namespace zupo

@@ -1,0 +1,11 @@
+#include "upload/UploadServices.h"
+
+namespace zupo {
+
+UploadServices &UploadServices::Current()
+{
+    static UploadServices services;
+    return services;
+}
+
+} // namespace zupo

@@ -1,0 +1,48 @@
+#include "upload/UploadWiring.h"
+
+#include "app/application/App.h"
+#include "core/PageTypes.h"
+#include "models/SkrivoService.h"
+#include "platform/media/MediaPlayer.h"
+#include "platform/ui/PageRegistry.h"
+#include "upload/RandomAccessLoadingCollection.h"
+#include "upload/UploadDetailsPage.h"
+#include "upload/UploadEditPage.h"
+#include "upload/UploadJob.h"
+#include "upload/UploadServices.h"
+#include "upload/UploadSharePage.h"
+#include "upload/UploadStartPage.h"
+
+#include <QQmlEngine>
+
+namespace zupo {
+
+void InitializeUpload()
+{
+    using platform::ui::PageRegistry;
+    PageRegistry::Register<UploadStartPage>(QString::fromLatin1(PageTypes::UploadStartPage),
+                                            QUrl(QStringLiteral("qrc:/Zupo/Upload/UploadStartPage.qml")));
+    PageRegistry::Register<UploadEditPage>(QString::fromLatin1(PageTypes::UploadEditPage),
+                                           QUrl(QStringLiteral("qrc:/Zupo/Upload/UploadEditPage.qml")));
+    PageRegistry::Register<UploadDetailsPage>(QString::fromLatin1(PageTypes::UploadDetailsPage),
+                                              QUrl(QStringLiteral("qrc:/Zupo/Upload/UploadDetailsPage.qml")));
+    PageRegistry::Register<UploadSharePage>(QString::fromLatin1(PageTypes::UploadSharePage),
+                                            QUrl(QStringLiteral("qrc:/Zupo/Upload/UploadSharePage.qml")));
+
+    auto &s = UploadServices::Current();
+    s.Api = []() -> WebDataProvider * { return &App::Api(); };
+    s.Log = [](ClientEvent *event) { App::SkrivoService().Log(event); };
+    if (!s.CreatePlayer)
+        s.CreatePlayer = [](QObject *parent) -> platform::media::IMediaPlayer * {
+            return new platform::media::MediaPlayer(parent);
+        };
+    UploadJob::Api() = s.Api;
+}
+
+void RegisterUploadImageProviders(QQmlEngine *engine)
+{
+    if (engine && !engine->imageProvider(ThumbnailImageProvider::Id))
+        engine->addImageProvider(ThumbnailImageProvider::Id, new ThumbnailImageProvider);
+}
+
+} // namespace zupo
