@@ -7,7 +7,7 @@ Item {
     id: root
     required property var page
 
-    function reportSize() { if (width > 0 && height > 0) root.page.SetWindowSize(width, height) }
+    function reportSize() { if (root.page && width > 0 && height > 0) root.page.SetWindowSize(width, height) }
     onWidthChanged: reportSize()
     onHeightChanged: reportSize()
     Component.onCompleted: reportSize()
@@ -33,20 +33,18 @@ Item {
             placeholderText: qsTr("Write a caption")
             focus: true
             Component.onCompleted: text = root.page.CaptionText
-            onTextChanged: if (text !== root.page.CaptionText) root.page.CaptionText = text
+            onTextChanged: {
+                if (text === root.page.CaptionText) return
+                root.page.CaptionText = text
+                if (text !== root.page.CaptionText) { text = root.page.CaptionText; cursorPosition = length }
+            }
             Keys.onPressed: (event) => {
                 if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) event.accepted = true
             }
             Keys.onReleased: (event) => { event.accepted = root.page.CaptionKeyReleased(event.key) }
-            Connections {
-                target: root.page
-                function onCaptionTextChanged() {
-                    if (textInputBox.text !== root.page.CaptionText) {
-                        textInputBox.text = root.page.CaptionText
-                        textInputBox.cursorPosition = textInputBox.length
-                    }
-                }
-            }
+            // The page keeps the caption within its limit; the box shows what it kept.
+            readonly property string pageCaption: root.page ? root.page.CaptionText : ""
+            onPageCaptionChanged: if (text !== pageCaption) { text = pageCaption; cursorPosition = length }
         }
         Text {
             objectName: "CharsDisplay"

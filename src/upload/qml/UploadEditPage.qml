@@ -7,7 +7,7 @@ Item {
     id: root
     required property var page
 
-    function reportSize() { if (width > 0 && height > 0) root.page.SetWindowSize(width, height) }
+    function reportSize() { if (root.page && width > 0 && height > 0) root.page.SetWindowSize(width, height) }
     onWidthChanged: reportSize()
     onHeightChanged: reportSize()
     Component.onCompleted: reportSize()
@@ -67,12 +67,8 @@ Item {
                 onContentXChanged: root.page.StripScrolled(contentX - originX, Math.max(0, contentWidth - width), moving)
                 onMovementEnded: root.page.StripMovementEnded()
                 HoverHandler { cursorShape: Qt.SizeHorCursor }
-                Connections {
-                    target: root.page
-                    function onStripScrollTargetChanged() {
-                        thumbnailListView.contentX = thumbnailListView.originX + root.page.StripScrollTarget
-                    }
-                }
+                readonly property real scrollTarget: root.page ? root.page.StripScrollTarget : 0
+                onScrollTargetChanged: contentX = originX + scrollTarget
             }
             // The chosen length over the strip.
             Rectangle {

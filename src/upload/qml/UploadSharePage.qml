@@ -7,7 +7,7 @@ Item {
     id: root
     required property var page
 
-    function reportSize() { if (width > 0 && height > 0) root.page.SetWindowSize(width, height) }
+    function reportSize() { if (root.page && width > 0 && height > 0) root.page.SetWindowSize(width, height) }
     onWidthChanged: reportSize()
     onHeightChanged: reportSize()
     Component.onCompleted: reportSize()
@@ -17,7 +17,8 @@ Item {
     Flickable {
         id: shareGrid
         objectName: "ShareGrid"
-        anchors.fill: parent
+        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: actions.top }
+        clip: true
         contentHeight: body.height + 48
         Column {
             id: body
@@ -117,16 +118,19 @@ Item {
                 textFormat: Text.PlainText
                 text: root.page.ErrorMsg
             }
-            Row {
-                spacing: 12
-                Button { objectName: "Back"; text: qsTr("Back"); onClicked: root.page.Back() }
-                Button {
-                    objectName: "Share"
-                    text: qsTr("Share")
-                    enabled: root.page.IsShareEnabled && !root.page.IsLoading
-                    onClicked: root.page.Share_OnClick()
-                }
-            }
+        }
+    }
+    // Back and Share stay in view below the scrolling content.
+    Row {
+        id: actions
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 12 }
+        spacing: 12
+        Button { objectName: "Back"; text: qsTr("Back"); onClicked: root.page.Back() }
+        Button {
+            objectName: "Share"
+            text: qsTr("Share")
+            enabled: root.page.IsShareEnabled && !root.page.IsLoading
+            onClicked: root.page.Share_OnClick()
         }
     }
     BusyIndicator { anchors.centerIn: parent; running: root.page.IsLoading || root.page.IsSaving; visible: running }

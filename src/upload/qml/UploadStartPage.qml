@@ -7,7 +7,7 @@ Item {
     id: root
     required property var page
 
-    function reportSize() { if (width > 0 && height > 0) root.page.SetWindowSize(width, height) }
+    function reportSize() { if (root.page && width > 0 && height > 0) root.page.SetWindowSize(width, height) }
     onWidthChanged: reportSize()
     onHeightChanged: reportSize()
     Component.onCompleted: reportSize()
@@ -117,8 +117,6 @@ Item {
         onAccepted: root.page.Picker.Picked(selectedFile)
         onRejected: root.page.Picker.Cancelled()
     }
-    Connections {
-        target: root.page.Picker
-        function onChanged() { if (root.page.Picker.IsOpen) picker.open() }
-    }
+    readonly property bool pickerOpen: root.page ? root.page.Picker.IsOpen : false
+    onPickerOpenChanged: if (pickerOpen) picker.open()
 }

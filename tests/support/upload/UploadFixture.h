@@ -101,6 +101,12 @@ struct UploadFixture
         return n;
     }
 
+    QString LogText() const
+    {
+        QFile f(RequestLog);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
     int LogLinesStartingWith(const QString &start) const
     {
         QFile f(RequestLog);
