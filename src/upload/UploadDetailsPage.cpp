@@ -114,9 +114,7 @@ void UploadDetailsPage::Next()
 
 void UploadDetailsPage::SetWindowSize(double width, double height)
 {
-    SetLayoutState(width >= 720 ? QStringLiteral("WideState")
-                   : height < 600 ? QStringLiteral("ShortNarrowState")
-                                  : QStringLiteral("NarrowState"));
+    SetLayoutState(UploadLayoutState(width, height));
     SetPreviewWindowWidth(LayoutState() == QLatin1String("WideState") ? 400 : 318);
 }
 

@@ -264,9 +264,7 @@ void UploadEditPage::ViewportTapped()
 void UploadEditPage::SetWindowSize(double width, double height)
 {
     _windowWidth = width;
-    SetLayoutState(width >= 720 ? QStringLiteral("WideState")
-                   : height < 600 ? QStringLiteral("ShortNarrowState")
-                                  : QStringLiteral("NarrowState"));
+    SetLayoutState(UploadLayoutState(width, height));
     UpdateSliderPadding();
 }
 

@@ -18,6 +18,12 @@ Q_LOGGING_CATEGORY(lcFlow, "zupo.upload.flow")
 
 namespace zupo {
 
+QString UploadLayoutState(double width, double height)
+{
+    if (width >= 720) return QStringLiteral("WideState");
+    return height < 600 ? QStringLiteral("ShortNarrowState") : QStringLiteral("NarrowState");
+}
+
 UploadFlowPage::UploadFlowPage(QObject *parent) : BasePage(parent)
 {
     auto &services = UploadServices::Current();

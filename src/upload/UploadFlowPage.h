@@ -22,6 +22,10 @@ class DialogHost;
 
 namespace zupo {
 
+// The layout state of the posting pages for a window size: "WideState",
+// "NarrowState" or "ShortNarrowState".
+QString UploadLayoutState(double width, double height);
+
 class UploadFlowPage : public BasePage, public IEventHandler<MuteSettingChanged>
 {
     Q_OBJECT

@@ -12,6 +12,7 @@
 #include "settings/ApplicationSettings.h"
 #include "app/navigation/ViewContext.h"
 #include "upload/DraftViewModel.h"
+#include "upload/UploadFlowPage.h"
 #include "upload/UploadStartPageNav.h"
 
 #include <QDir>
@@ -242,9 +243,7 @@ void UploadStartPage::Close_OnClick() { Track(Close(), "close the import"); }
 
 void UploadStartPage::SetWindowSize(double width, double height)
 {
-    SetLayoutState(width >= 720 ? QStringLiteral("WideState")
-                   : height < 600 ? QStringLiteral("ShortNarrowState")
-                                  : QStringLiteral("NarrowState"));
+    SetLayoutState(UploadLayoutState(width, height));
 }
 
 } // namespace zupo
