@@ -4,7 +4,9 @@
 #include "models/InteractionModel.h"
 #include "models/Milestone.h"
 #include "people/BlockAndReportParam.h"
+#include "people/FindFriendsPage.h"
 #include "people/FindFriendsPageState.h"
+#include "people/FullFindFriendsPage.h"
 #include "people/FullScreenBlockAndReportModal.h"
 #include "people/NotificationsPage.h"
 #include "people/ZupoUserListPage.h"
@@ -27,6 +29,10 @@ void InitializePeople()
     PageRegistry::Register<FullScreenBlockAndReportModal>(
         QString::fromLatin1(FullScreenBlockAndReportModal::TypeName),
         QUrl(QStringLiteral("qrc:/Zupo/People/FullScreenBlockAndReportModal.qml")));
+    PageRegistry::Register<FindFriendsPage>(QString::fromLatin1(FindFriendsPage::TypeName),
+                                            QUrl(QStringLiteral("qrc:/Zupo/People/FindFriendsPage.qml")));
+    PageRegistry::Register<FullFindFriendsPage>(QString::fromLatin1(FullFindFriendsPage::TypeName),
+                                                QUrl(QStringLiteral("qrc:/Zupo/People/FullFindFriendsPage.qml")));
     PageRegistry::Register<NotificationsPage>(QString::fromLatin1(NotificationsPage::TypeName),
                                               QUrl(QStringLiteral("qrc:/Zupo/People/NotificationsPage.qml")));
 }

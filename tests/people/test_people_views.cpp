@@ -11,6 +11,8 @@
 #include "app/navigation/PopupPageManager.h"
 #include "core/ResourceHelper.h"
 #include "core/json/Serialization.h"
+#include "people/FindFriendsPage.h"
+#include "people/FullFindFriendsPage.h"
 #include "people/FullScreenBlockAndReportModal.h"
 #include "people/ProfileNavigationViewModel.h"
 #include "people/UserListNavModel.h"
@@ -98,6 +100,8 @@ private slots:
         _f.SetApi([](const StubRequest &r) {
             if (r.Path() == "/complaints/menu") return StubReply::Json(Envelope(Menu()));
             if (r.Path() == "/users/me") return StubReply::Json(Envelope(UserJson(42, "me")));
+            if (r.Path().endsWith("/following/suggested"))
+                return StubReply::Json(Envelope(UserPage(QJsonArray{UserJson(8, "cleo"), UserJson(9, "dev")})));
             if (r.Method == "GET" && r.Path().endsWith("/likes"))
                 return StubReply::Json(Envelope(UserPage(QJsonArray{UserJson(42, "me"), UserJson(7, "bob")})));
             return StubReply::Json(Envelope(QJsonObject{}));
@@ -194,6 +198,31 @@ private slots:
         item->setProperty("followButtonState", 3);
         QCOMPARE(face->property("color").value<QColor>().alpha(), 0);
         QCOMPARE(before.alpha(), 0);
+    }
+
+    // Both find-friends pages show their lists in the window's frame view.
+    void findFriendsPagesLoad()
+    {
+        ApplicationSettings::Current().SetIsAddressBookEnabled(false);
+        View v;
+        QQuickItem *item = v.Show(QStringLiteral("qrc:/Zupo/App/FrameView.qml"),
+                                  {{"frame", QVariant::fromValue<QObject *>(&_f.Root)}}, {1200, 800});
+        QVERIFY2(item, qPrintable(v.error));
+        QVERIFY(_f.Root.Navigate(QString::fromLatin1(FindFriendsPage::TypeName)));
+        auto *page = qobject_cast<FindFriendsPage *>(_f.Root.Content());
+        QVERIFY(page);
+        QTRY_VERIFY(page->FriendListsVisible());
+        QTRY_VERIFY(Find(item, QStringLiteral("FriendLists")) && Find(item, QStringLiteral("FriendLists"))->isVisible());
+        QCOMPARE(FindAll(item, QStringLiteral("UserName")).size(), 2);
+        FullFindFriendsNavModel parameter;
+        parameter.SetState(FindFriendsPageStates::Suggestions);
+        QVERIFY(_f.Root.Navigate(QString::fromLatin1(FullFindFriendsPage::TypeName), Serialization::SerializeType(&parameter)));
+        auto *full = qobject_cast<FullFindFriendsPage *>(_f.Root.Content());
+        QVERIFY(full);
+        QTRY_VERIFY(full->FullFriendsGridVisible());
+        QTRY_COMPARE(FindAll(item, QStringLiteral("UserName")).size(), 2);
+        _f.Root.GoBack();
+        _f.Root.GoBack();
     }
 
     void pressedButtonSwapsContent()
