@@ -277,7 +277,12 @@ bool Server::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket
         const QByteArray query = request.url().query(QUrl::FullyEncoded).toUtf8();
         if (!query.isEmpty())
             line += '?' + query;
-        if (r.Method == "POST" && r.Path == QLatin1String("/loops")) {
+        // the bodies the tests read: loop reports, and the forms of complaints,
+        // bulk follows and address-book uploads
+        const bool form = (r.Method == "POST" && (r.Path.endsWith(QLatin1String("/complaints"))
+                                                  || r.Path == QLatin1String("/users/followers")))
+                          || (r.Method == "PUT" && r.Path.endsWith(QLatin1String("/following/suggested/contacts")));
+        if ((r.Method == "POST" && r.Path == QLatin1String("/loops")) || form) {
             QByteArray body = r.Body;
             line += ' ' + body.replace('\n', ' ').replace('\r', ' ');
         }

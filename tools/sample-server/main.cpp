@@ -36,7 +36,8 @@ int main(int argc, char *argv[])
                                    QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption requestLog(QStringLiteral("request-log"),
                                         QStringLiteral("Append one line per request to FILE: method, target with "
-                                                       "query, and the body of POST /loops."),
+                                                       "query, the body of POST /loops and the form bodies of complaints, bulk follows and "
+                                                       "address-book uploads."),
                                         QStringLiteral("FILE"));
     const QCommandLineOption nextAfter(QStringLiteral("next-after"),
                                        QStringLiteral("Seconds a loop report's reply asks the client to wait (default 30)."),
