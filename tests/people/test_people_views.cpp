@@ -109,7 +109,9 @@ private slots:
     }
     void init()
     {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        // Any warning fails, except the stub server's own when a picture's
+        // request is dropped because its view went away mid-load.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^(?!QIODevice::write \\(QTcpSocket\\): device not open)")));
         _f.Server.ClearRequests();
     }
 
