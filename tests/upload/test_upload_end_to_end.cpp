@@ -90,6 +90,11 @@ private slots:
         QQuickItem *strip = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((strip = Find(QStringLiteral("ThumbnailListView"))) != nullptr, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(strip->property("count").toInt() > 0, 20000);
+        // docs/upload-trim.png: ZUPO_UPLOAD_TRIM_SCREENSHOT=path, run under Xvfb (offscreen shows no video).
+        if (const QString shot = qEnvironmentVariable("ZUPO_UPLOAD_TRIM_SCREENSHOT"); !shot.isEmpty()) {
+            QTest::qWait(4000);
+            QVERIFY(strip->window()->grabWindow().save(shot));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!Find(QStringLiteral("TrimSlider"))->property("to").isNull(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(Find(QStringLiteral("Next"))->isEnabled(), 20000);
         Click(Find(QStringLiteral("Next")));
