@@ -42,6 +42,24 @@ public:
         co_return;
     }
     void StopPeriodicUpdatesAndClear() override { ++Clears; }
+
+    // Search tiles as a set of pinned queries; the id is the query prefixed.
+    QStringList PinnedSearches;
+    QString GetSearchTileId(const QString &query) override { return QStringLiteral("search-") + query; }
+    bool SecondaryTileExists(const QString &tileId) override
+    {
+        return tileId.startsWith(QStringLiteral("search-")) && PinnedSearches.contains(tileId.mid(7));
+    }
+    QCoro::Task<bool> CreateSearchTile(QString query) override
+    {
+        PinnedSearches.append(query);
+        co_return true;
+    }
+    QCoro::Task<> DeleteSearchTile(QString query) override
+    {
+        PinnedSearches.removeAll(query);
+        co_return;
+    }
 };
 
 } // namespace zupo::test

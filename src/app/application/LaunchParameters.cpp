@@ -1,6 +1,7 @@
 #include "app/application/LaunchParameters.h"
 
 #include "account/LoginModalParam.h"
+#include "account/SearchPageParams.h"
 #include "app/application/App.h"
 #include "app/navigation/BasePage.h"
 #include "core/DeepLinkConstants.h"
@@ -22,6 +23,7 @@ ZUPO_REGISTER_TYPE(zupo::ProfileNavigationViewModel, "Zupo.Models.ProfileNavigat
 ZUPO_REGISTER_TYPE(zupo::UserListNavModel, "Zupo.Models.UserListNavModel, Zupo.Windows")
 ZUPO_REGISTER_TYPE(zupo::LoginModalParam, "Zupo.Models.LoginModalParam, Zupo.Windows")
 ZUPO_REGISTER_TYPE(zupo::LoggedInSuccessActionParam, "Zupo.Models.LoggedInSuccessActionParam, Zupo.Windows")
+ZUPO_REGISTER_TYPE(zupo::SearchPageParams, "Zupo.Views.SearchPage+Params, Zupo.Windows")
 // The splash page gets its target as a type-named parameter.
 ZUPO_REGISTER_TYPE(zupo::LaunchParameters, "Zupo.Models.LaunchParameters, Zupo.Windows")
 

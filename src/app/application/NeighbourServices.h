@@ -6,6 +6,7 @@
 // one is installed the shell leaves the call out.
 
 #include <QCoro/QCoroTask>
+#include <QString>
 
 namespace zupo {
 
@@ -27,6 +28,14 @@ public:
     virtual QCoro::Task<> ResetMainTile(bool signedIn) = 0;
     // Stops the main tile's periodic updates and clears it.
     virtual void StopPeriodicUpdatesAndClear() = 0;
+
+    // Search tiles: a launcher that opens the search page with its query.
+    // The id is derived from the query; the calls answer for a pinned tile.
+    virtual QString GetSearchTileId(const QString &query) = 0;
+    virtual bool SecondaryTileExists(const QString &tileId) = 0;
+    // True when the tile is pinned afterwards.
+    virtual QCoro::Task<bool> CreateSearchTile(QString query) = 0;
+    virtual QCoro::Task<> DeleteSearchTile(QString query) = 0;
 };
 
 // A page that can be pinned to the launcher: the result tells whether it is
