@@ -25,6 +25,7 @@
 #include "platform/security/CredentialVault.h"
 #include "support/EndToEnd.h"
 #include "support/SampleServerProcess.h"
+#include "support/EndToEnd.h"
 #include "support/TempAppData.h"
 
 using namespace zupo;
@@ -50,20 +51,11 @@ class TestHomeEndToEnd : public QObject
 
     bool SignIn()
     {
-        QNetworkAccessManager net;
-        QNetworkRequest request(QUrl(_server->BaseUrl() + QStringLiteral("/users/authenticate")));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-        QUrlQuery form;
-        form.addQueryItem(QStringLiteral("username"), QStringLiteral("ann@example.com"));
-        form.addQueryItem(QStringLiteral("password"), QStringLiteral("sample-pass"));
-        QNetworkReply *reply = net.post(request, form.toString(QUrl::FullyEncoded).toUtf8());
-        QSignalSpy done(reply, &QNetworkReply::finished);
-        if (!done.wait(10000)) return false;
-        const QJsonObject data = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("data")).toObject();
-        reply->deleteLater();
-        _userId = QString::number(data.value(QStringLiteral("userId")).toInteger());
-        _key = data.value(QStringLiteral("key")).toString();
-        return !_key.isEmpty() && _userId != QLatin1String("0");
+        const auto session = test::SignInAtServer(_server->BaseUrl(), QStringLiteral("ann@example.com"));
+        if (!session) return false;
+        _userId = session->UserId;
+        _key = session->Key;
+        return true;
     }
 
 private slots:

@@ -8,8 +8,16 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
 #include <QStringList>
 #include <functional>
+#include <QUrlQuery>
+
+#include <optional>
 
 namespace zupo::test {
 
@@ -73,6 +81,33 @@ inline QQuickItem *FindShown(const QString &name, QQuickWindow **window, bool vi
         }
     }
     return nullptr;
+}
+
+struct SampleSession
+{
+    QString UserId;
+    QString Key;
+};
+
+// Signs a sample user in at the server, as the app would.
+inline std::optional<SampleSession> SignInAtServer(const QString &baseUrl, const QString &email,
+                                                   const QString &password = QStringLiteral("sample-pass"))
+{
+    QNetworkAccessManager net;
+    QNetworkRequest request(QUrl(baseUrl + QStringLiteral("/users/authenticate")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    QUrlQuery form;
+    form.addQueryItem(QStringLiteral("username"), email);
+    form.addQueryItem(QStringLiteral("password"), password);
+    QNetworkReply *reply = net.post(request, form.toString(QUrl::FullyEncoded).toUtf8());
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    if (!done.wait(10000)) return std::nullopt;
+    const QJsonObject data = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("data")).toObject();
+    reply->deleteLater();
+    SampleSession s{QString::number(data.value(QStringLiteral("userId")).toInteger()),
+                    data.value(QStringLiteral("key")).toString()};
+    if (s.Key.isEmpty() || s.UserId == QLatin1String("0")) return std::nullopt;
+    return s;
 }
 
 } // namespace zupo::test

@@ -1,5 +1,7 @@
 #include "app/application/AppHost.h"
 
+#include "account/SearchPage.h"
+
 #include "app/application/App.h"
 #include "settings/ApplicationWebSettings.h"
 #include "core/async/Async.h"
@@ -72,6 +74,7 @@ AppHost::AppHost(const QStringList &args) : _state(std::make_unique<State>())
     InitializeAccount();
     InitializePeople();
     InitializeUpload();
+    RegisterSearchPage();
     ShellPages::Register();
     WebSettings::Set(std::make_shared<ApplicationWebSettings>());
     s.app = std::make_unique<App>();

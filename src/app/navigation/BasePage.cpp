@@ -95,6 +95,13 @@ void BasePage::ClearNavigationParameter()
     emit NavigationParamChanged();
 }
 
+void BasePage::SetNavigationObject(const QString &parameter, std::unique_ptr<QObject> object)
+{
+    _navigationParam = parameter;
+    _navigationObject = std::move(object);
+    emit NavigationParamChanged();
+}
+
 void BasePage::Handle(const AppResuming &)
 {
     if (App::IsActivePage(this)) LoadState();

@@ -62,6 +62,9 @@ protected:
     // Forgets the navigation parameter and its object, so that a reload of
     // the page (resumption) does not act on them again.
     void ClearNavigationParameter();
+    // Replaces the navigation parameter and its record, as a page does that
+    // changes what a later reload of it shows (the search page's query).
+    void SetNavigationObject(const QString &parameter, std::unique_ptr<QObject> object);
 
 public:
     // Resumption of the app: reloads when this page is the one shown.
