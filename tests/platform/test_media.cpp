@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -19,6 +21,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 }
 
 using namespace platform::media;
@@ -103,6 +106,37 @@ double Rms(const QList<float> &s, qsizetype from, qsizetype count)
     qsizetype n = 0;
     for (qsizetype i = std::max<qsizetype>(0, from); i < std::min(s.size(), from + count); ++i, ++n) sum += s[i] * s[i];
     return n ? std::sqrt(sum / n) : 0;
+}
+
+// The channel layout a file's sound is stored with, as a demuxer reports it.
+AVChannelLayout StoredLayout(const QString &path)
+{
+    AVChannelLayout layout{};
+    AVFormatContext *fmt = nullptr;
+    if (avformat_open_input(&fmt, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) return layout;
+    avformat_find_stream_info(fmt, nullptr);
+    const int index = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index >= 0) av_channel_layout_copy(&layout, &fmt->streams[index]->codecpar->ch_layout);
+    avformat_close_input(&fmt);
+    return layout;
+}
+
+// A clip made by the ffmpeg program (not by the code under test): a test
+// pattern with a tone on every channel of the given sound.
+bool MakeClipWithSound(const QString &path, const QString &pan, const QString &codec)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty()) return false;
+    QProcess p;
+    p.start(ffmpeg, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("testsrc2=size=160x120:rate=30:duration=1.5"),
+                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("sine=frequency=440:sample_rate=48000:duration=1.5"),
+                     QStringLiteral("-af"), QStringLiteral("pan=") + pan,
+                     QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                     QStringLiteral("-c:a"), codec, path});
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 QStringList Leftovers(const QDir &dir, const QStringList &expected)
@@ -301,6 +335,61 @@ private slots:
         const auto info = Probe(request.Target);
         QVERIFY(info.Ok());
         QCOMPARE(QSize(info.Value().Width, info.Value().Height), QSize(480, 480));
+    }
+
+    // Whatever layout the sound was stored with (a named one, or only a count
+    // of channels), the render and the loop come out with the tone in stereo.
+    void soundOfAnyChannelLayoutRenders_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("pan");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<bool>("specified");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("stereo") << "stereo.mp4" << "stereo|c0=c0|c1=c0" << "aac" << true << 2;
+        QTest::newRow("5.1") << "surround.mp4" << "5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0" << "aac" << true << 6;
+        // Matroska keeps only the count: the layout reads as unspecified
+        QTest::newRow("unspecified") << "unspecified.mkv" << "6c|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0" << "pcm_s16le"
+                                     << false << 6;
+    }
+    void soundOfAnyChannelLayoutRenders()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, pan);
+        QFETCH(QString, codec);
+        QFETCH(bool, specified);
+        QFETCH(int, channels);
+        const QString source = Path(file);
+        QVERIFY2(MakeClipWithSound(source, pan, codec), "the ffmpeg program could not make the clip");
+        AVChannelLayout stored = StoredLayout(source);
+        QCOMPARE(stored.nb_channels, channels);
+        QCOMPARE(stored.order != AV_CHANNEL_ORDER_UNSPEC, specified);
+        av_channel_layout_uninit(&stored);
+
+        TranscodeRequest render;
+        render.Source = source;
+        render.Target = Path(file + QStringLiteral(".render.mp4"));
+        const auto rendered = Transcode(render);
+        QVERIFY2(rendered.Ok(), qPrintable(rendered.Error().Message));
+        LoopRequest loop;
+        loop.Source = source;
+        loop.Target = Path(file + QStringLiteral(".loop.mp4"));
+        loop.EndTrimUs = 100000;
+        loop.Copies = 2;
+        const auto looped = BuildLoop(loop);
+        QVERIFY2(looped.Ok(), qPrintable(looped.Error().Message));
+        QVERIFY(!looped.Value().PlayedAsIs);
+
+        for (const QString &out : {render.Target, loop.Target}) {
+            AVChannelLayout written = StoredLayout(out);
+            QCOMPARE(written.nb_channels, 2);
+            av_channel_layout_uninit(&written);
+            int rate = 0;
+            const QList<float> sound = DecodeAudio(out, &rate);
+            QCOMPARE(rate, 44100);
+            // the tone is there, away from the fades of the encoder's edges
+            QVERIFY2(Rms(sound, rate / 2, rate / 4) > 0.05, qPrintable(out));
+        }
     }
 
     void cancelledRenderLeavesNothing()

@@ -222,11 +222,13 @@ MediaError MakeVideoGraph(FilterGraph &g, const AVCodecContext *dec, AVRational 
 MediaError MakeAudioGraph(FilterGraph &g, const AVCodecContext *dec, AVRational tb, const QString &chain, int frameSize)
 {
     g.Graph.reset(avfilter_graph_alloc());
-    AVChannelLayout layout;
+    // Zeroed, as the layout functions expect: av_channel_layout_copy frees
+    // whatever the destination held before it writes.
+    AVChannelLayout layout{};
     if (dec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || dec->ch_layout.nb_channels <= 0)
         av_channel_layout_default(&layout, std::max(1, dec->ch_layout.nb_channels));
-    else
-        av_channel_layout_copy(&layout, &dec->ch_layout);
+    else if (av_channel_layout_copy(&layout, &dec->ch_layout) < 0)
+        return Fail(MediaErrorCode::Unsupported, QStringLiteral("The sound's channel layout cannot be read."));
     char desc[128] = {};
     av_channel_layout_describe(&layout, desc, sizeof desc);
     av_channel_layout_uninit(&layout);
@@ -369,7 +371,10 @@ MediaError Mp4Writer::Begin(const std::vector<const AVCodecParameters *> &stream
     _timeBases = timeBases;
     for (size_t i = 0; i < streams.size(); ++i) {
         AVStream *st = avformat_new_stream(_out, nullptr);
-        avcodec_parameters_copy(st->codecpar, streams[i]);
+        if (!st || avcodec_parameters_copy(st->codecpar, streams[i]) < 0) {
+            Abort();
+            return Fail(MediaErrorCode::WriteFailed, QStringLiteral("The output's streams cannot be set up."));
+        }
         st->codecpar->codec_tag = 0;
         st->time_base = timeBases[i];
         if (videoRotation && st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {

@@ -567,8 +567,7 @@ MediaResult<LoopResult> BuildLoop(const LoopRequest &request, const ProgressHand
             f->nb_samples = n;
             f->format = AV_SAMPLE_FMT_FLTP;
             f->sample_rate = rate;
-            av_channel_layout_copy(&f->ch_layout, &aenc->ch_layout);
-            if (av_frame_get_buffer(f.get(), 0) < 0)
+            if (av_channel_layout_copy(&f->ch_layout, &aenc->ch_layout) < 0 || av_frame_get_buffer(f.get(), 0) < 0)
                 return Fail(MediaErrorCode::WriteFailed, QStringLiteral("Out of memory."));
             for (int c = 0; c < channels; ++c)
                 std::copy_n(planes[size_t(c)].data() + pos, n, reinterpret_cast<float *>(f->extended_data[c]));
