@@ -2,6 +2,7 @@
 // execution state and a suspension whose handler fails.
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <future>
 
@@ -46,6 +47,59 @@ private slots:
         QCOMPARE(a.Uri, uri);
         QCOMPARE(a.Files.size(), files);
         for (const auto &f : a.Files) QVERIFY(QDir::isAbsolutePath(f));
+    }
+
+    // A desktop entry's %U hands over files as paths (relative to the caller's
+    // folder) or as file:// addresses; a path that names no file is no share.
+    void filesAsADesktopEntryGivesThem()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString one = dir.filePath(QStringLiteral("clip one.mp4"));
+        const QString two = dir.filePath(QStringLiteral("b.mov"));
+        for (const QString &f : {one, two}) {
+            QFile file(f);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        const ActivationArgs relative = CommandLine::Parse({QStringLiteral("clip one.mp4")});
+        const ActivationArgs urls = CommandLine::Parse(
+            {QUrl::fromLocalFile(one).toString(QUrl::FullyEncoded), QStringLiteral("missing.mp4"), two});
+        const ActivationArgs none = CommandLine::Parse({QStringLiteral("missing.mp4")});
+        QVERIFY(QDir::setCurrent(before));
+
+        QCOMPARE(int(relative.Kind), int(ActivationKind::ShareTarget));
+        QCOMPARE(relative.Files, QStringList{one});
+        QCOMPARE(int(urls.Kind), int(ActivationKind::ShareTarget));
+        QCOMPARE(urls.Files, (QStringList{one, two}));
+        QCOMPARE(int(none.Kind), int(ActivationKind::Launch));
+        QVERIFY(none.Files.isEmpty());
+    }
+
+    // What a second start forwards reads back the same in the running one,
+    // whose current folder is another: files go as absolute paths.
+    void forwardedCommandLineReadsBackTheSame_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("none") << QStringList{};
+        QTest::newRow("link") << QStringList{"zupo://post/1"};
+        QTest::newRow("args") << QStringList{"--args", "{\"Type\":\"x\"}"};
+        QTest::newRow("share, relative") << QStringList{"--share", "a.mp4", "sub/b.mp4"};
+    }
+    void forwardedCommandLineReadsBackTheSame()
+    {
+        QFETCH(QStringList, args);
+        const ActivationArgs sent = CommandLine::Parse(args);
+        const QStringList forwarded = CommandLine::ToArguments(sent);
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(QDir::rootPath()));
+        const ActivationArgs read = CommandLine::Parse(forwarded);
+        QVERIFY(QDir::setCurrent(before));
+        QCOMPARE(int(read.Kind), int(sent.Kind));
+        QCOMPARE(read.Arguments, sent.Arguments);
+        QCOMPARE(read.Uri, sent.Uri);
+        QCOMPARE(read.Files, sent.Files);
     }
 
     void secondInstanceForwardsItsArguments()

@@ -4,6 +4,8 @@
 //   zupo://...           protocol activation with that link
 //   --args TEXT          launch with that argument text (tiles and toasts use it)
 //   --share FILE...      share-target activation with those files
+//   FILE...              the same, as a desktop entry's %U gives them: paths of
+//                        existing files or file:// addresses
 
 #include <QString>
 #include <QStringList>
@@ -28,6 +30,9 @@ class CommandLine
 public:
     // args without the program name. Unknown options are ignored (a plain launch).
     static ActivationArgs Parse(const QStringList &args);
+    // A command line that Parse reads back as a (files as absolute paths):
+    // what a second start forwards, since the running one has another folder.
+    static QStringList ToArguments(const ActivationArgs &a);
 };
 
 } // namespace platform::appmodel
