@@ -16,7 +16,7 @@
 #include "app/application/SuspensionManager.h"
 #include "models/ZupoAuthToken.h"
 #include "platform/security/CredentialVault.h"
-#include "support/ChildProcess.h"
+#include "support/AppProcess.h"
 #include "support/StubServer.h"
 #include "support/TempAppData.h"
 
@@ -26,78 +26,7 @@ using zupo::test::StubRequest;
 using zupo::test::StubServer;
 
 namespace {
-// One run of the app: its output lines, each with the time it was read.
-class AppRun
-{
-public:
-    explicit AppRun(const QStringList &args)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zupo.app.info=true;zupo.splash.info=true"));
-        _process.setProcessEnvironment(env);
-        _process.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&_process, &QProcess::readyRead, [this] {
-            while (_process.canReadLine()) _lines << Line{QString::fromUtf8(_process.readLine()).trimmed(), _clock.elapsed()};
-        });
-        zupo::test::EndWithThisProcess(_process);
-        _clock.start();
-        _process.start(qEnvironmentVariable("ZUPO_BIN_DIR") + QStringLiteral("/zupo"), args);
-    }
-    ~AppRun()
-    {
-        if (_process.state() != QProcess::NotRunning) {
-            _process.kill();
-            _process.waitForFinished(5000);
-        }
-    }
-    bool Started() { return _process.waitForStarted(10000); }
-    // The time the first line containing text was read, or -1.
-    qint64 When(const QString &text) const
-    {
-        for (const auto &l : _lines)
-            if (l.Text.contains(text)) return l.At;
-        return -1;
-    }
-    bool WaitFor(const QString &text, int ms = 15000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (When(text) < 0 && t.elapsed() < ms) QTest::qWait(20);
-        return When(text) >= 0;
-    }
-    bool Terminate()
-    {
-        // A process that already ended has id 0, and kill(0) would reach this whole process group.
-        const pid_t pid = pid_t(_process.processId());
-        if (pid <= 0) return false;
-        ::kill(pid, SIGTERM);
-        return _process.waitForFinished(15000) && _process.exitStatus() == QProcess::NormalExit;
-    }
-    // Ends by itself (a second start that forwarded its command line).
-    bool Exits(int ms = 15000)
-    {
-        return _process.waitForFinished(ms) && _process.exitStatus() == QProcess::NormalExit
-            && _process.exitCode() == 0;
-    }
-    qint64 Now() const { return _clock.elapsed(); }
-    QString Output() const
-    {
-        QStringList out;
-        for (const auto &l : _lines) out << l.Text;
-        return out.join(QLatin1Char('\n'));
-    }
-
-private:
-    struct Line
-    {
-        QString Text;
-        qint64 At;
-    };
-    QProcess _process;
-    QElapsedTimer _clock;
-    QList<Line> _lines;
-};
+using AppRun = zupo::test::AppProcess;
 
 bool VaultWorks()
 {

@@ -1,0 +1,85 @@
+#include "support/AppProcess.h"
+
+#include "support/ChildProcess.h"
+
+#include <QtTest>
+#include <csignal>
+
+namespace zupo::test {
+
+QString AppProcess::Program()
+{
+    QString dir = qEnvironmentVariable("ZUPO_BIN_DIR");
+    if (dir.isEmpty()) dir = QStringLiteral(ZUPO_BINARY_DIR "/bin");
+    return dir + QStringLiteral("/zupo");
+}
+
+AppProcess::AppProcess(const QStringList &args, QProcessEnvironment env)
+{
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zupo.app.info=true;zupo.splash.info=true"));
+    _process.setProcessEnvironment(env);
+    _process.setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(&_process, &QProcess::readyRead, [this] {
+        while (_process.canReadLine()) _lines << Line{QString::fromUtf8(_process.readLine()).trimmed(), _clock.elapsed()};
+    });
+    EndWithThisProcess(_process);
+    _clock.start();
+    _process.start(Program(), args);
+}
+
+AppProcess::~AppProcess()
+{
+    if (_process.state() != QProcess::NotRunning) {
+        _process.kill();
+        _process.waitForFinished(5000);
+    }
+}
+
+bool AppProcess::Started() { return _process.waitForStarted(10000); }
+
+qint64 AppProcess::When(const QString &text) const
+{
+    for (const auto &l : _lines)
+        if (l.Text.contains(text)) return l.At;
+    return -1;
+}
+
+int AppProcess::Count(const QString &text) const
+{
+    int n = 0;
+    for (const auto &l : _lines)
+        if (l.Text.contains(text)) ++n;
+    return n;
+}
+
+bool AppProcess::WaitFor(const QString &text, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (When(text) < 0 && t.elapsed() < ms) QTest::qWait(20);
+    return When(text) >= 0;
+}
+
+bool AppProcess::Terminate()
+{
+    // A process that already ended has id 0, and kill(0) would reach this whole process group.
+    const pid_t pid = pid_t(_process.processId());
+    if (pid <= 0) return false;
+    ::kill(pid, SIGTERM);
+    return _process.waitForFinished(15000) && _process.exitStatus() == QProcess::NormalExit;
+}
+
+bool AppProcess::Exits(int ms)
+{
+    return _process.waitForFinished(ms) && _process.exitStatus() == QProcess::NormalExit && _process.exitCode() == 0;
+}
+
+QString AppProcess::Output() const
+{
+    QStringList out;
+    for (const auto &l : _lines) out << l.Text;
+    return out.join(QLatin1Char('\n'));
+}
+
+} // namespace zupo::test
