@@ -1,0 +1,224 @@
+// The app on the desktop: its entry and AppStream metainfo pass the
+// freedesktop validators, `cmake --install` lays out the executables, entry,
+// icons and metainfo under a prefix, and with the entry registered as the
+// handler of "zupo" links and videos in this test's own XDG folders,
+// `xdg-open` of a link or a video reaches the running app.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "support/AppProcess.h"
+#include "support/MediaFixtures.h"
+#include "support/SampleServerProcess.h"
+#include "support/TempAppData.h"
+
+using zupo::test::AppProcess;
+using zupo::test::CountRequestLines;
+using zupo::test::RequestLogLines;
+using zupo::test::SampleServerProcess;
+
+namespace {
+
+const QString Resources = QStringLiteral(ZUPO_SOURCE_DIR "/resources");
+const QString Entry = Resources + QStringLiteral("/zupo.desktop");
+const QString Metainfo = Resources + QStringLiteral("/example.zupo.Zupo.metainfo.xml");
+const QList<int> IconSizes{16, 22, 24, 32, 48, 64, 128, 256, 512};
+const QStringList Videos{QStringLiteral("video/mp4"), QStringLiteral("video/x-msvideo"),
+                         QStringLiteral("video/quicktime")};
+
+struct Run
+{
+    int Code = -1;
+    QString Output;
+};
+
+Run Execute(const QString &program, const QStringList &args, const QProcessEnvironment &env =
+                                                                  QProcessEnvironment::systemEnvironment(),
+            int ms = 120000)
+{
+    Run r;
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty()) {
+        r.Output = program + QStringLiteral(" is not installed (scripts/install-deps installs it)");
+        return r;
+    }
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(path, args);
+    if (!p.waitForFinished(ms)) {
+        p.kill();
+        p.waitForFinished();
+        r.Output = program + QStringLiteral(" did not finish");
+        return r;
+    }
+    r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.Output = QString::fromUtf8(p.readAll());
+    return r;
+}
+
+// The entry's own group, as the desktop reads it.
+QString EntryValue(const QString &file, const QString &key)
+{
+    QSettings entry(file, QSettings::IniFormat);
+    entry.beginGroup(QStringLiteral("Desktop Entry"));
+    const QVariant v = entry.value(key);
+    // QSettings splits ";"-lists at commas only; keep the raw text
+    return v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(',')) : v.toString();
+}
+
+} // namespace
+
+class TestDesktopIntegration : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir _prefix;
+
+    // xdg-open's environment: no desktop it would hand the work to, a display
+    // (it opens nothing without one; the app itself stays offscreen), and the
+    // built executables first on the path, so the entry's "Exec=zupo" is ours.
+    static QProcessEnvironment DesktopEnvironment()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                                 "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "BROWSER"})
+            env.remove(QString::fromLatin1(name));
+        if (!env.contains(QStringLiteral("DISPLAY"))) env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("PATH"), QFileInfo(AppProcess::Program()).absolutePath() + QLatin1Char(':') +
+                                               env.value(QStringLiteral("PATH")));
+        return env;
+    }
+
+    // The entry as installed for this user, and the default for its types.
+    static bool RegisterEntry()
+    {
+        const QString apps =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications");
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        if (!QDir().mkpath(apps) || !QDir().mkpath(config)) return false;
+        QFile::remove(apps + QStringLiteral("/zupo.desktop"));
+        if (!QFile::copy(Entry, apps + QStringLiteral("/zupo.desktop"))) return false;
+        QFile list(config + QStringLiteral("/mimeapps.list"));
+        if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        QByteArray text("[Default Applications]\nx-scheme-handler/zupo=zupo.desktop\n");
+        for (const QString &type : Videos) text += type.toUtf8() + "=zupo.desktop\n";
+        return list.write(text) == text.size();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(_prefix.isValid()); }
+
+    void entryAndMetainfoPassTheValidators()
+    {
+        const Run entry = Execute(QStringLiteral("desktop-file-validate"), {Entry});
+        QVERIFY2(entry.Code == 0 && entry.Output.trimmed().isEmpty(), qPrintable(entry.Output));
+        const Run metainfo = Execute(QStringLiteral("appstreamcli"), {QStringLiteral("validate"),
+                                                                      QStringLiteral("--no-net"), Metainfo});
+        QVERIFY2(metainfo.Code == 0, qPrintable(metainfo.Output));
+
+        // links and the videos the share window takes go to the app, whole
+        const QStringList types = EntryValue(Entry, QStringLiteral("MimeType")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        QVERIFY(types.contains(QStringLiteral("x-scheme-handler/zupo")));
+        for (const QString &type : Videos) QVERIFY2(types.contains(type), qPrintable(type));
+        QCOMPARE(EntryValue(Entry, QStringLiteral("Exec")), QStringLiteral("zupo %U"));
+    }
+
+    void installLaysOutTheApp()
+    {
+        const QString prefix = _prefix.path();
+        const Run install = Execute(QStringLiteral("cmake"), {QStringLiteral("--install"),
+                                                              QStringLiteral(ZUPO_BINARY_DIR), QStringLiteral("--prefix"),
+                                                              prefix});
+        QVERIFY2(install.Code == 0, qPrintable(install.Output));
+
+        QStringList executables{QStringLiteral("zupo")};
+        if (QFileInfo::exists(QStringLiteral(ZUPO_BINARY_DIR "/bin/zupo-background")))
+            executables << QStringLiteral("zupo-background");
+        for (const QString &name : executables)
+            QVERIFY2(QFileInfo(prefix + QStringLiteral("/bin/") + name).isExecutable(), qPrintable(name));
+
+        const QString entry = prefix + QStringLiteral("/share/applications/zupo.desktop");
+        QFile installed(entry), source(Entry);
+        QVERIFY(installed.open(QIODevice::ReadOnly) && source.open(QIODevice::ReadOnly));
+        QCOMPARE(installed.readAll(), source.readAll());
+        QVERIFY(QFileInfo::exists(prefix + QStringLiteral("/share/metainfo/example.zupo.Zupo.metainfo.xml")));
+        QVERIFY(QFileInfo::exists(prefix + QStringLiteral("/share/icons/hicolor/scalable/apps/zupo.svg")));
+        for (int size : IconSizes) {
+            const QString png = prefix + QStringLiteral("/share/icons/hicolor/%1x%1/apps/zupo.png").arg(size);
+            const QImage icon(png);
+            QVERIFY2(!icon.isNull(), qPrintable(png));
+            QCOMPARE(icon.size(), QSize(size, size));
+            // drawn, not blank: the middle of the icon is opaque
+            QCOMPARE(qAlpha(icon.pixel(size / 2, size / 2)), 255);
+        }
+
+        // the tree as a software centre reads it: metainfo, its entry and icon together
+        const Run tree = Execute(QStringLiteral("appstreamcli"), {QStringLiteral("validate-tree"),
+                                                                  QStringLiteral("--no-net"), prefix});
+        QVERIFY2(tree.Code == 0, qPrintable(tree.Output));
+    }
+
+    // A link opened on the desktop goes to the running app through the entry:
+    // the second start hands it over and ends, and the app shows the home
+    // timeline again, asking the server for it.
+    void linkFromTheDesktopReachesTheRunningApp()
+    {
+        QVERIFY(RegisterEntry());
+        QTemporaryDir logDir;
+        const QString log = logDir.filePath(QStringLiteral("requests.log"));
+        SampleServerProcess server({QStringLiteral("--request-log"), log});
+        QVERIFY2(server.Start(), qPrintable(server.ErrorString()));
+        qputenv("ZUPO_API_URL", server.BaseUrl().toUtf8());
+        qputenv("ZUPO_MEDIA_URL", server.BaseUrl().toUtf8());
+        const QString timeline = QStringLiteral("GET /timelines/lists/");
+
+        AppProcess app({});
+        QVERIFY(app.Started());
+        QVERIFY2(app.WaitFor(QStringLiteral("opening \"Zupo.Views.HomeTimelinePage\"")), qPrintable(app.Output()));
+        QTRY_COMPARE_WITH_TIMEOUT(CountRequestLines(RequestLogLines(log), timeline), 1, 15000);
+
+        const Run open = Execute(QStringLiteral("xdg-open"), {QStringLiteral("zupo://home")}, DesktopEnvironment(), 30000);
+        QVERIFY2(open.Code == 0, qPrintable(open.Output));
+        QTRY_VERIFY2_WITH_TIMEOUT(CountRequestLines(RequestLogLines(log), timeline) == 2,
+                                  qPrintable(RequestLogLines(log).join(QLatin1Char('\n'))), 15000);
+        // one app: the link's process became no second window
+        QVERIFY(app.Running());
+        QCOMPARE(app.Count(QStringLiteral("first page chosen")), 1);
+        QVERIFY(app.Terminate());
+    }
+
+    // A video opened with the entry starts the share window in the running app.
+    void videoOpenedWithTheEntryStartsTheShareWindow()
+    {
+        QVERIFY(RegisterEntry());
+        QTemporaryDir dir;
+        const QString clip = dir.filePath(QStringLiteral("shared clip.mp4"));
+        zupo::test::ClipSpec spec;
+        spec.Seconds = 0.5;
+        QVERIFY(zupo::test::MakeClip(clip, spec));
+        SampleServerProcess server;
+        QVERIFY2(server.Start(), qPrintable(server.ErrorString()));
+        qputenv("ZUPO_API_URL", server.BaseUrl().toUtf8());
+        qputenv("ZUPO_MEDIA_URL", server.BaseUrl().toUtf8());
+
+        AppProcess app({});
+        QVERIFY(app.Started());
+        QVERIFY2(app.WaitFor(QStringLiteral("opening \"Zupo.Views.HomeTimelinePage\"")), qPrintable(app.Output()));
+        const Run open = Execute(QStringLiteral("xdg-open"), {clip}, DesktopEnvironment(), 30000);
+        QVERIFY2(open.Code == 0, qPrintable(open.Output));
+        // signed out, the share window's splash leads to the signed-out import page
+        QVERIFY2(app.WaitFor(QStringLiteral("opening \"Zupo.Views.ImportLoggedOutPage\"")), qPrintable(app.Output()));
+        QVERIFY(app.Terminate());
+    }
+};
+
+ZUPO_TEST_MAIN(TestDesktopIntegration)
+#include "test_desktop_integration.moc"
