@@ -60,7 +60,8 @@ struct AppHost::State
 AppHost::AppHost(const QStringList &args) : _state(std::make_unique<State>())
 {
     State &s = *_state;
-    if (s.instance.TryForward(args)) {
+    // The running instance has a current folder of its own: it gets the files by absolute path.
+    if (s.instance.TryForward(platform::appmodel::CommandLine::ToArguments(platform::appmodel::CommandLine::Parse(args)))) {
         s.forwarded = true;
         return;
     }
@@ -139,16 +140,26 @@ AppHost::~AppHost()
 
 bool AppHost::Forwarded() const { return _state->forwarded; }
 
-int AppHost::Run(int argc, char *argv[])
+void AppHost::PrepareProcess()
 {
     platform::system::LimitHeapArenas(); // before any thread starts
     platform::media::PrepareMediaBackend();
-    QGuiApplication qapp(argc, argv);
+}
+
+void AppHost::ConfigureApplication()
+{
     QGuiApplication::setApplicationName(QStringLiteral("zupo"));
     QGuiApplication::setOrganizationName(QStringLiteral("zupo"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Zupo"));
     QGuiApplication::setApplicationVersion(QStringLiteral(ZUPO_VERSION));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+}
+
+int AppHost::Run(int argc, char *argv[])
+{
+    PrepareProcess();
+    QGuiApplication qapp(argc, argv);
+    ConfigureApplication();
 
     AppHost host(qapp.arguments().mid(1));
     if (host.Forwarded()) return 0;

@@ -14,6 +14,12 @@ public:
     // Runs the app; returns the exit code.
     static int Run(int argc, char *argv[]);
 
+    // Run's steps for a process that starts the app itself: PrepareProcess
+    // before the QGuiApplication exists (and before any thread starts),
+    // ConfigureApplication (names, style) right after it.
+    static void PrepareProcess();
+    static void ConfigureApplication();
+
     // Starts the app inside a running QGuiApplication (names and style set as
     // Run sets them) with the command-line arguments `args`: what Run does
     // before its event loop. The app lives until this object is destroyed.
