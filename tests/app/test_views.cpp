@@ -32,6 +32,7 @@
 #include "platform/ui/WindowService.h"
 #include "models/InteractionModel.h"
 #include "models/ZupoUserModel.h"
+#include "support/Await.h"
 #include "support/FakeInteractionVM.h"
 #include "support/TempAppData.h"
 
@@ -195,6 +196,30 @@ private slots:
         QVERIFY(user.AvatarBitmapSource()->Source().isEmpty()); // released with the circle
     }
 
+    // A dialog whose host goes away (its window closed) ends as dismissed for
+    // whoever awaits it, also when an answer was given just before.
+    void dialogOfAClosedViewIsDismissed_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("open") << false;
+        QTest::newRow("answered, then closed") << true;
+    }
+    void dialogOfAClosedViewIsDismissed()
+    {
+        QFETCH(bool, answered);
+        auto *host = new platform::ui::DialogHost;
+        platform::ui::MessageDialog dialog(QStringLiteral("going away"));
+        auto shown = dialog.ShowAsync(host);
+        auto waiting = dialog.ShowAsync(host); // queued behind the first
+        QTRY_VERIFY(host->IsOpen());
+        if (answered) host->Choose(0);
+        delete host;
+        QTRY_VERIFY(shown.isReady());
+        QTRY_VERIFY(waiting.isReady());
+        QCOMPARE(zupo::test::Await(std::move(shown)), answered ? std::optional<int>(0) : std::nullopt);
+        QCOMPARE(zupo::test::Await(std::move(waiting)), std::nullopt);
+    }
+
     void window()
     {
         SuspensionManager::ResetForTest();
@@ -227,6 +252,7 @@ private slots:
         QVERIFY(text);
         QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
         ctx->Dialogs()->Cancel();
+        QTRY_VERIFY(shown.isReady()); // the answer reaches whoever showed it
         const QString shot = qEnvironmentVariable("ZUPO_VIEWS_SCREENSHOT");
         if (!shot.isEmpty()) {
             QTest::qWait(300);

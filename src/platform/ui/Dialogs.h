@@ -52,6 +52,8 @@ public:
     QStringList Buttons() const;
     int DefaultIndex() const { return _current ? _current->DefaultCommandIndex : -1; }
     std::optional<DialogRequest> Current() const { return _current; }
+    // True from the start of its destruction: what awaits it resumes at once.
+    bool IsClosing() const { return _closing; }
 
     // The view's answer: a button index, or -1 for dismissal.
     Q_INVOKABLE void Choose(int index);
@@ -71,6 +73,7 @@ signals:
 private:
     std::optional<DialogRequest> _current;
     bool _busy = false;
+    bool _closing = false;
 };
 
 // A message dialog: text, up to three commands with ids.
