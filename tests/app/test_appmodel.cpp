@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 #include <future>
 
@@ -120,6 +121,25 @@ private slots:
 
         SingleInstance nobody(key + QStringLiteral("-none"));
         QVERIFY(!nobody.TryForward({}, 200));
+    }
+
+    // A running instance too busy to answer at once still gets the arguments,
+    // and the second start does not become another app.
+    void busyInstanceStillGetsTheArguments()
+    {
+        const QString key = SingleInstance::DefaultKey() + QStringLiteral("-busy");
+        SingleInstance running(key);
+        QVERIFY(running.Listen());
+        QSignalSpy received(&running, &SingleInstance::ArgumentsReceived);
+        auto second = std::async(std::launch::async, [key] {
+            SingleInstance other(key);
+            return other.TryForward({QStringLiteral("zupo://home")}, 200);
+        });
+        QThread::msleep(600); // busy: no event loop while the second start waits
+        QTRY_COMPARE(received.count(), 1);
+        QCOMPARE(received.at(0).at(0).toStringList(), QStringList{QStringLiteral("zupo://home")});
+        QTRY_VERIFY(second.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+        QVERIFY(second.get());
     }
 
     void previousExecutionState()

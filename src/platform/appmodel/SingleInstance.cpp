@@ -5,6 +5,7 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
+#include <algorithm>
 #include <unistd.h>
 
 namespace platform::appmodel {
@@ -29,10 +30,12 @@ bool SingleInstance::TryForward(const QStringList &args, int timeoutMs)
     QDataStream frame(&socket);
     frame << quint32(payload.size());
     socket.write(payload);
-    socket.flush();
-    // The running instance answers once it has the arguments.
-    if (!socket.waitForReadyRead(timeoutMs)) return false;
-    return socket.read(1) == "1";
+    if (!socket.waitForBytesWritten(timeoutMs)) return false;
+    // An instance that accepted the connection is running, if busy: its
+    // answer may come late, and giving up on it here would make this start a
+    // second app that takes the socket name over. Wait longer for the answer.
+    socket.waitForReadyRead(std::max(timeoutMs, 30000));
+    return true;
 }
 
 bool SingleInstance::Listen()
