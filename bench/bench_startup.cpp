@@ -27,15 +27,26 @@
 
 namespace {
 
+// The first item named `name` in the visual tree below `item` (pages are
+// items of their frame's view, not QObject children of the window).
+QQuickItem *FindItem(QQuickItem *item, const QString &name)
+{
+    if (!item) return nullptr;
+    if (item->objectName() == name) return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = FindItem(child, name)) return found;
+    return nullptr;
+}
+
 // The first post's thumbnail in the main list, once it is loaded.
 bool FirstThumbnailReady(QQuickWindow *window)
 {
-    auto *list = window->contentItem()->findChild<QQuickItem *>(QStringLiteral("ZupoMainList"));
+    auto *list = FindItem(window->contentItem(), QStringLiteral("ZupoMainList"));
     if (!list || !list->isVisible()) return false;
     QQuickItem *first = nullptr;
     QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0));
     if (!first) return false;
-    auto *wrapper = first->findChild<QQuickItem *>(QStringLiteral("ZupoWrapper"));
+    auto *wrapper = FindItem(first, QStringLiteral("ZupoWrapper"));
     if (!wrapper) return false;
     for (QQuickItem *child : wrapper->childItems())
         if (child->inherits("QQuickImage") && child->isVisible() && child->property("status").toInt() == 1)

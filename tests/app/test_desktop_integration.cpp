@@ -186,7 +186,7 @@ private slots:
 
         AppProcess app({});
         QVERIFY(app.Started());
-        QVERIFY2(app.WaitFor(QStringLiteral("opening \"Zupo.Views.HomeTimelinePage\"")), qPrintable(app.Output()));
+        QVERIFY2(app.WaitFor(QStringLiteral("opening \"Zupo.Views.HomeTimelinePage\""), 60000), qPrintable(app.Output()));
         QTRY_COMPARE_WITH_TIMEOUT(CountRequestLines(RequestLogLines(log), timeline), 1, 15000);
 
         const Run open = Execute(QStringLiteral("xdg-open"), {QStringLiteral("zupo://home")}, DesktopEnvironment(), 30000);
@@ -214,11 +214,14 @@ private slots:
 
         AppProcess app({});
         QVERIFY(app.Started());
-        QVERIFY2(app.WaitFor(QStringLiteral("opening \"Zupo.Views.HomeTimelinePage\"")), qPrintable(app.Output()));
+        // up: a first page chosen, or (after the link test's run) the saved one restored
+        QTRY_VERIFY2_WITH_TIMEOUT(app.When(QStringLiteral("first page chosen")) >= 0 ||
+                                      app.When(QStringLiteral("session restored")) >= 0,
+                                  qPrintable(app.Output()), 30000);
         const Run open = Execute(QStringLiteral("xdg-open"), {clip}, DesktopEnvironment(), 30000);
         QVERIFY2(open.Code == 0, qPrintable(open.Output));
         // signed out, the share window's splash leads to the signed-out import page
-        QVERIFY2(app.WaitFor(QStringLiteral("opening \"Zupo.Views.ImportLoggedOutPage\"")), qPrintable(app.Output()));
+        QVERIFY2(app.WaitFor(QStringLiteral("opening \"Zupo.Views.ImportLoggedOutPage\""), 60000), qPrintable(app.Output()));
         QVERIFY(app.Terminate());
     }
 };

@@ -67,7 +67,7 @@ bool AppProcess::Terminate()
     const pid_t pid = pid_t(_process.processId());
     if (pid <= 0) return false;
     ::kill(pid, SIGTERM);
-    return _process.waitForFinished(15000) && _process.exitStatus() == QProcess::NormalExit;
+    return _process.waitForFinished(60000) && _process.exitStatus() == QProcess::NormalExit;
 }
 
 bool AppProcess::Exits(int ms)

@@ -19,8 +19,6 @@ class NextFinished
 {
 public:
     explicit NextFinished(DialogHost *host) : _host(host) {}
-    NextFinished(const NextFinished &) = delete;
-    NextFinished &operator=(const NextFinished &) = delete;
     ~NextFinished() { QObject::disconnect(_connection); }
 
     bool await_ready() const noexcept { return _host.isNull(); }
@@ -84,7 +82,7 @@ QCoro::Task<int> DialogHost::ShowAsync(DialogRequest request)
         co_return answer;
     }
     // One dialog at a time: wait for the one showing to finish.
-    while (self && _busy) {
+    while (self && _busy && !_closing) {
         NextFinished next(this);
         co_await next;
     }
