@@ -23,30 +23,20 @@
 
 #include "app/application/AppHost.h"
 #include "support/ChildProcess.h"
+#include "support/EndToEnd.h"
 #include "support/SampleServerProcess.h"
 
 namespace {
 
-// The first item named `name` in the visual tree below `item` (pages are
-// items of their frame's view, not QObject children of the window).
-QQuickItem *FindItem(QQuickItem *item, const QString &name)
-{
-    if (!item) return nullptr;
-    if (item->objectName() == name) return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = FindItem(child, name)) return found;
-    return nullptr;
-}
-
 // The first post's thumbnail in the main list, once it is loaded.
 bool FirstThumbnailReady(QQuickWindow *window)
 {
-    auto *list = FindItem(window->contentItem(), QStringLiteral("ZupoMainList"));
+    auto *list = zupo::test::FindItem(window->contentItem(), QStringLiteral("ZupoMainList"));
     if (!list || !list->isVisible()) return false;
     QQuickItem *first = nullptr;
     QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0));
     if (!first) return false;
-    auto *wrapper = FindItem(first, QStringLiteral("ZupoWrapper"));
+    auto *wrapper = zupo::test::FindItem(first, QStringLiteral("ZupoWrapper"));
     if (!wrapper) return false;
     for (QQuickItem *child : wrapper->childItems())
         if (child->inherits("QQuickImage") && child->isVisible() && child->property("status").toInt() == 1)
@@ -163,8 +153,8 @@ int main(int argc, char *argv[])
         }
         app.push_back(a.Ms);
         if (page.isEmpty()) { // the page the app asked for is the reference's page
-            const QStringList lines = zupo::test::RequestLogLines(log);
-            const int at = zupo::test::FindRequestLine(lines, QStringLiteral("GET /timelines/"));
+            const QStringList lines = zupo::test::LogLines(log);
+            const int at = zupo::test::FindLine(lines, QStringLiteral("GET /timelines/"));
             if (at < 0) {
                 std::fprintf(stderr, "bench_startup: the app asked for no timeline\n");
                 return 1;

@@ -14,13 +14,13 @@
 #include <QtTest>
 
 #include "support/AppProcess.h"
+#include "support/EndToEnd.h"
 #include "support/MediaFixtures.h"
 #include "support/SampleServerProcess.h"
 #include "support/TempAppData.h"
 
 using zupo::test::AppProcess;
-using zupo::test::CountRequestLines;
-using zupo::test::RequestLogLines;
+using zupo::test::LogLines;
 using zupo::test::SampleServerProcess;
 
 namespace {
@@ -76,6 +76,14 @@ QString EntryValue(const QString &file, const QString &key)
             return line.section(QLatin1Char('='), 1).trimmed();
     }
     return {};
+}
+
+// How many timeline pages the server was asked for.
+int TimelineRequests(const QString &log)
+{
+    const QStringList lines = LogLines(log);
+    return int(std::count_if(lines.begin(), lines.end(),
+                             [](const QString &l) { return l.startsWith(QLatin1String("GET /timelines/")); }));
 }
 
 } // namespace
@@ -182,17 +190,16 @@ private slots:
         QVERIFY2(server.Start(), qPrintable(server.ErrorString()));
         qputenv("ZUPO_API_URL", server.BaseUrl().toUtf8());
         qputenv("ZUPO_MEDIA_URL", server.BaseUrl().toUtf8());
-        const QString timeline = QStringLiteral("GET /timelines/lists/");
 
         AppProcess app({});
         QVERIFY(app.Started());
         QVERIFY2(app.WaitFor(QStringLiteral("opening \"Zupo.Views.HomeTimelinePage\""), 60000), qPrintable(app.Output()));
-        QTRY_COMPARE_WITH_TIMEOUT(CountRequestLines(RequestLogLines(log), timeline), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(TimelineRequests(log), 1, 15000);
 
         const Run open = Execute(QStringLiteral("xdg-open"), {QStringLiteral("zupo://home")}, DesktopEnvironment(), 30000);
         QVERIFY2(open.Code == 0, qPrintable(open.Output));
-        QTRY_VERIFY2_WITH_TIMEOUT(CountRequestLines(RequestLogLines(log), timeline) == 2,
-                                  qPrintable(RequestLogLines(log).join(QLatin1Char('\n'))), 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(TimelineRequests(log) == 2,
+                                  qPrintable(LogLines(log).join(QLatin1Char('\n'))), 15000);
         // xdg-open waits for the command it runs: the link's process has ended, the app runs on
         QVERIFY(app.Running());
         QVERIFY(app.Terminate());

@@ -74,26 +74,4 @@ QString SampleServerProcess::Log() const
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-QStringList RequestLogLines(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
-    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-int FindRequestLine(const QStringList &lines, const QString &start, int from)
-{
-    for (int i = from; i < lines.size(); ++i)
-        if (lines[i].startsWith(start)) return i;
-    return -1;
-}
-
-int CountRequestLines(const QStringList &lines, const QString &start)
-{
-    int n = 0;
-    for (const QString &line : lines)
-        if (line.startsWith(start)) ++n;
-    return n;
-}
-
 } // namespace zupo::test

@@ -47,11 +47,4 @@ private:
     QTemporaryDir _logDir;
 };
 
-// The lines of the server's --request-log file ("METHOD /path?query [body]").
-QStringList RequestLogLines(const QString &path);
-// Index of the first line from `from` on that starts with `start`, or -1.
-int FindRequestLine(const QStringList &lines, const QString &start, int from = 0);
-// How many lines start with `start`.
-int CountRequestLines(const QStringList &lines, const QString &start);
-
 } // namespace zupo::test
