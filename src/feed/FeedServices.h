@@ -28,6 +28,8 @@ namespace zupo {
 
 class ZupoViewModel;
 class WebDataProvider;
+class ZupoUserModel;
+class LoggedInSuccessActionParam;
 template <typename T>
 class ApiResult;
 
@@ -112,14 +114,18 @@ public:
     // Opens a link of a caption (a "zupo://" target or a web address).
     std::function<void(const QUrl &url)> OpenLink;
 
-    // ---- features built elsewhere (empty until they land), and the modals
-    // Like (desired state) from the feed; true when the post is now liked.
-    std::function<QCoro::Task<bool>(ZupoViewModel *post, bool like)> LikeZupo;
-    // Opens the comments of a post (the comments pane).
-    std::function<void(ZupoViewModel *post, bool open)> HandleCommentsTapped;
-    // The sign-in and sign-up modals (the app's login dialog hooks).
-    std::function<void()> ShowSignIn;
+    // ---- the modals, the frame and the stored user
+    // The sign-in modal with the action to resume after a successful sign-in
+    // (none: nothing to resume), and the sign-up modal.
+    std::function<void(std::shared_ptr<LoggedInSuccessActionParam> onSuccess)> ShowSignIn;
     std::function<void()> ShowSignupDialog;
+    // Navigates the root frame to a page by its type name with a parameter
+    // (type-named JSON, or empty); false when nothing was shown (a page not
+    // registered yet, or no frame).
+    std::function<bool(const QString &pageType, const QString &parameter)> Navigate;
+    // The stored signed-in user ("User"), whose counts the post actions change
+    // in memory; none while signed out or not read yet.
+    std::function<std::shared_ptr<ZupoUserModel>()> StoredUser;
 
     // Convenience.
     bool HasSession() const { return Session && Session().has_value(); }

@@ -29,6 +29,8 @@
 #include "models/ZupoUserModel.h"
 #include "models/SkrivoService.h"
 #include "app/application/LaunchParameters.h"
+#include "account/LoggedInSuccessActionParam.h"
+#include "platform/ui/Frame.h"
 
 #include "platform/media/Media.h"
 #include "upload/CustomEffects.h"
@@ -193,7 +195,12 @@ void InitializeFeed()
     // Client events go to the app's event queue, which uploads them in batches.
     s.LogEvent = [](ClientEvent *skrivoEvent) { App::SkrivoService().Log(skrivoEvent); };
     // The sign-in and sign-up modals of the app.
-    s.ShowSignIn = [] { App::ShowLoginDialog(); };
+    s.ShowSignIn = [](std::shared_ptr<LoggedInSuccessActionParam> onSuccess) { App::ShowLoginDialog(std::move(onSuccess)); };
+    s.Navigate = [](const QString &pageType, const QString &parameter) {
+        platform::ui::Frame *frame = App::RootFrame();
+        return frame && frame->Navigate(pageType, parameter);
+    };
+    s.StoredUser = [] { return ApplicationSettings::Current().User(); };
     s.ShowSignupDialog = [] { App::ShowSignupDialog(); };
 }
 

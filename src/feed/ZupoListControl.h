@@ -11,7 +11,8 @@
 // ZupoListControlState.cpp (activation and saved state),
 // ZupoListControlPlayback.cpp (item life cycle, loops, reports),
 // ZupoListControlInput.cpp (taps, keys, hover, grid previews),
-// ZupoListControlLayout.cpp (modes and adaptive sizes).
+// ZupoListControlLayout.cpp (modes and adaptive sizes),
+// ZupoListControlActions.cpp (post actions and the sign-in replay).
 
 #include <QDateTime>
 #include <QPointer>
@@ -31,6 +32,9 @@
 #include "feed/ListViewSnapPointsControl.h"
 #include "feed/ZupoListType.h"
 #include "feed/ZupoViewModel.h"
+#include "account/LoggedInSuccessActionParam.h"
+#include "core/EventAggregator.h"
+#include "core/Events.h"
 
 class QQuickItem;
 class QWindow;
@@ -48,7 +52,7 @@ namespace zupo {
 
 class QuickSnapListView;
 
-class ZupoListControl : public NotifyControl, public IIncrementalSource<ZupoViewModel>
+class ZupoListControl : public NotifyControl, public IIncrementalSource<ZupoViewModel>, public IEventHandler<LoggedIn>
 {
     Q_OBJECT
     Q_PROPERTY(QObject *ZupoList READ ZupoListObject CONSTANT)
@@ -306,6 +310,59 @@ public:
     // The view has scrolled the grid to the target.
     Q_INVOKABLE void GridScrollApplied();
 
+    // ---- post actions (ZupoListControlActions.cpp). A post id picks the
+    // first post of the list with that id (none found: nothing happens);
+    // without one the action is on the active post.
+    // Like or unlike at once, put back when the server refuses; with a
+    // desired state that the post has already, nothing changes. True when
+    // the post ends liked after a successful call.
+    QCoro::Task<bool> LikeZupo(ZupoViewModel *target, std::optional<bool> desiredState = std::nullopt);
+    QCoro::Task<bool> HandleLikeTapped(std::optional<QString> postId = std::nullopt);
+    void HandleLikeCountTapped(std::optional<QString> postId = std::nullopt);
+    // Re-posts, or undoes the viewer's own re-post.
+    QCoro::Task<> Rezupo(ZupoViewModel *target);
+    QCoro::Task<> HandleRezupoTapped(std::optional<QString> postId = std::nullopt);
+    void HandleRezupoCountTapped(std::optional<QString> postId = std::nullopt);
+    void HandleSimilarZuposTapped(std::optional<QString> postId = std::nullopt);
+    // Follows the author (a private author gets a follow request).
+    QCoro::Task<> HandleFollowButtonTapped(std::optional<QString> postId = std::nullopt);
+    // Asks, then deletes the post and takes it out of the list.
+    QCoro::Task<> DeleteZupo(ZupoViewModel *target);
+    enum ReportType { ReportUser = 0, ReportPost = 1 };
+    void ShowBlockDialog(int reportType);
+    QCoro::Task<> ShareZupo(ZupoViewModel *target);
+    QCoro::Task<> ShareProfile();
+    void CopyLinkToClipboard(ZupoViewModel *target);
+    void NavigateToEditCaption(ZupoViewModel *target);
+    void GoToProfile(const QString &userId, int navigationState = 0, const QString &currentZupoId = QString());
+    // Signed out: the sign-in modal, with the action to replay afterwards.
+    void ShowLoginDialog(LoginSuccessAction action);
+    QCoro::Task<bool> FinishLoginAction(std::shared_ptr<LoggedInSuccessActionParam> param);
+    void Handle(const LoggedIn &message) override;
+    void RefreshMeProfileTitle();
+    // While a modal or a menu is open over a playing post, the post loops.
+    void KeepLoopingWhileModalOpen();
+    void EndModalLooping();
+
+    // Taps of the post's buttons (the view passes the tapped button, whose
+    // hover look is put back after the tap).
+    Q_INVOKABLE void Likes_OnTapped(QObject *button = nullptr);
+    Q_INVOKABLE void LikesCount_OnTapped();
+    Q_INVOKABLE void Rezupos_OnTapped(QObject *button = nullptr);
+    Q_INVOKABLE void RezuposCount_OnTapped();
+    Q_INVOKABLE void Caption_FollowButton_Tapped();
+    Q_INVOKABLE void SimilarZupos_OnTapped();
+    Q_INVOKABLE void User_Clicked(QObject *post = nullptr);
+    Q_INVOKABLE void RezupodBy_OnTapped();
+    Q_INVOKABLE void PageTitle_OnTapped();
+    Q_INVOKABLE void Comments_OnTapped();
+    Q_INVOKABLE void ZupoToggleButton_PointerEntered(QObject *button);
+    Q_INVOKABLE void ZupoToggleButton_PointerExited(QObject *button);
+
+    // ---- comments (ZupoListControlComments.cpp)
+    // Opens (true), closes (false) or toggles (none) the comments pane.
+    void HandleCommentsTapped(std::optional<bool> open);
+
     // ---- the view
     Q_INVOKABLE void AttachListView(QQuickItem *listView);
     Q_INVOKABLE void ContainerChanged(QQuickItem *container, bool recycling);
@@ -335,11 +392,21 @@ signals:
     void scrollToIndexRequested(int index, bool grid);
     // A heart to show at the last double tap.
     void heartRequested(double x, double y, int rotation);
+    // The replay after a sign-in has finished (it runs unawaited).
+    void loggedInReplayed();
 
 private:
     QCoro::Task<> RetryPage();
     void SubscribeWindowKeys();
     void UnsubscribeWindowKeys();
+    ZupoViewModel *TargetOf(const std::optional<QString> &postId) const;
+    // A heart over the post at that point, tilted unlike the last one.
+    void ShowHeart(double x, double y);
+    void WriteConsistency(ZupoViewModel *post, std::optional<ZupoToggleButtonState> like,
+                          std::optional<ZupoToggleButtonState> rezupo, std::optional<bool> following) const;
+    void NavigateTo(const char *pageType, const QString &parameter) const;
+    QCoro::Task<> ReplayLoggedIn(LoggedIn message);
+    QPointer<ZupoViewModel> _gridSelectedZupo;
     QString Text(const QString &key) const;
     ZupoViewModel *ItemAtOrNull(int index) const { return _zupoList->ItemAt(index); }
     ZupoViewModel *ItemOfContainer(QObject *container) const;

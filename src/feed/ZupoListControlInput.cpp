@@ -146,8 +146,13 @@ void ZupoListControl::DoubleTapped(double x, double y)
     FeedServices &services = FeedServices::Current();
     if (!services.HasSession() || !_activeZupo) return;
     QPointer<ZupoViewModel> post = _activeZupo;
-    // The like itself (never an unlike) belongs to the post actions.
-    if (services.LikeZupo) RunDetached(services.LikeZupo(post, true), "like by double tap");
+    // Always the liked state, never an unlike.
+    RunDetached(LikeZupo(post, true), "like by double tap");
+    ShowHeart(x, y);
+}
+
+void ZupoListControl::ShowHeart(double x, double y)
+{
     TappedToLikeControl heart;
     _lastTapToLikeAngle = heart.Init(x, y, _lastTapToLikeAngle);
     _lastHeart = {{QStringLiteral("x"), heart.TopLeft().x()},

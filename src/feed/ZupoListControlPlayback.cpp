@@ -79,7 +79,7 @@ QCoro::Task<> ZupoListControl::OnItemActivated(ListViewSnapPointsEventArgs e)
     const bool popupOpen = FeedServices::IsPopupOpen();
     // A list of one post always loops it.
     const bool loopWish = ((post->LoopZupo() || IsCommentsActivated()) && !popupOpen) || Source == ZupoListTypes::SingleZupo;
-    if (services.HandleCommentsTapped && IsCommentsActivated()) services.HandleCommentsTapped(post, true);
+    if (IsCommentsActivated()) HandleCommentsTapped(true);
     post->SetLoopZupo(loopWish);
     // The mouse resting on the post keeps it looping (the hover rule).
     SetHoverStates(post, loopWish, true);

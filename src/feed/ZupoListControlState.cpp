@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 
 #include "app/navigation/PageStateExtensions.h"
+#include "app/navigation/ViewContext.h"
 #include "feed/RecordAccess.h"
 #include "feed/ZupoMediaSource.h"
 #include "models/BaseZupoResponseModel.h"
@@ -91,6 +92,11 @@ QCoro::Task<> ZupoListControl::OnActivate(const LoadStateEventArgs *loadStateEve
     SetAutoPlay(services.GetBool(QStringLiteral("AutoPlayZupos"), false));
     SubscribeWindowKeys();
     UpdateZupoSize();
+    // The records of the view's bus reach the list only while it is active.
+    if (auto bus = ViewContext::Current()->Bus()) {
+        bus->Unsubscribe(this);
+        bus->Subscribe(this);
+    }
 
     const bool timelineResync = DoesTimelineNeedResync(loadStateEventArgs);
     const bool resync = timelineResync || DoesUserNeedResync();
@@ -212,6 +218,7 @@ void ZupoListControl::OnDeactivate(StateDictionary *pageState)
 {
     if (!IsActive) return;
     FeedServices &services = FeedServices::Current();
+    if (auto bus = ViewContext::Current()->Bus()) bus->Unsubscribe(this);
     services.SetBool(QStringLiteral("AutoPlayZupos"), _autoPlay);
     if (_activeZupo) {
         _activeZupo->SetIsPlaying(false);

@@ -22,6 +22,10 @@
 #include "feed/ZupoListControl.h"
 #include "feed/ZupoMediaSource.h"
 #include "support/FakeMediaPlayer.h"
+#include "support/FakeWebSettings.h"
+#include "support/StubServer.h"
+#include "web/EndpointHosts.h"
+#include "web/WebDataProvider.h"
 #include "support/TempAppData.h"
 #include "support/feed/FakeRecords.h"
 
@@ -612,24 +616,35 @@ private slots:
     void doubleTapLikesOnlySignedIn()
     {
         _web.pages = {{1, "", std::nullopt}};
-        int likes = 0;
-        FeedServices::Current().LikeZupo = [&](ZupoViewModel *, bool like) -> QCoro::Task<bool> {
-            likes += like ? 1 : 100;
-            co_return true;
-        };
+        test::StubServer server;
+        QVERIFY(server.Start());
+        server.SetHandler([](const test::StubRequest &) {
+            return test::StubReply::Json("{\"code\":\"\",\"error\":\"\",\"success\":true}");
+        });
+        const QString b = server.BaseUrl().toString();
+        EndpointHosts::Set(EndpointHosts{b + "/api", b + "/media", b + "/kwazo", b + "/graph", b + "/live"});
+        auto settings = test::FakeWebSettings::Install({server.BaseUrl()});
+        WebDataProvider api;
+        FeedServices::Current().Api = [&] { return &api; };
         ZupoListControl c;
         c.SetSource(ZupoListTypes::PopularNow);
         Wait(c.OnActivate(nullptr));
         QSignalSpy hearts(&c, &ZupoListControl::heartRequested);
         c.DoubleTapped(100, 100);
         c.DoubleTapped(100, 100);
-        QCOMPARE(likes, 2); // always the liked state, never a toggle
+        // Always the liked state, never a toggle: the second tap finds it liked.
+        QTRY_COMPARE(server.Requests().size(), 1);
+        QCOMPARE(server.Requests()[0].Method, QByteArray("POST"));
+        QCOMPARE(server.Requests()[0].Path(), QByteArray("/api/posts/1/likes"));
+        QTRY_COMPARE(c.ActiveZupo()->LikeButtonState(), ZupoToggleButtonStates::On);
         QCOMPARE(hearts.size(), 2);
         QCOMPARE(hearts[0][0].toDouble(), 48.0);
         QCOMPARE(hearts[1][2].toInt(), -hearts[0][2].toInt()); // successive hearts tilt the other way
         _session.reset();
         c.DoubleTapped(10, 10);
-        QCOMPARE(likes, 2);
+        QTest::qWait(50);
+        QCOMPARE(server.Requests().size(), 1);
+        EndpointHosts::Set(std::nullopt);
     }
 
     // The hover rule as a post becomes active under a resting mouse: the

@@ -237,11 +237,9 @@ FocusScope {
             }
             Text { text: root.item ? root.item.LoopLabelText : ""; color: "#00bf8f"; font.pixelSize: 20 }
         }
-        Text {
-            color: "#bbbbbb"
-            textFormat: Text.PlainText
-            text: root.item ? qsTr("%1 likes  ·  %2 comments  ·  %3 reposts")
-                               .arg(root.item.LikeStatText).arg(root.item.CommentStatText).arg(root.item.RezupoStatText) : ""
+        PostActions {
+            item: root.item
+            control: root.control
         }
         Text {
             visible: root.item && root.item.HasMusic

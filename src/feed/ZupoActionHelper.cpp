@@ -1,0 +1,127 @@
+#include "feed/ZupoActionHelper.h"
+
+#include "feed/FeedServices.h"
+#include "feed/RecordAccess.h"
+#include "feed/ZupoViewModel.h"
+#include "models/BaseZupoResponseModel.h"
+#include "models/ClientEvents.h"
+#include "models/RezupoModel.h"
+#include "models/ZupoModel.h"
+#include "models/ZupoTimelineMetaData.h"
+#include "models/ZupoUserModel.h"
+#include "web/DataConsistencyProvider.h"
+#include "web/WebDataProvider.h"
+
+namespace zupo {
+
+namespace {
+WebDataProvider *Api()
+{
+    const FeedServices &services = FeedServices::Current();
+    return services.Api ? services.Api() : nullptr;
+}
+
+void AddToStoredUser(const char *count, int delta)
+{
+    const FeedServices &services = FeedServices::Current();
+    if (const auto user = services.StoredUser ? services.StoredUser() : nullptr)
+        user->setProperty(count, QVariant::fromValue<qint64>(user->property(count).toLongLong() + delta));
+}
+
+void WriteRecord(ZupoViewModel *post, ZupoToggleButtonState like, ZupoToggleButtonState rezupo)
+{
+    ReplaceZupoDataConsistency r;
+    r.LikeButtonState = like;
+    r.RezupoButtonState = rezupo;
+    r.LikeCount = ZupoActionHelper::Count(post->Model(), "Likes");
+    r.RezupoCount = ZupoActionHelper::Count(post->Model(), "Reposts");
+    r.Following = Record::Bool(post->Model(), "Following");
+    DataConsistencyProvider::Current().ReplaceZupo[post->PostId()] = r;
+}
+} // namespace
+
+qint64 ZupoActionHelper::Count(const QObject *model, const char *stat)
+{
+    return Record::Int64(Record::Obj(model, stat), "Count");
+}
+
+void ZupoActionHelper::AddToCount(QObject *model, const char *stat, qint64 delta)
+{
+    QObject *record = Record::Obj(model, stat);
+    if (!record) {
+        // A post the server sent without that count: it starts at 0 here.
+        auto *post = qobject_cast<ZupoModel *>(model);
+        if (!post) return;
+        auto *made = new ZupoStatModel(post);
+        post->setProperty(stat, QVariant::fromValue(made));
+        record = made;
+    }
+    Record::Set(record, "Count", QVariant::fromValue<qint64>(Record::Int64(record, "Count") + delta));
+}
+
+QCoro::Task<std::unique_ptr<ZupoViewModel>> ZupoActionHelper::GetZupo(QString postId)
+{
+    WebDataProvider *api = Api();
+    if (!api) co_return std::unique_ptr<ZupoViewModel>();
+    auto result = co_await api->GetPost(postId, 1);
+    if (result.HasError() || !result.Model || !result.Model->Data) co_return std::unique_ptr<ZupoViewModel>();
+    for (ZupoModel *record : result.Model->Data->Records()) {
+        if (!record || record->PostId() != postId) continue;
+        record->setParent(nullptr); // out of the reply
+        co_return std::make_unique<ZupoViewModel>(record, QString());
+    }
+    co_return std::unique_ptr<ZupoViewModel>();
+}
+
+QCoro::Task<> ZupoActionHelper::Like(ZupoViewModel *post)
+{
+    if (!post || !post->Model() || Record::Bool(post->Model(), "Liked")) co_return;
+    FeedServices &services = FeedServices::Current();
+    services.Log([&] { return new LikeEvent(PostEventSource::From(*post), QString()); });
+    post->SetLikeButtonState(ZupoToggleButtonStates::On);
+    Record::Set(post->Model(), "Liked", true);
+    AddToCount(post->Model(), "Likes", 1);
+    post->NotifyCountChange();
+    WebDataProvider *api = Api();
+    if (!api) co_return;
+    const QString postId = post->PostId();
+    const auto result = co_await api->Like(postId);
+    if (result.HasError()) co_return;
+    AddToStoredUser("LikeCount", 1);
+    DataConsistencyProvider::Current().ReplaceLikes = true;
+    WriteRecord(post, ZupoToggleButtonStates::On, post->RezupoButtonState());
+}
+
+QCoro::Task<> ZupoActionHelper::Rezupo(ZupoViewModel *post)
+{
+    if (!post || !post->Model() || post->IsRezupodByMe()) co_return;
+    FeedServices &services = FeedServices::Current();
+    services.Log([&] { return new RezupoEvent(PostEventSource::From(*post), QString()); });
+    post->SetRezupoButtonState(ZupoToggleButtonStates::On);
+    AddToCount(post->Model(), "Reposts", 1);
+    post->NotifyCountChange();
+    WebDataProvider *api = Api();
+    if (!api) co_return;
+    const QString postId = post->PostId();
+    const auto result = co_await api->Rezupo(postId);
+    if (result.HasError() || !result.Model || !result.Model->Data) co_return;
+    Record::Set(post->Model(), "MyRepostId", result.Model->Data->RepostId());
+    AddToStoredUser("PostCount", 1);
+    DataConsistencyProvider::Current().ReplacePosts = true;
+    WriteRecord(post, post->LikeButtonState(), ZupoToggleButtonStates::On);
+}
+
+QCoro::Task<> ZupoActionHelper::FollowUser(QString userId)
+{
+    WebDataProvider *api = Api();
+    if (!api) co_return;
+    const auto user = co_await api->GetUser(userId);
+    if (user.HasError() || !user.Model || !user.Model->Data) co_return;
+    if (user.Model->Data->Following()) co_return;
+    // A private account is asked, not followed; the following count waits for its answer.
+    const bool isPrivate = user.Model->Data->Private();
+    const auto follow = co_await api->FollowUser(userId, isPrivate);
+    if (!follow.HasError() && !isPrivate) AddToStoredUser("FollowingCount", 1);
+}
+
+} // namespace zupo

@@ -1,0 +1,36 @@
+#pragma once
+// Post actions outside any list: the sign-in and sign-up pages like, re-post
+// or follow what a signed-out user tapped, and the list reads a post again
+// before it replays an action. They leave the same data-consistency records
+// as the list, so lists shown later follow.
+
+#include <memory>
+
+#include <QCoroTask>
+#include <QString>
+
+class QObject;
+
+namespace zupo {
+
+class ZupoViewModel;
+
+class ZupoActionHelper
+{
+public:
+    // The post as the server has it now (first page of its single-post
+    // timeline); none when it cannot be read or the reply does not hold it.
+    static QCoro::Task<std::unique_ptr<ZupoViewModel>> GetZupo(QString postId);
+    // Likes a post that is not liked yet (never unlikes).
+    static QCoro::Task<> Like(ZupoViewModel *post);
+    // Re-posts a post the viewer has not re-posted (never undoes).
+    static QCoro::Task<> Rezupo(ZupoViewModel *post);
+    // Follows a user who is not followed yet (a private one gets a request).
+    static QCoro::Task<> FollowUser(QString userId);
+
+    // A count of a post record ("Likes", "Reposts", "Comments"), and a change of it.
+    static qint64 Count(const QObject *model, const char *stat);
+    static void AddToCount(QObject *model, const char *stat, qint64 delta);
+};
+
+} // namespace zupo
