@@ -405,6 +405,8 @@ private:
     void WriteConsistency(ZupoViewModel *post, std::optional<ZupoToggleButtonState> like,
                           std::optional<ZupoToggleButtonState> rezupo, std::optional<bool> following) const;
     void NavigateTo(const char *pageType, const QString &parameter) const;
+    // The likers or re-posters of a post (a ZupoUserListType source).
+    void OpenUserList(const std::optional<QString> &postId, const QString &titleKey, int source);
     QCoro::Task<> ReplayLoggedIn(LoggedIn message);
     QPointer<ZupoViewModel> _gridSelectedZupo;
     QString Text(const QString &key) const;

@@ -159,16 +159,21 @@ QCoro::Task<bool> ZupoListControl::HandleLikeTapped(std::optional<QString> postI
     co_return co_await LikeZupo(target);
 }
 
-void ZupoListControl::HandleLikeCountTapped(std::optional<QString> postId)
+void ZupoListControl::OpenUserList(const std::optional<QString> &postId, const QString &titleKey, int source)
 {
     ZupoViewModel *target = TargetOf(postId);
     const QString id = postId ? *postId : (target ? target->PostId() : QString());
     if (id.isEmpty()) return;
     UserListNavModel nav;
-    nav.SetPageTitle(Text(QStringLiteral("LikesTitle")));
-    nav.SetSource(ZupoUserListTypes::Likes);
+    nav.SetPageTitle(Text(titleKey));
+    nav.SetSource(ZupoUserListType(source));
     nav.SetZupoId(id);
     NavigateTo(PageTypes::ZupoUserListPage, TypedJson(&nav));
+}
+
+void ZupoListControl::HandleLikeCountTapped(std::optional<QString> postId)
+{
+    OpenUserList(postId, QStringLiteral("LikesTitle"), ZupoUserListTypes::Likes);
 }
 
 // ---- re-post
@@ -240,14 +245,7 @@ QCoro::Task<> ZupoListControl::HandleRezupoTapped(std::optional<QString> postId)
 
 void ZupoListControl::HandleRezupoCountTapped(std::optional<QString> postId)
 {
-    ZupoViewModel *target = TargetOf(postId);
-    const QString id = postId ? *postId : (target ? target->PostId() : QString());
-    if (id.isEmpty()) return;
-    UserListNavModel nav;
-    nav.SetPageTitle(Text(QStringLiteral("RezuposTitle")));
-    nav.SetSource(ZupoUserListTypes::Rezupos);
-    nav.SetZupoId(id);
-    NavigateTo(PageTypes::ZupoUserListPage, TypedJson(&nav));
+    OpenUserList(postId, QStringLiteral("RezuposTitle"), ZupoUserListTypes::Rezupos);
 }
 
 void ZupoListControl::HandleSimilarZuposTapped(std::optional<QString> postId)
