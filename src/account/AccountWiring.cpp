@@ -3,6 +3,8 @@
 #include "account/AccountServices.h"
 #include "account/FullScreenLoginModal.h"
 #include "app/application/App.h"
+#include "feed/ZupoActionHelper.h"
+#include "feed/ZupoViewModel.h"
 #include "models/SkrivoService.h"
 
 namespace zupo {
@@ -14,8 +16,20 @@ void InitializeAccount()
     s.Launch = [](const QUrl &url) { App::Launch(url); };
     s.ClearLastPage = [] { App::SetClearLastPage(true); };
     s.LogEvent = [](ClientEvent *event) { App::SkrivoService().Log(event); };
-    // LikePost, RezupoPost and FollowUser stay empty until the feed's action
-    // helper (a post read from the server, then the action) is there.
+    // The feed's action helper: the post read from the server, then the action.
+    s.LikePost = [](QString postId) -> QCoro::Task<> {
+        auto read = ZupoActionHelper::GetZupo(postId);
+        std::unique_ptr<ZupoViewModel> post = co_await read;
+        auto like = ZupoActionHelper::Like(post.get());
+        co_await like;
+    };
+    s.RezupoPost = [](QString postId) -> QCoro::Task<> {
+        auto read = ZupoActionHelper::GetZupo(postId);
+        std::unique_ptr<ZupoViewModel> post = co_await read;
+        auto rezupo = ZupoActionHelper::Rezupo(post.get());
+        co_await rezupo;
+    };
+    s.FollowUser = [](QString userId) { return ZupoActionHelper::FollowUser(userId); };
     FullScreenLoginModal::Register();
 }
 

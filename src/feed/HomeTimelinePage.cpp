@@ -68,27 +68,18 @@ void HomeTimelinePage::Handle(const SigningOut &)
     _zupoList->Clear();
 }
 
-void HomeTimelinePage::Handle(const LoggedIn &message)
+void HomeTimelinePage::Handle(const LoggedIn &)
 {
-    // Actions whose replay opens another page leave the list as it is.
-    bool reload = !message.IgnoreListRefresh;
-    if (const LoggedInSuccessActionParam *action = message.LoginSuccessAction.get()) {
-        const auto a = action->LoginSuccessAction();
-        reload = a != LoginSuccessActions::LikeCount && a != LoginSuccessActions::RezupoCount
-                 && a != LoginSuccessActions::SimilarZupos;
-    }
+    // The list replays the action and reloads as the home feed itself (it
+    // hears the same LoggedIn); the page only leaves the signed-out state, so
+    // its next activation loads the feed from the start.
     // LoggedIn may come from a pool thread (the share window's sign-in).
     QPointer<HomeTimelinePage> self(this);
-    RunDetached(DispatcherEx::BeginInvoke([self, reload] {
+    RunDetached(DispatcherEx::BeginInvoke([self] {
                     if (!self) return;
                     self->SetIsAuthenticated(true);
+                    self->_zupoList->SetHeaderVisible(false);
                     self->_zupoList->IsFinishedLoading = false;
-                    if (!reload) return;
-                    // The signed-out timeline becomes the user's home feed, from its start.
-                    self->_zupoList->OnDeactivate(nullptr);
-                    self->_zupoList->Clear();
-                    RunDetached(self->LoadStateAsync(LoadStateEventArgs(QVariant(), std::nullopt, std::nullopt)),
-                                "home timeline after sign-in");
                 }),
                 "signed in");
 }

@@ -15,6 +15,10 @@
 #include "feed/HomeTimelinePage.h"
 #include "feed/ZupoMediaSource.h"
 #include "support/FakeMediaPlayer.h"
+#include "support/FakeWebSettings.h"
+#include "support/StubServer.h"
+#include "web/EndpointHosts.h"
+#include "web/WebDataProvider.h"
 #include "support/EndToEnd.h"
 #include "support/TempAppData.h"
 #include "support/feed/FakeRecords.h"
@@ -149,11 +153,19 @@ private slots:
         auto &s = FeedServices::Current();
         if (!signedIn) s.Session = [] { return std::optional<FeedSession>(); };
         s.GetBool = [](const QString &key, bool d) { return key == QLatin1String("AutoPlayZupos") ? true : d; };
+        // The like goes to the web API: count what arrives there.
+        test::StubServer server;
+        QVERIFY(server.Start());
         int likes = 0;
-        s.LikeZupo = [&](ZupoViewModel *, bool) -> QCoro::Task<bool> {
-            ++likes;
-            co_return true;
-        };
+        server.SetHandler([&likes](const test::StubRequest &r) {
+            if (r.Method == "POST" && r.Path().endsWith("/likes")) ++likes;
+            return test::StubReply::Json("{\"code\":\"\",\"error\":\"\",\"success\":true}");
+        });
+        const QString b = server.BaseUrl().toString();
+        EndpointHosts::Set(EndpointHosts{b + "/api", b + "/media", b + "/kwazo", b + "/graph", b + "/live"});
+        auto webSettings = test::FakeWebSettings::Install({server.BaseUrl()});
+        WebDataProvider api;
+        s.Api = [&api] { return &api; };
         HomeView home;
         QVERIFY2(home.Show(), qPrintable(home.Error()));
         QVERIFY(home.Load());
@@ -179,6 +191,8 @@ private slots:
         QTRY_COMPARE(player->CurrentState(), platform::media::MediaElementState::Paused);
         QVERIFY(!list->AutoPlay());
         QCOMPARE(likes, signedIn ? 1 : 0);
+        s.Api = nullptr;
+        EndpointHosts::Set(std::nullopt);
     }
 
     // A tile tapped under the mouse opens its post in the list, playing and

@@ -922,11 +922,11 @@ private slots:
         QObject mainView; // the sign-in handler hops onto the main view's thread
         DispatcherEx::SetMainView(&mainView);
         // A sign-in that asks the lists to stay as they are only turns the header off.
-        page.Handle(LoggedIn{nullptr, true});
+        ViewContext::Current()->Bus()->Publish(LoggedIn{nullptr, true});
         QTRY_VERIFY(page.IsAuthenticated());
         QTest::qWait(20);
         QCOMPARE(_web.queries.size(), 1);
-        page.Handle(LoggedIn{});
+        ViewContext::Current()->Bus()->Publish(LoggedIn{});
         // The signed-out timeline is replaced by the home feed from its start.
         QTRY_COMPARE(_web.queries.size(), 2);
         QCOMPARE(_web.queries.last().Source, ZupoListTypes::HomeTimeline);
