@@ -689,6 +689,11 @@ QCoro::Task<> ZupoListControl::ReplayLoggedIn(LoggedIn message)
             SetIsLoading(true);
             ResetLastPlayedZupo();
             if (Source == ZupoListTypes::None || Source == ZupoListTypes::LoggedOut) SetSource(ZupoListTypes::HomeTimeline);
+            // The playing post lets go of the player before the posts go.
+            DeactivateAllZupoListViewItems();
+            if (_activeZupo) _activeZupo->MediaSource()->CleanUp(_player);
+            SetActiveZupo(nullptr);
+            _snapPoints->ResetContainers();
             _zupoList->ClearAndStop();
             auto reload = Refresh(QString(), QString());
             co_await reload;
