@@ -2,6 +2,9 @@
 
 #include "account/AccountServices.h"
 #include "account/FullScreenLoginModal.h"
+#include "account/FullScreenRestrictCommentsModal.h"
+#include "account/FullScreenVerifyModal.h"
+#include "account/SignupPage.h"
 #include "app/application/App.h"
 #include "feed/ZupoActionHelper.h"
 #include "feed/ZupoViewModel.h"
@@ -31,6 +34,9 @@ void InitializeAccount()
     };
     s.FollowUser = [](QString userId) { return ZupoActionHelper::FollowUser(userId); };
     FullScreenLoginModal::Register();
+    SignupPage::Register();
+    FullScreenVerifyModal::Register();
+    FullScreenRestrictCommentsModal::Register();
 }
 
 } // namespace zupo

@@ -226,10 +226,8 @@ QCoro::Task<QString> FullScreenLoginModal::AttemptLogin()
     auto result = co_await services.Api()->LoginEmail(_loginModel->Username(), _loginModel->Password());
     if (!self) co_return QString();
     if (result.HasError() || !result.Model || !result.Model->Data) co_return LoginFlow::SignInErrorText(result, fallback);
-    ZupoAuthToken *data = result.Model->Data;
-    data->setParent(nullptr);
-    result.Model->Data = nullptr;
-    const bool established = co_await LoginFlow::EstablishSession(std::shared_ptr<ZupoAuthToken>(data));
+    auto establish = LoginFlow::EstablishSession(LoginFlow::TakeToken(result.Model.get()));
+    const bool established = co_await establish;
     if (!established) co_return fallback;
     if (!self) co_return QString();
     LoginFlow::PublishLoggedIn(Action());
@@ -273,7 +271,10 @@ QCoro::Task<> FullScreenLoginModal::GetMicrosoftAccount()
             const QString parameter = Serialization::SerializeType(&params);
             params.SetLoggedInSuccessAction(nullptr);
             model->SetIsBusy(false);
-            co_await CloseAndNavigate(QString::fromLatin1(PageTypes::SignupPage), parameter);
+            // A named task: g++ 12 destroys a temporary argument inside a co_await twice.
+            const QString signupPage = QString::fromLatin1(PageTypes::SignupPage);
+            auto navigate = CloseAndNavigate(signupPage, parameter);
+            co_await navigate;
             co_return;
         }
     }

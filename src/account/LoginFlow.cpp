@@ -15,6 +15,7 @@
 #include "feed/ZupoTimelinePageParams.h"
 #include "web/EndpointRecords.h"
 #include "models/ZupoAuthToken.h"
+#include "models/ZupoAuthTokenResult.h"
 #include "models/ZupoUserModel.h"
 #include "platform/ui/Frame.h"
 #include "settings/ApplicationSettings.h"
@@ -44,6 +45,15 @@ QCoro::Task<bool> LoginFlow::EstablishSession(std::shared_ptr<ZupoAuthToken> tok
     me.Model->Data = nullptr;
     settings.SetUser(std::shared_ptr<ZupoUserModel>(user));
     co_return true;
+}
+
+std::shared_ptr<ZupoAuthToken> LoginFlow::TakeToken(ZupoAuthTokenResult *reply)
+{
+    if (!reply || !reply->Data) return nullptr;
+    ZupoAuthToken *data = reply->Data;
+    data->setParent(nullptr);
+    reply->Data = nullptr;
+    return std::shared_ptr<ZupoAuthToken>(data);
 }
 
 namespace {

@@ -17,6 +17,7 @@ namespace zupo {
 class LoggedInSuccessActionParam;
 class NavigationHelper;
 class ZupoAuthToken;
+class ZupoAuthTokenResult;
 template <typename T>
 class ApiResult;
 
@@ -27,6 +28,9 @@ public:
     // then on), fetches the user and stores it as "User". False, with neither
     // object left behind, when the token is unusable or the fetch fails.
     static QCoro::Task<bool> EstablishSession(std::shared_ptr<ZupoAuthToken> token);
+    // The session record out of a sign-in reply's envelope (null when none);
+    // the envelope no longer owns it.
+    static std::shared_ptr<ZupoAuthToken> TakeToken(ZupoAuthTokenResult *reply);
 
     // Carries on after a sign-in: with no action the home timeline; else the
     // action's post action or page, then back (or home). `frame` is the root

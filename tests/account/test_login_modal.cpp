@@ -27,6 +27,7 @@
 #include "platform/ui/Frame.h"
 #include "platform/ui/WindowService.h"
 #include "settings/ApplicationSettings.h"
+#include "support/AccountFixture.h"
 #include "support/EndToEnd.h"
 #include "support/StubServer.h"
 #include "support/TempAppData.h"
@@ -60,9 +61,8 @@ class TestLoginModal : public QObject
     StubServer _server;
     std::unique_ptr<App> _app;
     Recorder _events;
-    QQmlEngine _engine;
-    QQuickWindow _window;
-    std::unique_ptr<QQuickItem> _popupView;
+    test::FrameWindow _frames;
+    QQuickWindow &_window = _frames.Window;
     // What the next sign-in and user fetch answer.
     StubReply _login;
     StubReply _me;
@@ -71,7 +71,7 @@ class TestLoginModal : public QObject
     {
         return qobject_cast<FullScreenLoginModal *>(PopupPageManager::Current()->Frame()->Content());
     }
-    QQuickItem *Item(const char *name) const { return FindItem(_popupView.get(), QString::fromLatin1(name)); }
+    QQuickItem *Item(const char *name) const { return FindItem(_frames.View(), QString::fromLatin1(name)); }
     int Sent(const QByteArray &path) const
     {
         int n = 0;
@@ -98,37 +98,19 @@ class TestLoginModal : public QObject
 private slots:
     void initTestCase()
     {
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
         QVERIFY(_server.Start());
         _server.SetHandler([this](const StubRequest &r) {
             if (r.Path() == "/users/authenticate") return _login;
             if (r.Path() == "/users/me") return _me;
             return StubReply::Json("{}", 404);
         });
-        qputenv("ZUPO_API_URL", _server.BaseUrl().toString().toUtf8());
-        qputenv("ZUPO_MEDIA_URL", _server.BaseUrl().toString().toUtf8());
-        platform::security::SetVault(new platform::security::MemoryVault);
-        DispatcherEx::SetMainView(this);
-        _app = std::make_unique<App>();
-        AccountServices::Current().Api = [] { return &App::Api(); };
+        _app = test::StartAccountApp(_server.BaseUrl().toString(), this);
         FullScreenLoginModal::Register();
         ViewContext::Main()->Bus()->Subscribe(&_events);
 
-        // The popup layer's frame view, as the main window has it.
-        _engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&_engine);
-        component.setData("import QtQuick\nimport Zupo.App\nFrameView {}", QUrl(QStringLiteral("qrc:/test/Popup.qml")));
-        _popupView.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
-            {{"frame", QVariant::fromValue<QObject *>(PopupPageManager::Current()->Frame())}})));
-        QVERIFY2(_popupView, qPrintable(component.errorString()));
-        _window.resize(1024, 720);
-        _popupView->setParentItem(_window.contentItem());
-        _popupView->setSize(_window.size());
-        connect(&_window, &QWindow::widthChanged, this, [this] { _popupView->setSize(_window.size()); });
-        connect(&_window, &QWindow::heightChanged, this, [this] { _popupView->setSize(_window.size()); });
+        const QString shown = _frames.Show(PopupPageManager::Current()->Frame(), QSize(1024, 720));
+        QVERIFY2(shown.isEmpty(), qPrintable(shown));
         ViewContext::Main()->Window()->AttachWindow(&_window);
-        _window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&_window));
     }
     void init()
     {
@@ -148,7 +130,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        _popupView.reset();
+        _frames.Reset();
         _app.reset();
     }
 

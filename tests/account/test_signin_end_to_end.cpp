@@ -2,7 +2,8 @@
 // the sample server: the signed-out header's Sign in opens the modal, a sample
 // account typed and Enter signs in, the user is read with the new session and
 // the home page turns into the signed-in feed; a "103" from the server later
-// signs the user out again. All read from the server's request log.
+// signs the user out again, and Sign up makes a new account that lands on its
+// feed. All read from the server's request log.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -136,6 +137,46 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!ApplicationSettings::Current().ZupoSession(), 20000);
         QVERIFY(!ApplicationSettings::Current().User());
         QTRY_VERIFY_WITH_TIMEOUT(FindShown(QStringLiteral("Login"), &window) != nullptr, 20000);
+
+        // Signed out again, the faults cleared: Sign up, the e-mail choice, the
+        // form typed with Enter from box to box: the account is made and signed
+        // in, and home is its feed.
+        {
+            QNetworkAccessManager net;
+            QNetworkReply *reply = net.deleteResource(QNetworkRequest(QUrl(_server->BaseUrl() + QStringLiteral("/_control/faults"))));
+            QSignalSpy done(reply, &QNetworkReply::finished);
+            QVERIFY(done.wait(10000));
+            reply->deleteLater();
+        }
+        QQuickItem *signUp = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((signUp = FindShown(QStringLiteral("SignUp"), &window)) != nullptr, 20000);
+        QTest::qWait(200);
+        Click(window, signUp);
+        QQuickItem *emailChoice = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((emailChoice = FindShown(QStringLiteral("SignUpEmail"), &window)) != nullptr, 10000);
+        QTest::qWait(100);
+        Click(window, emailChoice);
+        QQuickItem *username = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((username = FindShown(QStringLiteral("UsernameBox"), &window)) != nullptr, 10000);
+        QTRY_VERIFY(username->hasActiveFocus());
+        const int beforeSignUp = int(LogLines(_log).size());
+        const auto type = [window](const QString &text) {
+            for (QChar c : text) QTest::keyClick(window, c.toLatin1());
+            QTest::keyClick(window, Qt::Key_Return);
+        };
+        type(QStringLiteral("newcomer"));
+        type(QStringLiteral("newcomer@example.com"));
+        type(QStringLiteral("secret-pass"));
+        type(QString()); // no phone number: Enter signs up
+
+        const int created = WaitForLine(QStringLiteral("POST /users"), beforeSignUp);
+        QVERIFY2(created >= 0, qPrintable(Dump()));
+        const int meAgain = WaitForLine(QStringLiteral("GET /users/me"), created);
+        QVERIFY2(meAgain >= 0, qPrintable(Dump()));
+        const int feedAgain = WaitForLine(QStringLiteral("GET /timelines/graph"), meAgain);
+        QVERIFY2(feedAgain >= 0, qPrintable(Dump()));
+        QTRY_VERIFY(ApplicationSettings::Current().User());
+        QCOMPARE(ApplicationSettings::Current().User()->Username(), QStringLiteral("newcomer"));
     }
 };
 

@@ -8,7 +8,7 @@ Rectangle {
     objectName: "LoggedOutHeader"
     color: "#161616"
     implicitHeight: 56
-    onWidthChanged: root.control.SizeChanged(width)
+    onWidthChanged: if (root.control) root.control.SizeChanged(width)
     Component.onCompleted: root.control.SizeChanged(width)
 
     Text {

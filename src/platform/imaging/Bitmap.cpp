@@ -1,5 +1,7 @@
 #include "platform/imaging/Bitmap.h"
 
+#include <QBuffer>
+
 #include <QImageReader>
 #include <QTransform>
 
@@ -51,7 +53,20 @@ QImage BitmapEncoder::Apply(const QImage &pixels) const
         out = out.transformed(QTransform().rotate(90.0 * int(_transform.Rotation)));
     const BitmapBounds &b = _transform.Bounds;
     if (b.Width && b.Height) out = out.copy(int(b.X), int(b.Y), int(b.Width), int(b.Height));
+    if (_transform.ScaledWidth && _transform.ScaledHeight && !out.isNull())
+        out = out.scaled(int(_transform.ScaledWidth), int(_transform.ScaledHeight), Qt::IgnoreAspectRatio,
+                         Qt::SmoothTransformation);
     return out;
+}
+
+QByteArray BitmapEncoder::EncodeJpeg(const QImage &pixels, int quality)
+{
+    QByteArray bytes;
+    if (pixels.isNull()) return bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!pixels.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", quality)) bytes.clear();
+    return bytes;
 }
 
 } // namespace platform::imaging

@@ -32,6 +32,8 @@ struct BitmapTransform
 {
     BitmapRotation Rotation = BitmapRotation::None;
     BitmapBounds Bounds; // after the rotation; 0 by 0 keeps the whole picture
+    // The size the cropped picture is scaled to; 0 by 0 keeps its size.
+    quint32 ScaledWidth = 0, ScaledHeight = 0;
 };
 
 // The stored picture and its orientation tag.
@@ -61,8 +63,11 @@ class BitmapEncoder
 public:
     BitmapTransform &Transform() { return _transform; }
     const BitmapTransform &Transform() const { return _transform; }
-    // The stored pixels with the transform applied: turned, then cropped to Bounds.
+    // The stored pixels with the transform applied: turned, cropped to
+    // Bounds, then scaled.
     QImage Apply(const QImage &pixels) const;
+    // The picture as JPEG bytes; empty when it cannot be encoded.
+    static QByteArray EncodeJpeg(const QImage &pixels, int quality = 90);
 
 private:
     BitmapTransform _transform;
