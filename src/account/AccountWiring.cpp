@@ -4,6 +4,7 @@
 #include "account/FullScreenLoginModal.h"
 #include "account/FullScreenRestrictCommentsModal.h"
 #include "account/FullScreenVerifyModal.h"
+#include "account/ImportLoggedOutPage.h"
 #include "account/SignupPage.h"
 #include "app/application/App.h"
 #include "feed/ZupoActionHelper.h"
@@ -35,6 +36,7 @@ void InitializeAccount()
     s.FollowUser = [](QString userId) { return ZupoActionHelper::FollowUser(userId); };
     FullScreenLoginModal::Register();
     SignupPage::Register();
+    ImportLoggedOutPage::Register();
     FullScreenVerifyModal::Register();
     FullScreenRestrictCommentsModal::Register();
 }

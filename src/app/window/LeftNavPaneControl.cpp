@@ -1,5 +1,7 @@
 #include "app/window/LeftNavPaneControl.h"
 
+#include <QThread>
+
 #include "app/application/App.h"
 #include "settings/ApplicationSettings.h"
 #include "core/async/Async.h"
@@ -194,7 +196,16 @@ void LeftNavPaneControl::PinPointerExited()
     if (PinToggleState() == ZupoToggleButtonStates::Hover) SetPinToggleState(ZupoToggleButtonStates::Off);
 }
 
-void LeftNavPaneControl::Handle(const LoggedIn &) { RunDetached(OnLoggedIn(), "signed-in pane update"); }
+void LeftNavPaneControl::Handle(const LoggedIn &)
+{
+    // The share window's sign-in publishes from the pool; the pane is the GUI thread's.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this] { RunDetached(OnLoggedIn(), "signed-in pane update"); }, Qt::QueuedConnection);
+        return;
+    }
+    RunDetached(OnLoggedIn(), "signed-in pane update");
+}
 
 QCoro::Task<> LeftNavPaneControl::OnLoggedIn()
 {
