@@ -59,8 +59,16 @@ void TrimLoopFolder(const QString &keep)
 {
     QDir dir(LoopFolder());
     const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.mp4")}, QDir::Files, QDir::Time);
-    for (int i = kKeptLoops; i < files.size(); ++i)
-        if (files[i].absoluteFilePath() != keep) QFile::remove(files[i].absoluteFilePath());
+    for (int i = kKeptLoops; i < files.size(); ++i) {
+        const QString path = files[i].absoluteFilePath();
+        if (path == keep) continue;
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral(".copies")); // its copy count goes with it
+    }
+    // A count whose loop is gone (removed by hand, or kept by an earlier version).
+    for (const QFileInfo &count : dir.entryInfoList({QStringLiteral("*.mp4.copies")}, QDir::Files))
+        if (!QFileInfo::exists(count.absolutePath() + QLatin1Char('/') + count.completeBaseName()))
+            QFile::remove(count.absoluteFilePath());
 }
 
 // One build at a time, and only for the newest request: every activated post

@@ -60,8 +60,11 @@ ZupoListControl::PlayerFactory &ZupoListControl::DefaultPlayerFactory()
 
 ZupoListControl::ZupoListControl(QObject *parent)
     : NotifyControl(parent), _zupoList(new IncrementalLoadingCollection<ZupoViewModel>(this, PageSize, this)),
-      _snapPoints(new ListViewSnapPointsControl(this))
+      _snapPoints(new ListViewSnapPointsControl(this)), _listPull(new PullToRefreshControl(this)),
+      _gridPull(new PullToRefreshControl(this))
 {
+    _listPull->RefreshControl = this;
+    _gridPull->RefreshControl = this;
     _ZupoListOpacity = 1.0;
     _SecondaryBrush = QStringLiteral("#00bf8f");
     _player = DefaultPlayerFactory()(this);
@@ -78,6 +81,10 @@ ZupoListControl::ZupoListControl(QObject *parent)
     connect(_snapPoints, &ListViewSnapPointsControl::Deactivated, this, &ZupoListControl::OnItemDeactivated);
     connect(_snapPoints, &ListViewSnapPointsControl::Deinitializing, this, &ZupoListControl::OnItemDeinitializing);
     connect(this, &ZupoListControl::IsLoadingChanged, this, &ZupoListControl::GridOpacityChanged);
+    // The narrow bio follows the post's size, the active post and the comments pane.
+    connect(this, &ZupoListControl::ZupoSizeChanged, this, &ZupoListControl::NarrowBioChanged);
+    connect(this, &ZupoListControl::ActiveZupoChanged, this, &ZupoListControl::NarrowBioChanged);
+    connect(this, &ZupoListControl::IsCommentsActivatedChanged, this, &ZupoListControl::NarrowBioChanged);
     _singleTap.setSingleShot(true);
     connect(&_singleTap, &QTimer::timeout, this, &ZupoListControl::TogglePlayPause);
 }
@@ -296,6 +303,7 @@ QCoro::Task<PagedItemsResult<ZupoViewModel>> ZupoListControl::GetPagedItems(int 
     }
     const bool isNewUser = services.GetBool(QStringLiteral("IsNewUser"), true);
     if (mosaic && !isNewUser) {
+        if (TimelineInjection) TimelineInjection->deleteLater(); // one card at a time
         TimelineInjection = new ZupoViewModel(mosaic, SecondaryBrush(), this);
         SetShowTimelineInjection(true);
     } else {
@@ -363,7 +371,13 @@ QCoro::Task<> ZupoListControl::RefreshWithLoadingIndicator()
     _isRefreshing = false;
 }
 
-void ZupoListControl::PullToRefreshRequested() { RunDetached(PullToRefresh(), "pull to refresh"); }
+// A whole pull of the list: starts nothing while a refresh's ring still turns.
+void ZupoListControl::PullToRefreshRequested() { _listPull->OnViewChanged(0); }
+
+void ZupoListControl::ItemShown(int index)
+{
+    if (_zupoList->HasMoreItems() && index >= _zupoList->Count() - 5) _zupoList->LoadMoreItemsAsync(0);
+}
 
 QString ZupoListControl::GetKey(QObject *item)
 {

@@ -26,6 +26,7 @@
 
 #include "app/navigation/NavigationHelper.h"
 #include "app/controls/NotifyControl.h"
+#include "app/controls/PullToRefreshControl.h"
 #include "feed/FeedServices.h"
 #include "feed/IncrementalLoadingCollection.h"
 #include "feed/ListLayout.h"
@@ -52,7 +53,8 @@ namespace zupo {
 
 class QuickSnapListView;
 
-class ZupoListControl : public NotifyControl, public IIncrementalSource<ZupoViewModel>, public IEventHandler<LoggedIn>
+class ZupoListControl : public NotifyControl, public IIncrementalSource<ZupoViewModel>, public IEventHandler<LoggedIn>,
+                        public IPullToRefresh
 {
     Q_OBJECT
     Q_PROPERTY(QObject *ZupoList READ ZupoListObject CONSTANT)
@@ -60,6 +62,10 @@ class ZupoListControl : public NotifyControl, public IIncrementalSource<ZupoView
     Q_PROPERTY(int ActiveIndex READ ActiveIndex NOTIFY ActiveZupoChanged)
     Q_PROPERTY(QObject *Player READ PlayerObject CONSTANT)
     Q_PROPERTY(QObject *GridPlayer READ GridPlayerObject CONSTANT)
+    // The pull-to-refresh of the list and of the grid (their ring, the one
+    // refresh at a time).
+    Q_PROPERTY(QObject *ListModePullToRefreshControl READ ListModePullObject CONSTANT)
+    Q_PROPERTY(QObject *GridPull READ GridPullObject CONSTANT)
     Q_PROPERTY(int Source READ SourceValue NOTIFY SourceChanged)
     // The upload queue's progress shows above the home feed and the signed-in user's own lists.
     Q_PROPERTY(bool IsUploadProgressVisible READ IsUploadProgressVisible NOTIFY SourceChanged)
@@ -107,6 +113,12 @@ class ZupoListControl : public NotifyControl, public IIncrementalSource<ZupoView
     Q_PROPERTY(bool IsNarrowState READ IsNarrowState NOTIFY IsNarrowStateChanged)
     Q_PROPERTY(bool IsListModeAndNarrow READ IsListModeAndNarrow NOTIFY IsNarrowStateChanged)
     Q_PROPERTY(bool IsListModeAndWide READ IsListModeAndWide NOTIFY IsNarrowStateChanged)
+    // The narrow layouts' bio of a user's lists (shown while no post's comments are open).
+    Q_PROPERTY(bool IsNarrowBioVisibleAndActivated READ IsNarrowBioVisibleAndActivated NOTIFY NarrowBioChanged)
+    Q_PROPERTY(double NarrowBioTitleWidth READ NarrowBioTitleWidth NOTIFY NarrowBioChanged)
+    // The grid's width (the control's) and the least width of its panel.
+    Q_PROPERTY(double ThumbnailGridWidth READ ControlWidth NOTIFY ControlWidthChanged)
+    Q_PROPERTY(double GridMinPanelWidth READ GridMinPanelWidth NOTIFY GridMinPanelWidthChanged)
     Q_PROPERTY(double CommentsMaxHeight READ CommentsMaxHeight NOTIFY WindowHeightChanged)
     Q_PROPERTY(double HeaderHeight READ HeaderHeight WRITE SetHeaderHeight NOTIFY HeaderHeightChanged)
     Q_PROPERTY(bool HeaderVisible READ HeaderVisible WRITE SetHeaderVisible NOTIFY HeaderHeightChanged)
@@ -171,7 +183,13 @@ public:
     // ---- loading
     QCoro::Task<PagedItemsResult<ZupoViewModel>> GetPagedItems(int page, int count, QString anchor) override;
     QCoro::Task<PagedItemsResult<ZupoViewModel>> Refresh(QString initialAnchor, QString zupoToPlayId);
-    QCoro::Task<> PullToRefresh();
+    QCoro::Task<> PullToRefresh() override;
+    PullToRefreshControl *ListModePullToRefreshControl() const { return _listPull; }
+    PullToRefreshControl *GridPull() const { return _gridPull; }
+    QObject *ListModePullObject() const { return _listPull; }
+    QObject *GridPullObject() const { return _gridPull; }
+    // A post or tile came into view: near the end of the list the next page is asked for.
+    Q_INVOKABLE void ItemShown(int index);
     QCoro::Task<> RefreshWithLoadingIndicator();
     Q_INVOKABLE void PullToRefreshRequested();
     QString GetKey(QObject *item);
@@ -301,6 +319,14 @@ public:
     void UpdateNextZupoButtonSize(ZupoViewModel *post);
     void UpdatePreviousZupoButtonSize(ZupoViewModel *post);
     Q_INVOKABLE void GridSizeChanged(double gridWidth, double leftPadding);
+    double GridMinPanelWidth() const { return _gridMinPanelWidth; }
+    bool IsNarrowBioVisibleAndActivated() const;
+    double NarrowBioTitleWidth() const { return ZupoSize() - 18; }
+    void UpdateNarrowBio() { emit NarrowBioChanged(); }
+    // The full-screen button: this list again on a timeline page of its own, in list mode.
+    Q_INVOKABLE void FullScreenTapped();
+    // A right tap on a grid tile's picture: the tile's menu at that point of the window.
+    Q_INVOKABLE void GridItemRightTapped(QObject *post, double windowX, double windowY);
     // The grid's vertical offset, as the view reports it; none before it has scrolled.
     std::optional<double> GridScrollOffset() const { return _gridScrollOffset; }
     Q_INVOKABLE void GridScrolled(double offset) { _gridScrollOffset = offset; }
@@ -387,6 +413,8 @@ signals:
     void IsNarrowStateChanged();
     void HeaderHeightChanged();
     void GridScrollTargetChanged();
+    void NarrowBioChanged();
+    void GridMinPanelWidthChanged();
     void UserChanged();
     // Asks the view to bring a post into view (list mode) or a tile (grid mode).
     void scrollToIndexRequested(int index, bool grid);
@@ -415,6 +443,8 @@ private:
 
     IncrementalLoadingCollection<ZupoViewModel> *_zupoList;
     ListViewSnapPointsControl *_snapPoints;
+    PullToRefreshControl *_listPull;
+    PullToRefreshControl *_gridPull;
     std::unique_ptr<QuickSnapListView> _quickListView;
     QPointer<ZupoViewModel> _activeZupo;
     QPointer<ZupoViewModel> _lastPlayedZupo;
@@ -422,6 +452,7 @@ private:
     platform::media::IMediaPlayer *_player = nullptr;     // the one player of the list
     platform::media::IMediaPlayer *_gridPlayer = nullptr; // the grid's hover preview
     QPointer<ZupoViewModel> _gridActiveZupo;
+    QPointer<ZupoViewModel> _gridSelectedZupo; // the post whose grid menu opened last
     QPointer<ZupoViewModel> _pointerPost; // the post under the mouse, none without one
     QSet<QString> _pointerRegions;         // its parts the mouse is in
     QDateTime _lastLoopCountSent;
@@ -446,6 +477,7 @@ private:
     double _controlWidth = 0;
     double _rootGridWidth = 0;
     double _headerHeight = 0;
+    double _gridMinPanelWidth = 0;
     bool _headerVisible = false;
     std::optional<double> _gridScrollOffset;
     double _gridScrollTarget = -1;
@@ -456,6 +488,7 @@ private:
     ListLayoutState _layoutState = ListLayoutState::None;
     WindowSizeTracker _sizeTracker;
     QPointer<QObject> _savedRecordsHolder;
+    QPointer<QObject> _restoredRecordsHolder; // the holder of the records this list was restored from
     QPointer<QObject> _user;
     QPointer<QWindow> _window;
     QMetaObject::Connection _windowKeys;

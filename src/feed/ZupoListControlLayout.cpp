@@ -4,7 +4,13 @@
 #include "feed/ZupoListControl.h"
 
 #include "core/async/Async.h"
+#include "app/navigation/NavigationExtensions.h"
 #include "app/navigation/ViewContext.h"
+#include "core/PageTypes.h"
+#include "core/json/Serialization.h"
+#include "feed/RecordAccess.h"
+#include "feed/ZupoTimelinePageParams.h"
+#include "platform/ui/Frame.h"
 #include "feed/QuickSnapListView.h"
 #include "feed/ZupoMediaSource.h"
 #include "platform/media/MediaPlayer.h"
@@ -19,7 +25,48 @@ void ZupoListControl::SetIsListMode(bool v)
         emit IsListModeChanged();
         emit PropertyChanged(QStringLiteral("IsListMode"));
     }
+    if (IsUserTimeline()) UpdateNarrowBio();
     emit IsNarrowStateChanged(); // IsListModeAndNarrow / IsListModeAndWide
+}
+
+bool ZupoListControl::IsNarrowBioVisibleAndActivated() const
+{
+    return _isNarrowState && IsUserTimeline() && _isListMode && (!_activeZupo || !IsCommentsActivated());
+}
+
+void ZupoListControl::FullScreenTapped()
+{
+    ZupoTimelinePageParams p;
+    p.SetPostId(_activeZupo ? _activeZupo->PostId() : QString(""));
+    p.SetType(Source);
+    p.SetIsGridMode(false);
+    switch (Source) {
+    case ZupoListTypes::Channel:
+    case ZupoListTypes::ChannelFeatured:
+    case ZupoListTypes::ChannelRecent:
+        p.SetChannelId(ChannelId);
+        p.SetTitle(PageTitle());
+        p.SetHideExploreHeader(true);
+        break;
+    case ZupoListTypes::SingleZupo: p.SetHideExploreHeader(true); break;
+    case ZupoListTypes::TimelinePath: p.SetTimelinePath(TimelinePath); break;
+    case ZupoListTypes::Tag: p.SetSearchTag(SearchTag); break;
+    default: return; // other lists have no page of their own
+    }
+    ViewContext *view = ViewContext::Current();
+    if (platform::ui::Frame *frame = view ? view->RootFrame() : nullptr)
+        NavigationExtensions::NavigateWithObject(frame, QString::fromLatin1(PageTypes::ZupoTimelinePage),
+                                                 Serialization::SerializeType(&p));
+}
+
+void ZupoListControl::GridItemRightTapped(QObject *post, double windowX, double windowY)
+{
+    auto *vm = qobject_cast<ZupoViewModel *>(post);
+    if (!vm) return;
+    _gridSelectedZupo = vm;
+    const QString me = FeedServices::Current().SessionUserId();
+    const bool isMine = !me.isNull() && Record::Str(vm->Model(), "UserId") == me;
+    if (FeedServices::Current().ShowGridContextMenu) FeedServices::Current().ShowGridContextMenu(vm, windowX, windowY, isMine);
 }
 
 void ZupoListControl::ShowGrid()
@@ -36,7 +83,14 @@ void ZupoListControl::GridItemTapped(int index)
 QCoro::Task<> ZupoListControl::ShowGridView(int index, bool push)
 {
     Q_UNUSED(push) // the list's own back stack belongs to nested timelines
+    // Neither the grid's pull nor the snap tracking reacts to the switch.
+    _gridPull->SetIgnorePullToRefresh(true);
     _snapPoints->DisableScrollViewChangeTracking();
+    if (_controlWidth == 0 && _rootGridWidth > 0) {
+        // The list never had its width: the grid takes the control's.
+        SetControlWidth(_rootGridWidth);
+        UpdateZupoSize();
+    }
     if (_activeZupo) {
         _activeZupo->SetIsPlaying(false);
         _activeZupo->MediaSource()->CleanUp(_player);
@@ -47,12 +101,14 @@ QCoro::Task<> ZupoListControl::ShowGridView(int index, bool push)
     SetIsListMode(false);
     if (index >= 0 && index < _zupoList->Count()) emit scrollToIndexRequested(index, true);
     DeactivateAllZupoListViewItems();
+    _gridPull->SetIgnorePullToRefresh(false);
     co_return;
 }
 
 QCoro::Task<> ZupoListControl::HideGridAndPlayZupo(int index)
 {
     _snapPoints->DisableScrollViewChangeTracking();
+    _listPull->SetIgnorePullToRefresh(true);
     StopGridZupo();
     if (ZupoViewModel *post = ItemAtOrNull(index)) {
         post->SetIsPlaying(false);
@@ -64,6 +120,7 @@ QCoro::Task<> ZupoListControl::HideGridAndPlayZupo(int index)
     QPointer<ZupoListControl> self(this);
     co_await PlayZupo(index);
     if (!self) co_return;
+    _listPull->SetIgnorePullToRefresh(false);
     _snapPoints->EnableScrollViewChangeTracking();
 }
 
@@ -148,6 +205,7 @@ void ZupoListControl::UpdateLayout(ListLayoutState state)
         _isNarrowState = narrow;
         emit IsNarrowStateChanged();
         emit PropertyChanged(QStringLiteral("IsNarrowState"));
+        UpdateNarrowBio(); // UpdateNarrowState
     }
     UpdateZupoSize();
     SyncLoopButtonsAndHideInlineNextButton();
@@ -188,6 +246,10 @@ void ZupoListControl::UpdatePreviousZupoButtonSize(ZupoViewModel *post)
 void ZupoListControl::GridSizeChanged(double gridWidth, double leftPadding)
 {
     const ListLayout::GridTileSize g = ListLayout::ComputeGridTileSize(gridWidth, leftPadding);
+    if (_gridMinPanelWidth != g.MinPanelWidth) {
+        _gridMinPanelWidth = g.MinPanelWidth;
+        emit GridMinPanelWidthChanged();
+    }
     if (!g.HasTiles) return;
     SetGridItemWidth(g.ItemWidth);
     SetGridItemHeight(g.ItemHeight);

@@ -41,6 +41,8 @@ const QString kTimelineInjection = QStringLiteral("TimelineInjection");
 const QString kShowTimelineInjection = QStringLiteral("ShowTimelineInjection");
 const QString kPersistedPosition = QStringLiteral("ZupoList._persistedPosition");
 const QString kPersistedItemKey = QStringLiteral("ZupoList._persistedItemKey");
+// The object that owns the record copies of one save.
+const QString kSavedRecordsHolder = QStringLiteral("ZupoList.SavedRecords");
 
 QVariant TextOrNull(const QString &s) { return s.isNull() ? QVariant() : QVariant(s); }
 QString TextOf(const LoadStateEventArgs *args, const QString &key)
@@ -128,6 +130,9 @@ QCoro::Task<> ZupoListControl::OnActivate(const LoadStateEventArgs *loadStateEve
             for (const QVariant &v : saved.toList()) {
                 QObject *record = v.value<QObject *>();
                 if (!record) continue;
+                // The records belong to the holder of the save they came from.
+                if (record->parent() && record->parent()->objectName() == kSavedRecordsHolder)
+                    _restoredRecordsHolder = record->parent();
                 // The state keeps its own copies: a restored list may be left and restored again.
                 QObject *copy = services.CopyRecord ? services.CopyRecord(record) : nullptr;
                 if (copy) items.append(new ZupoViewModel(copy, SecondaryBrush()));
@@ -154,8 +159,10 @@ QCoro::Task<> ZupoListControl::OnActivate(const LoadStateEventArgs *loadStateEve
             SetShowTimelineInjection(BoolOf(args, kShowTimelineInjection));
             if (ShowTimelineInjection()) {
                 if (QObject *card = PageStateExtensions::LoadValueOrDefault<QObject *>(args, kTimelineInjection, nullptr)) {
-                    if (QObject *copy = services.CopyRecord ? services.CopyRecord(card) : nullptr)
+                    if (QObject *copy = services.CopyRecord ? services.CopyRecord(card) : nullptr) {
+                        if (TimelineInjection) TimelineInjection->deleteLater();
                         TimelineInjection = new ZupoViewModel(copy, SecondaryBrush(), this);
+                    }
                 }
             }
             IsFinishedLoading = true;
@@ -232,7 +239,13 @@ void ZupoListControl::OnDeactivate(StateDictionary *pageState)
         // the page is dropped from the cache): they belong to a holder of
         // their own, replaced at the next save.
         if (_savedRecordsHolder) _savedRecordsHolder->deleteLater();
+        // The save this list was restored from is replaced in the page's state
+        // now: its holder (left by an earlier control of the page) goes too.
+        if (_restoredRecordsHolder && _restoredRecordsHolder != _savedRecordsHolder)
+            _restoredRecordsHolder->deleteLater();
+        _restoredRecordsHolder = nullptr;
         _savedRecordsHolder = new QObject(QCoreApplication::instance());
+        _savedRecordsHolder->setObjectName(kSavedRecordsHolder);
         auto copy = [&](const QObject *record) -> QObject * {
             QObject *c = services.CopyRecord ? services.CopyRecord(record) : nullptr;
             if (c) c->setParent(_savedRecordsHolder);

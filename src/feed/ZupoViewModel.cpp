@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 
+#include "core/BitmapImageSource.h"
 #include "core/DeepLinkConstants.h"
 #include "core/Extensions.h"
 #include "feed/FeedServices.h"
@@ -307,9 +308,69 @@ QString ZupoViewModel::RichBody(int fontSize, bool trim) const
     return html;
 }
 
-QVariantList ZupoViewModel::RichBodyWide() const { return {RichBody(19, false)}; }
-QVariantList ZupoViewModel::RichBodyNarrow() const { return {RichBody(16, true)}; }
-QVariantList ZupoViewModel::RichBodyGrid() const { return {RichBody(12, false)}; }
+// [the rich text, whether the view trims it with an ellipsis]
+QVariantList ZupoViewModel::RichBodyWide() const { return {RichBody(19, false), false}; }
+QVariantList ZupoViewModel::RichBodyNarrow() const { return {RichBody(16, true), true}; }
+QVariantList ZupoViewModel::RichBodyGrid() const { return {RichBody(12, false), false}; }
+
+BitmapImageSource *ZupoViewModel::AvatarBitmapSource()
+{
+    if (!_avatarBitmapSource) {
+        const QString avatar = AvatarUrl();
+        _avatarBitmapSource = new BitmapImageSource(Blank(avatar) ? QUrl() : QUrl(avatar),
+                                                    QUrl(WebSettings::Current()->DefaultAvatarUrl()), this);
+    }
+    return _avatarBitmapSource;
+}
+QObject *ZupoViewModel::AvatarBitmapSourceObject() { return AvatarBitmapSource(); }
+
+BitmapImageSource *ZupoViewModel::ThumbnailBitmap()
+{
+    if (!_thumbnailBitmapMade) {
+        _thumbnailBitmapMade = true;
+        const QUrl thumbnail = ThumbnailUri();
+        if (!thumbnail.isEmpty()) _thumbnailBitmap = new BitmapImageSource(thumbnail, QUrl(), this);
+    }
+    return _thumbnailBitmap;
+}
+QObject *ZupoViewModel::ThumbnailBitmapObject() { return ThumbnailBitmap(); }
+
+QVariantList ZupoViewModel::MosaicThumbnails()
+{
+    const QVariant records = Record::Value(_model, "Records");
+    if (!records.isValid() || records.isNull()) return {};
+    if (!_mosaicThumbnails) {
+        QVariantList strip;
+        for (const QObject *post : Record::List(_model, "Records")) {
+            if (strip.size() == 5) break;
+            const QString thumbnail = Record::Str(post, "ThumbnailUrl");
+            if (!post || thumbnail.isEmpty()) continue;
+            const QUrl url(thumbnail);
+            if (url.isValid() && !url.isRelative())
+                strip.append(QVariant::fromValue<QObject *>(new BitmapImageSource(url, QUrl(), this)));
+        }
+        while (strip.size() < 5) strip.append(QVariant::fromValue<QObject *>(nullptr));
+        _mosaicThumbnails = strip;
+    }
+    return *_mosaicThumbnails;
+}
+
+QUrl ZupoViewModel::VideoUrlAuthUri() const
+{
+    const QString v = VideoUrlAuth();
+    return v.isNull() ? QUrl() : QUrl(v);
+}
+
+QUrl ZupoViewModel::VideoLowUrlAuthUri() const
+{
+    const auto v = VideoLowUrlAuth();
+    return v ? QUrl(*v) : QUrl();
+}
+
+QVariantList ZupoViewModel::PeopleAlsoWatchedText() const
+{
+    return {FeedServices::Tr(QStringLiteral("PeopleAlsoWatched")), 12, QStringLiteral("#8a8a8a"), QStringLiteral("\u203a")};
+}
 
 void ZupoViewModel::NotifyCountChange()
 {
@@ -352,6 +413,15 @@ QCoro::Task<> ZupoViewModel::DownloadZupo(QString view)
     if (IsDownloaded || _isDownloading || Record::Str(_model, "VideoUrl").isNull()) co_return;
     _isDownloading = true;
     QPointer<ZupoViewModel> self(this);
+    // However the attempt ends, the next one may run.
+    struct Done
+    {
+        QPointer<ZupoViewModel> vm;
+        ~Done()
+        {
+            if (vm) vm->_isDownloading = false;
+        }
+    } done{self};
     FeedServices &services = FeedServices::Current();
     const QString postId = PostId();
     std::optional<QUrl> cached;
@@ -363,7 +433,14 @@ QCoro::Task<> ZupoViewModel::DownloadZupo(QString view)
         const FeedServices::Download result = co_await services.DownloadVideo(VideoUrlAuth());
         if (!self) co_return;
         if (result.Ok && services.SetZupoCacheFile) {
-            const QUrl file = co_await services.SetZupoCacheFile(postId, result.Content);
+            QUrl file;
+            try {
+                file = co_await services.SetZupoCacheFile(postId, result.Content);
+            } catch (const std::exception &e) {
+                // A cache that cannot be written leaves the post uncached: it
+                // plays from its address, and the next attempt tries again.
+                qCWarning(lcPost) << "video of a post not cached:" << e.what();
+            }
             if (!self) co_return;
             if (!file.isEmpty()) {
                 _zupoUri = file;
@@ -375,7 +452,6 @@ QCoro::Task<> ZupoViewModel::DownloadZupo(QString view)
         if (_zupoUri.isEmpty()) _zupoUri = VideoUri();
     }
     PointPlayersAt(VideoUri());
-    _isDownloading = false;
 }
 
 QCoro::Task<bool> ZupoViewModel::IsCached()

@@ -19,6 +19,7 @@
 namespace zupo {
 
 class ZupoMediaSource;
+class BitmapImageSource;
 
 class ZupoViewModel : public NotifyObject
 {
@@ -55,6 +56,15 @@ class ZupoViewModel : public NotifyObject
     Q_PROPERTY(QVariantList RichBodyNarrow READ RichBodyNarrow NOTIFY RichBodyChanged)
     Q_PROPERTY(QVariantList RichBodyGrid READ RichBodyGrid NOTIFY RichBodyChanged)
     Q_PROPERTY(QObject *MediaSource READ MediaSourceObject CONSTANT)
+    // The pictures the views show: the author's avatar (the service's
+    // default avatar when it does not load), the thumbnail, and the strip of a
+    // mosaic card (five entries, null where there is no picture).
+    Q_PROPERTY(QObject *AvatarBitmapSource READ AvatarBitmapSourceObject CONSTANT)
+    Q_PROPERTY(QObject *ThumbnailBitmap READ ThumbnailBitmapObject CONSTANT)
+    Q_PROPERTY(QVariantList MosaicThumbnails READ MosaicThumbnails CONSTANT)
+    Q_PROPERTY(QUrl VideoUrlAuthUri READ VideoUrlAuthUri CONSTANT)
+    Q_PROPERTY(QUrl VideoLowUrlAuthUri READ VideoLowUrlAuthUri CONSTANT)
+    Q_PROPERTY(QVariantList PeopleAlsoWatchedText READ PeopleAlsoWatchedText CONSTANT)
     // Visual states of the item's overlay controls, set by the list's hover
     // rule: the looping indicator ("FadeIn"/"FadeOut") and the previous, next
     // and over-the-post next buttons ("PointerOver"/"Normal").
@@ -142,6 +152,16 @@ public:
     QVariantList RichBodyWide() const;
     QVariantList RichBodyNarrow() const;
     QVariantList RichBodyGrid() const;
+    BitmapImageSource *AvatarBitmapSource();
+    QObject *AvatarBitmapSourceObject();
+    BitmapImageSource *ThumbnailBitmap();
+    QObject *ThumbnailBitmapObject();
+    // Null while the record has no mosaic posts.
+    QVariantList MosaicThumbnails();
+    QUrl VideoUrlAuthUri() const;
+    QUrl VideoLowUrlAuthUri() const;
+    // "People also watched" with its arrow: [text, font size, color, arrow glyph].
+    QVariantList PeopleAlsoWatchedText() const;
 
     void NotifyCountChange();
     void NotifyLoopChange();
@@ -188,6 +208,10 @@ private:
     std::optional<ZupoToggleButtonState> _likeButtonState;
     std::optional<ZupoToggleButtonState> _rezupoButtonState;
     std::optional<bool> _hasMusic;
+    BitmapImageSource *_avatarBitmapSource = nullptr;
+    BitmapImageSource *_thumbnailBitmap = nullptr;
+    bool _thumbnailBitmapMade = false;
+    std::optional<QVariantList> _mosaicThumbnails;
 };
 
 } // namespace zupo

@@ -2,6 +2,8 @@
 // page and post list (fake player, scripted timeline): the first post becomes
 // active, a released Down key moves on, the grid switch shows the grid.
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStyleHints>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -14,72 +16,23 @@
 #include "feed/FeedServices.h"
 #include "feed/HomeTimelinePage.h"
 #include "feed/ZupoMediaSource.h"
+#include "core/PageTypes.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/PageRegistry.h"
 #include "support/FakeMediaPlayer.h"
 #include "support/FakeWebSettings.h"
 #include "support/StubServer.h"
 #include "web/EndpointHosts.h"
 #include "web/WebDataProvider.h"
+#include "support/TestPages.h"
 #include "support/EndToEnd.h"
 #include "support/TempAppData.h"
+#include "support/feed/HomeView.h"
 #include "support/feed/FakeRecords.h"
 
 using namespace zupo;
 
-namespace {
-// The home page's view in a window of its own.
-struct HomeView
-{
-    HomeTimelinePage page;
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QObject> view;
-    QString error;
-
-    bool Show(QSize size = QSize(1024, 720))
-    {
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zupo/Feed/HomeTimelinePage.qml")));
-        window.resize(size);
-        view.reset(component.createWithInitialProperties({{"page", QVariant::fromValue<QObject *>(&page)}}));
-        if (!Item()) {
-            error = component.errorString();
-            return false;
-        }
-        Item()->setParentItem(window.contentItem());
-        Item()->setSize(window.size());
-        window.show();
-        return QTest::qWaitForWindowExposed(&window);
-    }
-    QQuickItem *Item() const { return qobject_cast<QQuickItem *>(view.get()); }
-    QString Error() const { return error; }
-    void Resize(QSize size)
-    {
-        window.resize(size);
-        Item()->setSize(size);
-    }
-    // Loads the page as its frame would on arrival and waits for the first post to be active.
-    bool Load()
-    {
-        LoadStateEventArgs args(QVariant(), std::nullopt, std::nullopt);
-        QCoro::waitFor(page.LoadStateAsync(args));
-        return QTest::qWaitFor([&] { return page.ZupoList()->ActiveIndex() == 0; });
-    }
-    // The visible item named `name` that lies in the window (the post in view's).
-    QQuickItem *Shown(const QString &name) const
-    {
-        const QList<QQuickItem *> found = test::FindItems(Item(), [&](QQuickItem *c) {
-            if (c->objectName() != name || !c->isVisible()) return false;
-            const QPointF at = c->mapToScene(QPointF(c->width() / 2, c->height() / 2));
-            return at.y() >= 0 && at.y() < window.height() && at.x() >= 0 && at.x() < window.width();
-        });
-        return found.isEmpty() ? nullptr : found.first();
-    }
-    QPoint CenterOf(QQuickItem *item) const
-    {
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    }
-};
-} // namespace
+using test::HomeView;
 
 class TestFeedViews : public QObject
 {
@@ -115,7 +68,6 @@ private slots:
     {
         HomeView home;
         QVERIFY2(home.Show(), qPrintable(home.Error()));
-        QQuickWindow &window = home.window;
         QQuickItem *item = home.Item();
         LoadStateEventArgs args(QVariant(), std::nullopt, std::nullopt);
         QCoro::waitFor(home.page.LoadStateAsync(args));
@@ -124,12 +76,7 @@ private slots:
         auto *mainList = item->findChild<QQuickItem *>(QStringLiteral("ZupoMainList"));
         QVERIFY(mainList);
 
-        const auto pull = [&](int distance) {
-            const QPoint start = mainList->mapToScene(QPointF(mainList->width() / 2, 200)).toPoint();
-            QTest::mousePress(&window, Qt::LeftButton, {}, start);
-            for (int dy = 10; dy <= distance; dy += 10) QTest::mouseMove(&window, start + QPoint(0, dy), 5);
-            QTest::mouseRelease(&window, Qt::LeftButton, {}, start + QPoint(0, distance), 5);
-        };
+        const auto pull = [&](int distance) { home.PullDown(mainList, distance); };
         const int loads = _firstPages;
         pull(60);
         QTest::qWait(300);
@@ -137,6 +84,30 @@ private slots:
         pull(300);
         QTRY_COMPARE(_firstPages, loads + 1);
         QTRY_COMPARE(list->ActiveIndex(), 0);
+    }
+
+    // Two pulls back to back load the list once: the ring shows for at
+    // least its minimum time and a pull while it turns starts nothing. Once
+    // it is gone a pull loads again.
+    void aPullWhileTheRingTurnsStartsNothing()
+    {
+        HomeView home;
+        QVERIFY2(home.Show(), qPrintable(home.Error()));
+        QVERIFY(home.Load());
+        auto *mainList = home.Item()->findChild<QQuickItem *>(QStringLiteral("ZupoMainList"));
+        QVERIFY(mainList);
+        const int loads = _firstPages;
+        home.PullDown(mainList, 300);
+        QTRY_COMPARE(_firstPages, loads + 1);
+        QQuickItem *ring = test::FindItem(home.Item(), QStringLiteral("ProgressRing"));
+        QVERIFY(ring);
+        QVERIFY(ring->isVisible()); // the reload itself took no time: the ring stays
+        home.PullDown(mainList, 300);
+        QTest::qWait(300);
+        QCOMPARE(_firstPages, loads + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!ring->isVisible(), 5000);
+        home.PullDown(mainList, 300);
+        QTRY_COMPARE(_firstPages, loads + 2);
     }
 
     // A double tap on the playing post likes it (signed in) and leaves the
@@ -207,12 +178,9 @@ private slots:
         QVERIFY2(home.Show(), qPrintable(home.Error()));
         QVERIFY(home.Load());
         ZupoListControl *list = home.page.ZupoList();
-        QQuickItem *gridButton = test::FindItem(home.Item(), QStringLiteral("ShowGridButton"));
-        QVERIFY(gridButton);
-        QTest::mouseClick(&home.window, Qt::LeftButton, {}, home.CenterOf(gridButton));
-        QTRY_VERIFY(!list->IsListMode());
-        QQuickItem *tile = nullptr;
-        QTRY_VERIFY((tile = home.Shown(QStringLiteral("ZupoGridItem"))) != nullptr);
+        QQuickItem *tile = home.ShowGrid();
+        QVERIFY(tile);
+        QVERIFY(!list->IsListMode());
         const int index = tile->property("index").toInt();
         auto *post = qobject_cast<ZupoViewModel *>(tile->property("item").value<QObject *>());
         QVERIFY(post);
@@ -284,6 +252,66 @@ private slots:
             QVERIFY2(!r.intersects(postRect), qPrintable(name + QStringLiteral(" lies over the post")));
             QVERIFY2(listRect.contains(r), qPrintable(name + QStringLiteral(" lies outside the list")));
         }
+    }
+
+    // A tag list's own controls: full screen opens the list on its timeline
+    // page (the active post first, in list mode); a right tap on a grid
+    // picture opens that tile's menu; the grid takes the control's width.
+    void fullScreenAndGridMenu()
+    {
+        platform::ui::PageRegistry::Register<test::RecordingPage>(QString::fromLatin1(PageTypes::ZupoTimelinePage), QUrl());
+        platform::ui::Frame frame;
+        ViewContext::Main()->SetRootFrame(&frame);
+        QList<std::pair<QString, bool>> menus; // post id, whether it is the user's
+        FeedServices::Current().ShowGridContextMenu = [&](ZupoViewModel *post, double, double, bool mine) {
+            menus.append({post->PostId(), mine});
+        };
+        ZupoListControl control;
+        control.SetSource(ZupoListTypes::Tag);
+        control.SearchTag = QStringLiteral("cats");
+        control.SetIsFullScreenEnabled(true);
+        control.SetIsGridEnabled(true);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQuickWindow window;
+        window.resize(1024, 720);
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zupo/Feed/ZupoListControl.qml")));
+        std::unique_ptr<QObject> view(component.createWithInitialProperties({{"control", QVariant::fromValue<QObject *>(&control)}}));
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        QVERIFY2(item, qPrintable(component.errorString()));
+        item->setParentItem(window.contentItem());
+        item->setSize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoro::waitFor(control.OnActivate(nullptr));
+        QTRY_COMPARE(control.ActiveIndex(), 0);
+        QCOMPARE(control.property("ThumbnailGridWidth").toDouble(), 1024.0);
+
+        QQuickItem *fullScreen = test::FindItem(item, QStringLiteral("FullScreenButton"));
+        QVERIFY(fullScreen && fullScreen->isVisible());
+        QTest::mouseClick(&window, Qt::LeftButton, {}, fullScreen->mapToScene(QPointF(fullScreen->width() / 2, fullScreen->height() / 2)).toPoint());
+        QTRY_COMPARE(frame.CurrentEntry().SourcePageType, QString::fromLatin1(PageTypes::ZupoTimelinePage));
+        const QJsonObject params = QJsonDocument::fromJson(frame.CurrentEntry().Parameter.toUtf8()).object();
+        QCOMPARE(params.value("SearchTag").toString(), QStringLiteral("cats"));
+        QCOMPARE(params.value("PostId").toString(), control.ActiveZupo()->PostId());
+        QCOMPARE(params.value("IsGridMode"), QJsonValue(false));
+        QCOMPARE(params.value("Type").toInt(), int(ZupoListTypes::Tag));
+
+        QQuickItem *gridButton = test::FindItem(item, QStringLiteral("ShowGridButton"));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, gridButton->mapToScene(QPointF(gridButton->width() / 2, gridButton->height() / 2)).toPoint());
+        QTRY_VERIFY(!control.IsListMode());
+        QCOMPARE(control.GridMinPanelWidth(), 876.0); // three 292-wide tiles
+        QQuickItem *tile = nullptr;
+        QTRY_VERIFY((tile = test::FindItem(item, QStringLiteral("ZupoGridItem"), true)) != nullptr);
+        const QPoint picture = tile->mapToScene(QPointF(tile->width() / 2, 60)).toPoint();
+        QTest::mouseClick(&window, Qt::RightButton, {}, picture);
+        QTRY_COMPARE(menus.size(), 1);
+        QCOMPARE(menus[0].first, qobject_cast<ZupoViewModel *>(tile->property("item").value<QObject *>())->PostId());
+        QVERIFY(!menus[0].second);
+        QVERIFY(!control.IsListMode()); // a right tap opens no post
+        view.reset();
+        ViewContext::Main()->SetRootFrame(nullptr);
+        platform::ui::PageRegistry::Unregister(QString::fromLatin1(PageTypes::ZupoTimelinePage));
     }
 
     void homeTimelineRuns()

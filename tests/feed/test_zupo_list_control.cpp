@@ -41,6 +41,7 @@ struct ScriptedPage
     bool fail = false;
     bool connectivity = false;
     int mosaics = 0;
+    bool postMosaic = false; // a timeline-injection card leads the page
 };
 
 // A scripted web: pages in order, every query recorded.
@@ -70,6 +71,7 @@ QCoro::Task<TimelineFetch> Serve(FakeWeb *web, TimelineQuery q)
     f.HasConnectivityError = p.connectivity;
     if (!p.fail) {
         for (int i = 0; i < p.mosaics; ++i) f.Records.append(test::MakeRecord({{"Type", "UrlAction"}}));
+        if (p.postMosaic) f.Records.append(test::MakeRecord({{"Type", "PostMosaic"}, {"Reference", "card"}}));
         for (int i = 0; i < p.posts; ++i) f.Records.append(test::MakePost(QString::number(++web->made)));
         f.AnchorStr = p.anchor;
         f.NextPage = p.nextPage;
@@ -539,6 +541,35 @@ private slots:
         grid.GridScrollApplied(); // the view has scrolled there
         QCOMPARE(grid.GridScrollTarget(), -1.0);
         QCOMPARE(grid.GridScrollOffset(), std::optional<double>(1234.0));
+    }
+
+    // What the list keeps stays bounded: one injection card however many
+    // pages bring one, and one set of saved record copies however often the
+    // page is left and come back to (each time a new control, as for a page
+    // the frame does not cache).
+    void cardsAndSavedCopiesAreBounded()
+    {
+        const auto holders = [] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return qApp->findChildren<QObject *>(QStringLiteral("ZupoList.SavedRecords"), Qt::FindDirectChildrenOnly).size();
+        };
+        const auto before = holders();
+        _settings[QStringLiteral("IsNewUser")] = false;
+        for (int i = 0; i < 12; ++i) _web.pages.append({3, QStringLiteral("a%1").arg(i), i + 2, false, false, 0, true});
+        StateDictionary state;
+        for (int visit = 0; visit < 4; ++visit) {
+            ZupoListControl c;
+            c.SetSource(ZupoListTypes::HomeTimeline);
+            LoadStateEventArgs args(QVariant(), state, std::nullopt);
+            Wait(c.OnActivate(visit == 0 ? nullptr : &args));
+            for (int page = 0; page < 2; ++page) Wait(c.ZupoList()->LoadMoreItemsTask());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(c.TimelineInjection);
+            QCOMPARE(c.findChildren<ZupoViewModel *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+            state.clear(); // the page's entry is written anew
+            c.OnDeactivate(&state);
+        }
+        QCOMPARE(holders() - before, 1);
     }
 
     void restoreReloadsForAnotherUser_data()

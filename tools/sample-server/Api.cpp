@@ -1616,6 +1616,11 @@ Reply Api::CreatePost(const Request &r, qint64 viewer)
 
 QString Api::MediaFile(const QStringList &s, qint64 viewer) const
 {
+    // The default avatar: the first sample avatar stands in for it.
+    if (s == QStringList{K("avatars"), K("default.jpg")}) {
+        const QString path = QDir(_folders.Media).filePath(QStringLiteral("avatars/avatar-00.jpg"));
+        return QFileInfo(path).isFile() ? path : QString();
+    }
     // /media/<folder>/<name>: only names this server hands out, nothing else
     if (s.size() != 3 || s[0] != QLatin1String("media"))
         return {};

@@ -354,7 +354,8 @@ void Server::Answer(QPointer<QTcpSocket> socket, const Request &r, const Fault &
 
 Reply Server::Compute(const Request &r)
 {
-    if (r.Segments.value(0) == QLatin1String("media"))
+    // The deployment's default avatar (the app asks for "<media host>/avatars/default.jpg").
+    if (r.Segments.value(0) == QLatin1String("media") || r.Segments == QStringList{K("avatars"), K("default.jpg")})
         return Media(r);
     const Reply reply = _api.Handle(r);
     std::fprintf(stderr, "%s %s -> %d\n", r.Method.constData(), qPrintable(r.Path), reply.Status);

@@ -5,6 +5,7 @@
 // control. Their own subsystems build them and install them on App; until
 // one is installed the shell leaves the call out.
 
+#include "app/controls/PullToRefreshControl.h" // IPullToRefresh, a refresh target
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -47,12 +48,5 @@ public:
     virtual QCoro::Task<bool> TogglePin() = 0;
 };
 
-// A view that reloads its content from the start when pulled down.
-class IPullToRefresh
-{
-public:
-    virtual ~IPullToRefresh() = default;
-    virtual QCoro::Task<> PullToRefresh() = 0;
-};
 
 } // namespace zupo

@@ -14,7 +14,13 @@
 
 namespace zupo {
 
-class IPullToRefresh;
+// A view that reloads its content from the start when pulled down.
+class IPullToRefresh
+{
+public:
+    virtual ~IPullToRefresh() = default;
+    virtual QCoro::Task<> PullToRefresh() = 0;
+};
 
 // The geometry of the border and panel around the pull area and the content.
 struct PullToRefreshLayout

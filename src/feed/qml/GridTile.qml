@@ -10,6 +10,9 @@ Item {
     property var control
     readonly property bool previewing: item && item.IsPlaying && control && !control.IsListMode
 
+    // The grid pages in too, as its end comes into view.
+    Component.onCompleted: if (control) control.ItemShown(index)
+
     Rectangle { anchors.fill: parent; anchors.margins: 4; color: "#1b1b1b" }
     Image {
         id: thumb
@@ -20,6 +23,14 @@ Item {
         sourceSize.height: 292
         asynchronous: true
         fillMode: Image.PreserveAspectCrop
+        // A right tap on the picture opens the tile's menu.
+        TapHandler {
+            acceptedButtons: Qt.RightButton
+            onTapped: (point) => {
+                const at = thumb.mapToItem(null, point.position.x, point.position.y)
+                root.control.GridItemRightTapped(root.item, at.x, at.y)
+            }
+        }
     }
     Loader {
         anchors.fill: thumb
@@ -33,15 +44,22 @@ Item {
             }
         }
     }
+    PostAvatar {
+        id: avatar
+        anchors { left: parent.left; top: thumb.bottom; margins: 8 }
+        width: 28
+        height: 28
+        bitmap: root.item ? root.item.AvatarBitmapSource : null
+    }
     Text {
-        anchors { left: parent.left; right: parent.right; top: thumb.bottom; margins: 8 }
+        anchors { left: avatar.right; right: parent.right; verticalCenter: avatar.verticalCenter; margins: 8 }
         text: root.item ? root.item.UserName : ""
         color: "white"
         elide: Text.ElideRight
         textFormat: Text.PlainText
     }
     Text {
-        anchors { left: parent.left; top: thumb.bottom; topMargin: 30; leftMargin: 8 }
+        anchors { left: parent.left; top: avatar.bottom; topMargin: 6; leftMargin: 8 }
         text: root.item ? root.item.LoopText + root.item.LoopLabelText : ""
         color: "#00bf8f"
         textFormat: Text.PlainText

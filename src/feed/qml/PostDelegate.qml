@@ -17,9 +17,7 @@ FocusScope {
 
     Component.onCompleted: {
         control.ContainerChanged(root, false)
-        // Page in when the list nears its end.
-        if (control.ZupoList.HasMoreItems && index >= control.ZupoList.Count - 5)
-            control.ZupoList.LoadMoreItemsAsync(0)
+        control.ItemShown(index) // near the end the next page comes
     }
     Component.onDestruction: if (control) control.ContainerChanged(root, true)
 
@@ -120,12 +118,22 @@ FocusScope {
                 id: overlayDetails
                 anchors { left: parent.left; right: nextOverlay.left; top: parent.top; margins: 12 }
                 spacing: 4
-                Text {
-                    text: root.item ? root.item.UserName : ""
-                    color: "white"
-                    font.pixelSize: 16
-                    font.bold: true
-                    textFormat: Text.PlainText
+                Row {
+                    spacing: 8
+                    PostAvatar {
+                        width: 28
+                        height: 28
+                        bitmap: root.item ? root.item.AvatarBitmapSource : null
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.item ? root.item.UserName : ""
+                        color: "white"
+                        font.pixelSize: 16
+                        font.bold: true
+                        textFormat: Text.PlainText
+                    }
                 }
                 Text {
                     id: overlayCaption
@@ -197,12 +205,20 @@ FocusScope {
         y: root.wide ? wrapper.y + 16 : wrapper.y + wrapper.height + 8
         spacing: 8
 
-        Text {
-            text: root.item ? root.item.UserName : ""
-            color: "white"
-            font.pixelSize: 18
-            font.bold: true
-            textFormat: Text.PlainText
+        Row {
+            spacing: 10
+            PostAvatar {
+                bitmap: root.item ? root.item.AvatarBitmapSource : null
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.item ? root.item.UserName : ""
+                color: "white"
+                font.pixelSize: 18
+                font.bold: true
+                textFormat: Text.PlainText
+            }
         }
         Text {
             visible: root.item && root.item.IsRezupod
@@ -221,9 +237,10 @@ FocusScope {
             wrapMode: Text.Wrap
             color: "#eeeeee"
             textFormat: Text.RichText
-            text: root.item ? (root.wide ? root.item.RichBodyWide[0] : root.item.RichBodyNarrow[0]) : ""
+            readonly property var body: root.item ? (root.wide ? root.item.RichBodyWide : root.item.RichBodyNarrow) : ["", false]
+            text: body[0]
             maximumLineCount: root.wide ? 12 : 3
-            elide: Text.ElideRight
+            elide: body[1] ? Text.ElideRight : Text.ElideNone
             onLinkActivated: (link) => root.control.OpenLink(link)
         }
         Row {

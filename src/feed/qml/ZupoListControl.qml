@@ -15,7 +15,8 @@ Item {
         if (width > 0 && height > 0 && root.Window.window)
             root.control.SizeChanged(width, height, root.Window.window.width, root.Window.window.height)
     }
-    onWidthChanged: reportSize()
+    // The grid's tiles follow the control's width (the grid may be wider: its panel's least width).
+    onWidthChanged: { reportSize(); root.control.GridSizeChanged(width, 0) }
     onHeightChanged: reportSize()
     Connections {
         // The window's own height counts (the control takes the header and title bar off it).
@@ -24,6 +25,7 @@ Item {
     }
     Component.onCompleted: {
         reportSize()
+        root.control.GridSizeChanged(width, 0)
         root.control.SetWindow(root.Window.window)
     }
     // The window's keys reach the list (on release) wherever the focus is.
@@ -53,10 +55,10 @@ Item {
         opacity: root.control.GridOpacity * root.control.ZupoListOpacity
         model: root.control.ZupoList
         snapMode: ListView.SnapOneItem
-        // The first post can be pulled down; let go far enough and the list refreshes.
+        // The first post can be pulled down: pulled 100 past its top, the list
+        // refreshes (the pull control starts one refresh at a time).
         boundsBehavior: Flickable.DragOverBounds
         readonly property real pullDistance: Math.max(0, originY - contentY)
-        onDragEnded: if (pullDistance >= 100) root.control.PullToRefreshRequested()
         keyNavigationEnabled: false
         cacheBuffer: 0
         reuseItems: false
@@ -79,7 +81,10 @@ Item {
             onWheel: (event) => { event.accepted = root.control.PointerWheelChanged() }
         }
         onContentYChanged: {
-            if (contentY < originY) return // pulled past the first post: no post moved
+            if (contentY < originY) { // pulled past the first post: no post moved
+                root.control.ListModePullToRefreshControl.OnViewChanged(100 - pullDistance)
+                return
+            }
             root.control.ListViewChanged(true)
             settleTimer.restart()
         }
@@ -103,26 +108,28 @@ Item {
         }
     }
 
-    BusyIndicator {
-        // shows how far the first post has been pulled
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: Math.min(mainList.pullDistance, 100) - height
-        visible: mainList.visible && mainList.pullDistance > 0
-        opacity: Math.min(mainList.pullDistance / 100, 1)
-        running: visible
-    }
 
     GridView {
         id: thumbnails
         objectName: "ZupoThumbnailsGridView"
-        anchors.fill: parent
+        anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+        // Never narrower than its panel's least width.
+        width: Math.max(parent.width, root.control.GridMinPanelWidth)
         visible: !root.control.IsListMode
         opacity: root.control.GridOpacity
         model: root.control.ZupoList
         cellWidth: root.control.GridItemWidth > 0 ? root.control.GridItemWidth : 292
         cellHeight: root.control.GridItemHeight > 0 ? root.control.GridItemHeight : 416
-        onWidthChanged: root.control.GridSizeChanged(width, 0)
-        onContentYChanged: if (!gridRestore.running) root.control.GridScrolled(contentY - originY)
+        // The grid is pulled to refresh as the list is.
+        boundsBehavior: Flickable.DragOverBounds
+        readonly property real pullDistance: Math.max(0, originY - contentY)
+        onContentYChanged: {
+            if (contentY < originY) {
+                root.control.GridPull.OnViewChanged(100 - pullDistance)
+                return
+            }
+            if (!gridRestore.running) root.control.GridScrolled(contentY - originY)
+        }
         // A restored offset is applied once the tiles are laid out, or after 150 ms.
         function applyScrollTarget(force) {
             const target = scrollTarget
@@ -152,6 +159,20 @@ Item {
             width: thumbnails.cellWidth
             height: thumbnails.cellHeight
         }
+    }
+
+    // How far the list or the grid is pulled, then the ring while the refresh
+    // runs (at least its minimum time).
+    BusyIndicator {
+        objectName: "ProgressRing"
+        readonly property var pull: root.control.IsListMode ? root.control.ListModePullToRefreshControl : root.control.GridPull
+        readonly property real pulled: root.control.IsListMode ? mainList.pullDistance : thumbnails.pullDistance
+        readonly property bool refreshing: pull.IsProgressRingActive
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: refreshing ? 24 : Math.min(pulled, 100) - height
+        visible: refreshing || pulled > 0
+        opacity: refreshing ? 1 : Math.min(pulled / 100, 1)
+        running: visible
     }
 
     // Error overlays of an empty list.
@@ -213,8 +234,18 @@ Item {
         visible: running
     }
 
+    // Full screen: the list on a timeline page of its own.
+    Button {
+        objectName: "FullScreenButton"
+        anchors { right: gridSwitch.left; bottom: parent.bottom; margins: 12 }
+        visible: root.control.IsFullScreenEnabled && root.control.IsListMode
+        text: qsTr("Full screen")
+        onClicked: root.control.FullScreenTapped()
+    }
+
     // The grid switch.
     Button {
+        id: gridSwitch
         objectName: "ShowGridButton"
         anchors { right: parent.right; bottom: parent.bottom; margins: 12 }
         visible: root.control.IsGridEnabled

@@ -116,7 +116,19 @@ MediaPlayer::MediaPlayer(QObject *parent)
     connect(_player, &QMediaPlayer::durationChanged, this, &IMediaPlayer::NaturalDurationChanged);
     connect(_player, &QMediaPlayer::sourceChanged, this, &IMediaPlayer::SourceChanged);
     connect(_audio, &QAudioOutput::mutedChanged, this, &IMediaPlayer::IsMutedChanged);
+    _prerollWait.setSingleShot(true);
+    connect(&_prerollWait, &QTimer::timeout, this, &MediaPlayer::ApplyPending);
     connect(_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (status != QMediaPlayer::LoadingMedia) {
+            if (_pending) {
+                ApplyPending(); // the preroll is over: the newest source goes on now
+                return;
+            }
+            if (_stopAfterPreroll) {
+                _stopAfterPreroll = false;
+                _player->stop();
+            }
+        }
         UpdateState();
         if (status == QMediaPlayer::LoadedMedia) {
             if (_source.TrimStartMs > 0) _player->setPosition(_source.TrimStartMs);
@@ -145,6 +157,14 @@ MediaPlayer::~MediaPlayer() = default;
 void MediaPlayer::UpdateState()
 {
     MediaElementState next = MediaElementState::Closed;
+    if (_pending) {
+        // A source waiting for the preroll to end is opening.
+        if (_state != MediaElementState::Opening) {
+            _state = MediaElementState::Opening;
+            emit CurrentStateChanged();
+        }
+        return;
+    }
     switch (_player->mediaStatus()) {
     case QMediaPlayer::NoMedia:
     case QMediaPlayer::InvalidMedia:
@@ -177,8 +197,48 @@ void MediaPlayer::UpdateState()
     emit CurrentStateChanged();
 }
 
+bool MediaPlayer::Prerolling() const { return _player->mediaStatus() == QMediaPlayer::LoadingMedia; }
+
+// Changing the source (or stopping) makes the backend take its pipeline down
+// synchronously on this thread. While the pipeline prerolls, its video sink
+// waits for this thread to start the video surface, so the two wait on each
+// other: the GUI thread stalls up to a second and that surface never starts
+// ("Failed to start video surface due to main thread blocked."). So the change
+// waits for the preroll to end; the newest source asked for meanwhile wins.
 void MediaPlayer::SetPlaybackSource(const PlaybackSource &source)
 {
+    if (_pending || Prerolling()) {
+        const bool changed = !_pending || _pending->Url != source.Url;
+        _pending = source;
+        _pendingWish = Wish::None;
+        if (!_prerollWait.isActive()) _prerollWait.start(3000);
+        if (changed) emit SourceChanged();
+        UpdateState();
+        return;
+    }
+    ApplySource(source);
+}
+
+void MediaPlayer::ApplyPending()
+{
+    _prerollWait.stop();
+    if (!_pending) return;
+    const PlaybackSource source = *_pending;
+    const Wish wish = _pendingWish;
+    _pending.reset();
+    _pendingWish = Wish::None;
+    ApplySource(source);
+    switch (wish) {
+    case Wish::Play: Play(); break;
+    case Wish::Pause: Pause(); break;
+    case Wish::Stop: Stop(); break;
+    case Wish::None: break;
+    }
+}
+
+void MediaPlayer::ApplySource(const PlaybackSource &source)
+{
+    _stopAfterPreroll = false;
     _source = source;
     _source.TrimStartMs = std::max<qint64>(0, source.TrimStartMs);
     _endedAtTrim = false;
@@ -196,10 +256,15 @@ void MediaPlayer::SetIsLooping(bool looping)
     _player->setLoops(looping && whole ? QMediaPlayer::Infinite : 1);
 }
 
-QUrl MediaPlayer::Source() const { return _player->source(); }
+QUrl MediaPlayer::Source() const { return _pending ? _pending->Url : _player->source(); }
 
 void MediaPlayer::Play()
 {
+    _stopAfterPreroll = false;
+    if (_pending) {
+        _pendingWish = Wish::Play;
+        return;
+    }
     const qint64 end = TrimEnd();
     if (_endedAtTrim || (end >= 0 && _player->position() >= end) || _player->position() < _source.TrimStartMs)
         _player->setPosition(_source.TrimStartMs);
@@ -207,9 +272,27 @@ void MediaPlayer::Play()
     _player->play();
 }
 
-void MediaPlayer::Pause() { _player->pause(); }
+void MediaPlayer::Pause()
+{
+    _stopAfterPreroll = false;
+    if (_pending) {
+        _pendingWish = Wish::Pause;
+        return;
+    }
+    _player->pause();
+}
+
 void MediaPlayer::Stop()
 {
+    if (_pending) {
+        _pendingWish = Wish::Stop;
+        return;
+    }
+    if (Prerolling()) {
+        // Stopping takes the pipeline down too: it stops once the preroll is over.
+        _stopAfterPreroll = true;
+        return;
+    }
     _endedAtTrim = false;
     _player->stop();
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 #include <QUrl>
+#include <optional>
 
 class QMediaPlayer;
 class QAudioOutput;
@@ -183,6 +184,10 @@ signals:
 
 private:
     void UpdateState();
+    // Source changes and stops wait while the pipeline prerolls (see SetPlaybackSource).
+    bool Prerolling() const;
+    void ApplySource(const PlaybackSource &source);
+    void ApplyPending();
     void OnRawPosition(qint64 raw);
     // The end of the playing part in file time; -1 when it is the file's end.
     qint64 TrimEnd() const;
@@ -194,6 +199,11 @@ private:
     bool _endedAtTrim = false;
     QAudioOutput *_audio = nullptr;
     QPointer<QObject> _videoOutput;
+    std::optional<PlaybackSource> _pending; // the newest source asked for during a preroll
+    enum class Wish { None, Play, Pause, Stop };
+    Wish _pendingWish = Wish::None;         // what was asked of it meanwhile
+    QTimer _prerollWait;                    // a preroll that never ends is not waited for
+    bool _stopAfterPreroll = false;
     MediaElementState _state = MediaElementState::Closed;
 };
 
