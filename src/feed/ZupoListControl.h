@@ -452,7 +452,6 @@ private:
     platform::media::IMediaPlayer *_player = nullptr;     // the one player of the list
     platform::media::IMediaPlayer *_gridPlayer = nullptr; // the grid's hover preview
     QPointer<ZupoViewModel> _gridActiveZupo;
-    QPointer<ZupoViewModel> _gridSelectedZupo; // the post whose grid menu opened last
     QPointer<ZupoViewModel> _pointerPost; // the post under the mouse, none without one
     QSet<QString> _pointerRegions;         // its parts the mouse is in
     QDateTime _lastLoopCountSent;
