@@ -230,36 +230,9 @@ void ApplicationSettings::SetIsFacebookEnabled(bool value)
 
 // ---------------------------------------------------------------- services
 
-const QList<ApplicationSettings::ServiceSetting> &ApplicationSettings::ServiceSettings()
-{
-    static const QList<ServiceSetting> settings = {
-        {"ApiUrl", "ZUPO_API_URL", "https://api.zupo.example"},
-        {"MediaUrl", "ZUPO_MEDIA_URL", "https://media.zupo.example"},
-        {"KwazoApiUrl", "ZUPO_KWAZO_API_URL", "https://api.kwazo.example"},
-        {"KwazoConsumerKey", "ZUPO_KWAZO_CONSUMER_KEY", ""},
-        {"KwazoConsumerSecret", "ZUPO_KWAZO_CONSUMER_SECRET", ""},
-        {"KwazoCallbackUrl", "ZUPO_KWAZO_CALLBACK_URL", "https://zupo.example/"},
-        {"FacebookGraphUrl", "ZUPO_FACEBOOK_GRAPH_URL", "https://graph.facebook.com"},
-        {"FacebookAppId", "ZUPO_FACEBOOK_APP_ID", ""},
-        {"LiveApiUrl", "ZUPO_LIVE_API_URL", "https://apis.live.net"},
-        {"HelpUrl", "ZUPO_HELP_URL", "https://zupo.example/help"},
-        {"CrashAppId", "ZUPO_CRASH_APP_ID", ""},
-        {"PasswordResetUrl", "ZUPO_PASSWORD_RESET_URL", "https://zupo.example/forgot-password"},
-        {"FacebookWebUrl", "ZUPO_FACEBOOK_WEB_URL", "https://www.facebook.com"},
-    };
-    return settings;
-}
+const QList<ApplicationSettings::ServiceSetting> &ApplicationSettings::ServiceSettings() { return zupo::ServiceSettings::All(); }
 
-QString ApplicationSettings::Service(const char *key) const
-{
-    for (const ServiceSetting &s : ServiceSettings()) {
-        if (qstrcmp(s.Key, key) != 0) continue;
-        const QString fromEnvironment = qEnvironmentVariable(s.Environment);
-        if (!fromEnvironment.isEmpty()) return fromEnvironment;
-        return Read(QString::fromLatin1(s.Key), QString::fromUtf8(s.Default));
-    }
-    return QString();
-}
+QString ApplicationSettings::Service(const char *key) const { return zupo::ServiceSettings::Value(*this, key); }
 
 QString ApplicationSettings::ApiUrl() const { return Service("ApiUrl"); }
 QString ApplicationSettings::PasswordResetUrl() const { return Service("PasswordResetUrl"); }

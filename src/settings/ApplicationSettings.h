@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "settings/ApplicationSettingsBase.h"
+#include "settings/ServiceSettings.h"
 
 namespace zupo {
 
@@ -113,12 +114,7 @@ public:
     QString PasswordResetUrl() const;    // ZUPO_PASSWORD_RESET_URL: the forgotten-password page
     QString FacebookWebUrl() const;      // ZUPO_FACEBOOK_WEB_URL: Facebook's sign-in host
 
-    struct ServiceSetting
-    {
-        const char *Key;         // stored setting key
-        const char *Environment; // override variable
-        const char *Default;
-    };
+    using ServiceSetting = zupo::ServiceSetting;
     static const QList<ServiceSetting> &ServiceSettings();
 
     // ---- media cache list and contact cache (ApplicationSettingsMediaCache.cpp)

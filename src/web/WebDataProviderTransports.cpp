@@ -3,6 +3,8 @@
 
 #include "web/WebDataProvider.h"
 
+#include "core/EntityText.h"
+
 #include "models/KwazoErrorModel.h"
 #include "models/LiveErrorModel.h"
 #include "web/OAuth.h"
@@ -26,23 +28,7 @@ Q_LOGGING_CATEGORY(lcWeb, "zupo.web")
 
 namespace zupo {
 
-const QStringList WebDataProvider::LangValues = {
-    QStringLiteral("ar"),         QStringLiteral("af"),         QStringLiteral("da"),
-    QStringLiteral("de"),         QStringLiteral("en"),         QStringLiteral("en-GB"),
-    QStringLiteral("es"),         QStringLiteral("fa"),         QStringLiteral("fi"),
-    QStringLiteral("fil"),        QStringLiteral("fr"),         QStringLiteral("he"),
-    QStringLiteral("hi"),         QStringLiteral("hu"),         QStringLiteral("id"),
-    QStringLiteral("in"),         QStringLiteral("it"),         QStringLiteral("ja"),
-    QStringLiteral("ko"),         QStringLiteral("ms"),         QStringLiteral("ms-Latn-MY"),
-    QStringLiteral("msa"),        QStringLiteral("nb"),         QStringLiteral("nb-NO"),
-    QStringLiteral("nl"),         QStringLiteral("no"),         QStringLiteral("pl"),
-    QStringLiteral("pt"),         QStringLiteral("ru"),         QStringLiteral("sw"),
-    QStringLiteral("sv"),         QStringLiteral("th"),         QStringLiteral("tl"),
-    QStringLiteral("tr"),         QStringLiteral("zh-CN"),      QStringLiteral("zh-HK"),
-    QStringLiteral("zh-Hans"),    QStringLiteral("zh-Hans-CN"), QStringLiteral("zh-Hant"),
-    QStringLiteral("zh-Hant-HK"), QStringLiteral("zh-Hant-TW"), QStringLiteral("zh-TW"),
-    QStringLiteral("zh-rCN"),     QStringLiteral("zh-rHK"),
-};
+const QStringList WebDataProvider::LangValues = AcceptLanguage::KnownTags();
 
 namespace {
 QMutex gAcceptLangLock;
@@ -152,12 +138,7 @@ WebDataProvider::WebDataProvider(QObject *parent)
 
 WebDataProvider::~WebDataProvider() = default;
 
-QString WebDataProvider::AcceptLangFor(const QString &languages)
-{
-    const QString first = languages.section(QLatin1Char(';'), 0, 0);
-    if (LangValues.contains(first)) return first;
-    return first.section(QLatin1Char('-'), 0, 0);
-}
+QString WebDataProvider::AcceptLangFor(const QString &languages) { return AcceptLanguage::For(languages); }
 
 QString WebDataProvider::AcceptLangValue()
 {

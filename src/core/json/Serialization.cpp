@@ -78,6 +78,7 @@ struct Prop
     const QMetaObject *childType = nullptr; // Object, Gadget
     const JsonListHandler *list = nullptr;  // List
     bool enumAsText = false;
+    QStringList intNames; // jsonnames: an int member also read from these names (their index)
     bool omitEmpty = false; // plain form: an empty list is left out like a null
 };
 
@@ -246,6 +247,8 @@ std::shared_ptr<const ClassTable> BuildTable(const QMetaObject *mo)
         p.wireName = wire.isEmpty() ? QString::fromLatin1(name) : wire;
         p.enumAsText = ClassInfo(mo, "jsonenum:" + name) == QLatin1String("text");
         p.omitEmpty = ClassInfo(mo, "jsonomitempty:" + name) == QLatin1String("true");
+        if (const QString names = ClassInfo(mo, "jsonnames:" + name); !names.isEmpty())
+            p.intNames = names.split(u',');
         const std::optional<Kind> kind = KindOf(mp, p);
         if (!kind) {
             qWarning("json: %s.%s has a type the JSON layer does not map (%s); it is skipped",
@@ -312,6 +315,8 @@ QString ClassName(const QMetaObject *mo) { return QString::fromLatin1(mo->classN
 struct WriteMode
 {
     bool typeNames = false;
+    bool writeNulls = false; // the plain form with null members written
+    TypeSet set = TypeSet::App;
 };
 
 class Writer
@@ -350,7 +355,7 @@ public:
 private:
     QString TypeName(const QMetaObject *mo) const
     {
-        const QString name = TypeTable::NameOf(mo);
+        const QString name = TypeTable::NameOf(mo, _mode.set);
         if (name.isNull()) throw JsonError(QStringLiteral("type %1 is not in the type table").arg(ClassName(mo)));
         return name;
     }
@@ -363,7 +368,7 @@ private:
         for (const Prop &p : table.props) {
             const QVariant v = gadget ? p.meta.readOnGadget(target) : p.meta.read(static_cast<const QObject *>(target));
             if (IsNull(p, v)) {
-                if (_mode.typeNames) _w.Name(p.wireName).Null();
+                if (_mode.typeNames || _mode.writeNulls) _w.Name(p.wireName).Null();
                 continue;
             }
             if (p.omitEmpty && !_mode.typeNames && p.kind == Kind::List && p.list->Count(v.constData()) == 0)
@@ -662,6 +667,10 @@ QVariant ConvertValue(const Prop &p, Src &src, std::vector<std::unique_ptr<QObje
             if (!n || (!wide && (*n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())))
                 Fail(p, wide ? "a 64-bit integer" : "a 32-bit integer", v);
             i = *n;
+        } else if (v.isString() && !p.intNames.isEmpty()) {
+            const qsizetype index = p.intNames.indexOf(v.toString());
+            if (index < 0) Fail(p, "an integer or one of its names", v);
+            i = index;
         } else if (!(null && optional)) {
             Fail(p, "an integer", v);
         }
@@ -825,7 +834,7 @@ QVariant ConvertValue(const Prop &p, Src &src, std::vector<std::unique_ptr<QObje
 class Reader
 {
 public:
-    explicit Reader(bool typeNames) : _typeNames(typeNames) {}
+    explicit Reader(bool typeNames, TypeSet set = TypeSet::App) : _typeNames(typeNames), _set(set) {}
 
     bool TypeNames() const { return _typeNames; }
 
@@ -849,7 +858,7 @@ public:
     // A name from the type table that is the declared type or derives from it.
     const QMetaObject *Allowed(const QString &name, const QMetaObject *declared)
     {
-        const TypeTable::Entry *e = TypeTable::Find(name);
+        const TypeTable::Entry *e = TypeTable::Find(name, _set);
         if (!e) throw JsonError(QStringLiteral("\"$type\" %1 is not a known type").arg(name));
         if (declared && !e->MetaObject->inherits(declared))
             throw JsonError(QStringLiteral("\"$type\" %1 is not a %2").arg(name, ClassName(declared)));
@@ -883,6 +892,7 @@ public:
 
 private:
     bool _typeNames;
+    TypeSet _set;
 };
 
 // A member value of a parsed QJsonObject, for ConvertValue.
@@ -1440,11 +1450,19 @@ QString Serialization::Serialize(const QObject *obj)
     return w.TakeText();
 }
 
-QString Serialization::SerializeType(const QObject *obj)
+QString Serialization::SerializeType(const QObject *obj, TypeSet set)
 {
     if (!obj) return QString();
     JsonWriter w;
-    Writer(w, WriteMode{true}).Object(obj);
+    Writer(w, WriteMode{true, true, set}).Object(obj);
+    return w.TakeText();
+}
+
+QString Serialization::SerializeWithNulls(const QObject *obj)
+{
+    if (!obj) return QString();
+    JsonWriter w;
+    Writer(w, WriteMode{false, true}).Object(obj);
     return w.TakeText();
 }
 
@@ -1495,7 +1513,7 @@ void Serialization::ReadGadgetInto(void *gadget, const QMetaObject *metaObject, 
     Reader(false).Into(gadget, metaObject, true, json);
 }
 
-std::unique_ptr<QObject> Serialization::DeserializeType(const QString &text)
+std::unique_ptr<QObject> Serialization::DeserializeType(const QString &text, TypeSet set)
 {
     if (IsBlank(text)) return nullptr;
     const QJsonDocument doc = Parse(text.toUtf8());
@@ -1503,7 +1521,7 @@ std::unique_ptr<QObject> Serialization::DeserializeType(const QString &text)
     const QJsonObject json = doc.object();
     const QJsonValue t = json.value(QLatin1String("$type"));
     if (!t.isString()) throw JsonError(QStringLiteral("no \"$type\" at the top of the text"));
-    Reader reader(true);
+    Reader reader(true, set);
     const QMetaObject *mo = reader.Allowed(t.toString(), nullptr);
     if (!mo->inherits(&QObject::staticMetaObject))
         throw JsonError(QStringLiteral("\"$type\" %1 is not an object type").arg(t.toString()));

@@ -8,7 +8,8 @@
 // Q_CLASSINFO("json:Prop", "wire_name"). Enumerations are written as their
 // number, or as their key text with Q_CLASSINFO("jsonenum:Prop", "text").
 // Q_CLASSINFO("jsonomitempty:Prop", "true") leaves an empty list out of the
-// plain form, as a null member is.
+// plain form, as a null member is. Q_CLASSINFO("jsonnames:Prop", "A,B") lets
+// an int member also be read from those names (A = 0, B = 1).
 //
 // Supported member types: QString, bool, int, qint64, double, QDateTime,
 // zupo::DateTime (tick precision), QStringList, QList<int>, QUrl, std::optional of
@@ -186,9 +187,13 @@ public:
     // a new object the caller owns; throws JsonError.
     static QList<QObject *> ReadObjects(const QByteArray &utf8, const QMetaObject *elementType);
 
+    // The plain form with null members written as null (the background
+    // host's records, whose readers expect every member).
+    static QString SerializeWithNulls(const QObject *obj);
+
     // ---- typed form: "$type" first on every object, "$type"/"$values" on
-    // every list, nulls written. Types must be in the TypeTable.
-    static QString SerializeType(const QObject *obj);
+    // every list, nulls written. Types must be in the TypeTable (of the set given).
+    static QString SerializeType(const QObject *obj, TypeSet set = TypeSet::App);
     template <typename T>
     static QString SerializeType(const QList<T *> &list)
     {
@@ -196,11 +201,11 @@ public:
     }
     // The "$type" at the top chooses the type; a name not in the TypeTable is
     // refused with JsonError. Blank text gives nullptr.
-    static std::unique_ptr<QObject> DeserializeType(const QString &text);
+    static std::unique_ptr<QObject> DeserializeType(const QString &text, TypeSet set = TypeSet::App);
     template <typename T>
-    static std::unique_ptr<T> DeserializeType(const QString &text)
+    static std::unique_ptr<T> DeserializeType(const QString &text, TypeSet set = TypeSet::App)
     {
-        std::unique_ptr<QObject> obj = DeserializeType(text);
+        std::unique_ptr<QObject> obj = DeserializeType(text, set);
         if (!obj) return nullptr;
         if (!obj->metaObject()->inherits(&T::staticMetaObject))
             throw JsonError(QStringLiteral("\"$type\" %1 is not a %2")

@@ -2,7 +2,10 @@
 // The one table from persisted type names ("Zupo.Views.HomeTimelinePage",
 // "Zupo.Models.ZupoUserModel, Zupo") to C++ types. It is also the allow-list:
 // text read from a file or an argument can only ever build a type named here.
-// The app and the background host register the same names.
+// The background host's records live in a set of their own (TypeSet::Background),
+// so one process (a test) can hold both sides of an exchange under the same
+// persisted names; in that set the assembly part of a name is ignored on
+// reading, as the host resolves every name among its own records.
 
 #include <QMetaObject>
 #include <QMetaType>
@@ -11,6 +14,8 @@
 #include <type_traits>
 
 namespace zupo {
+
+enum class TypeSet { App, Background };
 
 class TypeTable
 {
@@ -24,19 +29,21 @@ public:
     };
 
     template <typename T>
-    static void Register(const QString &name)
+    static void Register(const QString &name, TypeSet set = TypeSet::App)
     {
         if constexpr (std::is_base_of_v<QObject, T>)
-            Add(Entry{name, &T::staticMetaObject, QMetaType()});
+            Add(Entry{name, &T::staticMetaObject, QMetaType()}, set);
         else
-            Add(Entry{name, &T::staticMetaObject, QMetaType::fromType<T>()});
+            Add(Entry{name, &T::staticMetaObject, QMetaType::fromType<T>()}, set);
     }
-    static void Add(const Entry &entry);
+    // The first name given to a type is the one it is written under; later
+    // names are read as aliases.
+    static void Add(const Entry &entry, TypeSet set = TypeSet::App);
 
     // nullptr when the name is not in the table
-    static const Entry *Find(const QString &name);
+    static const Entry *Find(const QString &name, TypeSet set = TypeSet::App);
     // null QString when the type is not in the table
-    static QString NameOf(const QMetaObject *metaObject);
+    static QString NameOf(const QMetaObject *metaObject, TypeSet set = TypeSet::App);
 };
 
 } // namespace zupo
@@ -48,3 +55,7 @@ public:
 #define ZUPO_REGISTER_TYPE(Type, Name)                                                    \
     [[maybe_unused]] static const bool ZUPO_TYPE_CONCAT(zupoTypeRegistered_, __COUNTER__) = \
         (::zupo::TypeTable::Register<Type>(QStringLiteral(Name)), true);
+// The same for a record of the background host's set.
+#define ZUPO_REGISTER_BACKGROUND_TYPE(Type, Name)                                         \
+    [[maybe_unused]] static const bool ZUPO_TYPE_CONCAT(zupoTypeRegistered_, __COUNTER__) = \
+        (::zupo::TypeTable::Register<Type>(QStringLiteral(Name), ::zupo::TypeSet::Background), true);

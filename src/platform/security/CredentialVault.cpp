@@ -51,8 +51,36 @@ bool SecretServiceVault::Add(const QString &resource, const QString &userName, c
     return true;
 }
 
+VaultResult SecretServiceVault::RetrieveUnlockedOnly(const QString &resource, const QString &userName)
+{
+    GError *error = nullptr;
+    const QByteArray r = resource.toUtf8(), u = userName.toUtf8();
+    GHashTable *attributes = secret_attributes_build(&kSchema, "resource", r.constData(), "user", u.constData(), nullptr);
+    // no SECRET_SEARCH_UNLOCK: locked items come back without their secret
+    GList *items = secret_service_search_sync(nullptr, &kSchema, attributes, SECRET_SEARCH_LOAD_SECRETS, nullptr, &error);
+    g_hash_table_unref(attributes);
+    if (error) {
+        ReportUnavailable("search", error);
+        g_list_free_full(items, g_object_unref);
+        return VaultResult{VaultResult::Status::Unavailable, QString()};
+    }
+    VaultResult result{VaultResult::Status::NotFound, QString()};
+    for (GList *l = items; l; l = l->next) {
+        SecretItem *item = static_cast<SecretItem *>(l->data);
+        if (secret_item_get_locked(item)) continue;
+        SecretValue *value = secret_item_get_secret(item);
+        if (!value) continue;
+        result = VaultResult{VaultResult::Status::Ok, QString::fromUtf8(secret_value_get_text(value))};
+        secret_value_unref(value);
+        break;
+    }
+    g_list_free_full(items, g_object_unref);
+    return result;
+}
+
 VaultResult SecretServiceVault::Retrieve(const QString &resource, const QString &userName)
 {
+    if (_unlocking == Unlocking::WithoutPrompt) return RetrieveUnlockedOnly(resource, userName);
     GError *error = nullptr;
     const QByteArray r = resource.toUtf8(), u = userName.toUtf8();
     gchar *password = secret_password_lookup_sync(&kSchema, nullptr, &error, "resource", r.constData(), "user",

@@ -40,9 +40,18 @@ public:
 class SecretServiceVault : public ICredentialVault
 {
 public:
+    // WithoutPrompt (the background host): a locked keyring is never asked
+    // to unlock; its items read as not found.
+    enum class Unlocking { MayPrompt, WithoutPrompt };
+    explicit SecretServiceVault(Unlocking unlocking = Unlocking::MayPrompt) : _unlocking(unlocking) {}
+
     bool Add(const QString &resource, const QString &userName, const QString &password) override;
     VaultResult Retrieve(const QString &resource, const QString &userName) override;
     bool Remove(const QString &resource, const QString &userName) override;
+
+private:
+    VaultResult RetrieveUnlockedOnly(const QString &resource, const QString &userName);
+    Unlocking _unlocking;
 };
 
 class MemoryVault : public ICredentialVault
