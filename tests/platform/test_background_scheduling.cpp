@@ -1,0 +1,206 @@
+// Scheduling the background tasks (systemd user units, through a fake
+// systemctl first on PATH, or the app's own timer without one) and the
+// launchers of pinned tiles, checked and started as the desktop does.
+
+#include "platform/background/BackgroundTaskRegistry.h"
+#include "platform/background/TaskScheduler.h"
+#include "platform/notifications/DesktopEntry.h"
+#include "platform/notifications/SecondaryTiles.h"
+#include "platform/notifications/TileStore.h"
+#include "support/TempAppData.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace platform::background;
+using platform::notifications::SecondaryTile;
+using platform::notifications::SecondaryTiles;
+
+namespace {
+BackgroundTaskRegistration Task(const QString &entry)
+{
+    BackgroundTaskRegistration r;
+    r.TaskId = QStringLiteral("t-") + entry;
+    r.Name = entry;
+    r.EntryPoint = entry;
+    return r;
+}
+
+QString ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// A program that appends its arguments to a file: each ended by \036, each
+// call by \035, so arguments may hold newlines.
+QString WriteRecorder(const QString &folder, const QString &name, const QString &out, int exitCode = 0)
+{
+    const QString path = folder + u'/' + name;
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\036' \"$a\" >> '%1'; done\nprintf '\\035' >> '%1'\nexit %2\n")
+                .arg(out).arg(exitCode).toUtf8());
+    f.close();
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+QList<QStringList> Recorded(const QString &out)
+{
+    QList<QStringList> calls;
+    for (const QString &line : ReadAll(out).split(QChar(0x1d), Qt::SkipEmptyParts))
+        calls << line.split(QChar(0x1e), Qt::SkipEmptyParts);
+    return calls;
+}
+} // namespace
+
+class TestBackgroundScheduling : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir _bin;
+    QByteArray _path;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_bin.isValid());
+        _path = qgetenv("PATH");
+        TaskScheduler::SetHostProgram(QStringLiteral("/opt/zupo $HOME/bin/zupo-background"));
+    }
+    void cleanup() { qputenv("PATH", _path); }
+
+    void unitsAreWrittenAndEnabled()
+    {
+        const QString log = _bin.filePath(QStringLiteral("systemctl.log"));
+        WriteRecorder(_bin.path(), QStringLiteral("systemctl"), log);
+        qputenv("PATH", _bin.path().toUtf8() + ':' + _path);
+        // outside text that must not change the unit
+        qputenv("ZUPO_API_URL", "http://127.0.0.1:1/\"x\" %h $USER\nExecStart=/bin/false");
+        TaskScheduler scheduler;
+        const auto notify = Task(QStringLiteral("Zupo.Background.ZupoBackgroundTask"));
+        QVERIFY(scheduler.Schedule({notify}));
+        QVERIFY(!scheduler.IsFallbackActive());
+        QCOMPARE(Recorded(log), (QList<QStringList>{{QStringLiteral("--user"), QStringLiteral("daemon-reload")},
+                                                    {QStringLiteral("--user"), QStringLiteral("enable"), QStringLiteral("--now"),
+                                                     QStringLiteral("zupo-zupobackgroundzupobackgroundtask.timer")}}));
+        const QString base = TaskScheduler::UnitsFolder() + QStringLiteral("/zupo-zupobackgroundzupobackgroundtask");
+        QVERIFY(base.startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
+        const QString service = ReadAll(base + QStringLiteral(".service"));
+        const QString timer = ReadAll(base + QStringLiteral(".timer"));
+        QVERIFY2(service.contains(QStringLiteral("ExecStart=\"/opt/zupo $$HOME/bin/zupo-background\" "
+                                                 "\"Zupo.Background.ZupoBackgroundTask\" --scheduled\n")),
+                 qPrintable(service));
+        QVERIFY(service.contains(QStringLiteral("\"ZUPO_API_URL=http://127.0.0.1:1/\\\"x\\\" %%h $$USER\\nExecStart=/bin/false\"")));
+        QVERIFY(service.contains(QStringLiteral("\"XDG_DATA_HOME=")));
+        // one ExecStart only: the newline in the value did not make a key
+        QCOMPARE(service.count(QStringLiteral("\nExecStart=")), 1);
+        QVERIFY(timer.contains(QStringLiteral("OnUnitActiveSec=15min")));
+        QVERIFY(timer.contains(QStringLiteral("WantedBy=timers.target")));
+        qunsetenv("ZUPO_API_URL");
+
+        QFile::remove(log);
+        scheduler.Unschedule(notify);
+        QVERIFY(!QFile::exists(base + QStringLiteral(".service")));
+        QVERIFY(!QFile::exists(base + QStringLiteral(".timer")));
+        QCOMPARE(Recorded(log).first(), (QStringList{QStringLiteral("--user"), QStringLiteral("disable"), QStringLiteral("--now"),
+                                                     QStringLiteral("zupo-zupobackgroundzupobackgroundtask.timer")}));
+    }
+
+    void withoutAUserManagerTheAppsTimerRuns_data()
+    {
+        QTest::addColumn<bool>("systemctlPresent");
+        QTest::newRow("systemctl fails") << true;
+        QTest::newRow("no systemctl") << false;
+    }
+    void withoutAUserManagerTheAppsTimerRuns()
+    {
+        QFETCH(bool, systemctlPresent);
+        QTemporaryDir bin;
+        if (systemctlPresent) WriteRecorder(bin.path(), QStringLiteral("systemctl"), bin.filePath(QStringLiteral("log")), 1);
+        // PATH holds only this folder: the real systemctl is out of reach
+        qputenv("PATH", bin.path().toUtf8());
+        TaskScheduler scheduler;
+        const QList<BackgroundTaskRegistration> tasks{
+            Task(QStringLiteral("Zupo.Background.ZupoBackgroundTask")),
+            Task(QStringLiteral("Zupo.BackgroundCacheCleanup.CacheCleanupBackgroundTask"))};
+        QVERIFY(!scheduler.Schedule(tasks));
+        QVERIFY(scheduler.IsFallbackActive());
+        QCOMPARE(scheduler.FallbackEntryPoints(), (QStringList{tasks[0].EntryPoint, tasks[1].EntryPoint}));
+        scheduler.Unschedule(tasks[0]);
+        QCOMPARE(scheduler.FallbackEntryPoints(), QStringList{tasks[1].EntryPoint});
+    }
+
+    void launchersRunTheAppWithTheTilesArguments_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("arguments");
+        QTest::newRow("plain") << QStringLiteral("bob") << QStringLiteral("{\"Type\":\"Zupo.Views.ProfilePage\"}");
+        QTest::newRow("hostile") << QStringLiteral(" evil\nExec=/bin/rm -rf ~\\\t%f")
+                                 << QStringLiteral("{\"a\":\"$(touch /tmp/x) `id` \\\" %u %% \\\\ ' \n Exec=x\"}");
+    }
+    void launchersRunTheAppWithTheTilesArguments()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, arguments);
+        QTemporaryDir bin;
+        const QString out = bin.filePath(QStringLiteral("args"));
+        SecondaryTiles::SetLauncherProgram(WriteRecorder(bin.path(), QStringLiteral("zupo app"), out));
+        SecondaryTile tile;
+        tile.TileId = QStringLiteral("Search-../../x y");
+        tile.DisplayName = title;
+        tile.Arguments = arguments;
+        QVERIFY(SecondaryTiles::Add(tile));
+        QVERIFY(SecondaryTiles::Exists(tile.TileId));
+        const QString launcher = SecondaryTiles::LauncherPath(tile.TileId);
+        QCOMPARE(QFileInfo(launcher).absolutePath(),
+                 QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications"));
+        const QString text = ReadAll(launcher);
+        QCOMPARE(text.count(QStringLiteral("\nExec=")), 1);
+        QCOMPARE(text.count(QStringLiteral("\nName=")), 1);
+
+        QProcess validate;
+        validate.start(QStringLiteral("desktop-file-validate"), {launcher});
+        QVERIFY(validate.waitForFinished(20000));
+        QVERIFY2(validate.exitCode() == 0, qPrintable(validate.readAllStandardOutput() + validate.readAllStandardError()));
+
+        // GLib starts it as a desktop does
+        QProcess gio;
+        gio.start(QStringLiteral("gio"), {QStringLiteral("launch"), launcher});
+        QVERIFY(gio.waitForFinished(20000));
+        QVERIFY2(gio.exitCode() == 0, qPrintable(gio.readAllStandardError()));
+        QTRY_VERIFY(!Recorded(out).isEmpty());
+        QCOMPARE(Recorded(out).first(), (QStringList{QStringLiteral("--args"), arguments}));
+
+        QVERIFY(SecondaryTiles::Remove(tile.TileId));
+        QVERIFY(!QFile::exists(launcher));
+        QVERIFY(!SecondaryTiles::Remove(tile.TileId));
+    }
+
+    void aTruncatedStoreReadsAsEmptyAndIsRewritten()
+    {
+        auto &store = platform::notifications::TileStore::Current();
+        QDir().mkpath(store.Folder());
+        QFile f(store.FilePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"tiles\":{\"Profile-1\":{\"secon");
+        f.close();
+        QVERIFY(SecondaryTiles::FindAll().isEmpty());
+        SecondaryTile tile;
+        tile.TileId = QStringLiteral("Profile-1");
+        SecondaryTiles::SetLauncherProgram(QStringLiteral("/usr/bin/true"));
+        QVERIFY(SecondaryTiles::Add(tile));
+        QCOMPARE(SecondaryTiles::FindAll().size(), 1);
+        QCOMPARE(QFile::permissions(store.FilePath()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+        SecondaryTiles::Remove(tile.TileId);
+    }
+};
+
+ZUPO_TEST_MAIN(TestBackgroundScheduling)
+#include "test_background_scheduling.moc"
