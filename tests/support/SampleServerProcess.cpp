@@ -3,6 +3,13 @@
 #include "support/ChildProcess.h"
 
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QUrlQuery>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -72,6 +79,27 @@ QString SampleServerProcess::Log() const
 {
     QFile file(_logDir.filePath(QStringLiteral("server.log")));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool SampleServerProcess::SignIn(const QString &email, QString *userId, QString *key) const
+{
+    QNetworkAccessManager net;
+    QNetworkRequest request(QUrl(_baseUrl + QStringLiteral("/users/authenticate")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    QUrlQuery form;
+    form.addQueryItem(QStringLiteral("username"), email);
+    form.addQueryItem(QStringLiteral("password"), QStringLiteral("sample-pass"));
+    QNetworkReply *reply = net.post(request, form.toString(QUrl::FullyEncoded).toUtf8());
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QJsonObject data =
+        QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("data")).toObject();
+    reply->deleteLater();
+    *userId = QString::number(data.value(QStringLiteral("userId")).toInteger());
+    *key = data.value(QStringLiteral("key")).toString();
+    return !key->isEmpty() && *userId != QLatin1String("0");
 }
 
 } // namespace zupo::test

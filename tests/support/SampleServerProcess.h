@@ -37,6 +37,10 @@ public:
     // The server program: $ZUPO_BIN_DIR/zupo-sample-server, else the build tree's bin/.
     static QString Program();
 
+    // Signs a sample user in (password "sample-pass") and gives its id and
+    // session key; false when the server said no.
+    bool SignIn(const QString &email, QString *userId, QString *key) const;
+
 private:
     QStringList _arguments;
     QProcess _process;

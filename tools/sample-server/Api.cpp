@@ -1302,6 +1302,12 @@ Reply Api::Notifications(const Request &r, qint64 viewer, const QStringList &s)
     const QString clear = r.QueryValue(K("clear"), &hasClear);
     if (hasClear && clear != QLatin1String("0") && clear != QLatin1String("1"))
         return BadRequest(K("clear must be 0 or 1."));
+    // an unread count of 0 asks for a page of size 0: an empty page
+    if (r.QueryValue(K("size")) == QLatin1String("0"))
+        return Envelope(QJsonObject{{K("records"), QJsonArray()},
+                                    {K("anchor"), QString()},
+                                    {K("nextPage"), QJsonValue()},
+                                    {K("previousPage"), QJsonValue()}});
     const Page page = PageOf(r);
     if (!page.Ok)
         return BadRequest(K("The page or size parameter is not a valid number."));

@@ -286,6 +286,8 @@ bool Server::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket
             QByteArray body = r.Body;
             line += ' ' + body.replace('\n', ' ').replace('\r', ' ');
         }
+        if (_requestNotes)
+            line += RequestNotes(r);
         _requestLog.write(line + '\n');
         _requestLog.flush();
     }

@@ -67,6 +67,8 @@ public:
     // target with its query, and for POST /loops the body. False when the file
     // cannot be opened.
     bool SetRequestLog(const QString &path);
+    // Request-log lines end with " [session=NAME polling=VALUE]" (RequestNotes.cpp).
+    void SetRequestLogNotes(bool on) { _requestNotes = on; }
     void SetNextAfter(int seconds) { _api.SetNextAfter(seconds); }
 
 protected:
@@ -86,6 +88,8 @@ private:
     QString _stateFile;
     QList<Fault> _faults;
     QFile _requestLog;
+    bool _requestNotes = false;
+    QByteArray RequestNotes(const Request &r) const;
 };
 
 } // namespace zupo::sample

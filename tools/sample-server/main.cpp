@@ -42,7 +42,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption nextAfter(QStringLiteral("next-after"),
                                        QStringLiteral("Seconds a loop report's reply asks the client to wait (default 30)."),
                                        QStringLiteral("SECONDS"), QStringLiteral("30"));
-    args.addOptions({port, data, media, posts, requestLog, nextAfter});
+    const QCommandLineOption requestNotes(QStringLiteral("request-log-notes"),
+                                          QStringLiteral("Add to each request-log line whose session came (the user "
+                                                         "name, never the key) and whether X-Zupo-Polling came."));
+    args.addOptions({port, data, media, posts, requestLog, requestNotes, nextAfter});
     args.process(app);
     if (!args.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "unexpected argument %s\n", qPrintable(args.positionalArguments().first()));
@@ -109,6 +112,7 @@ int main(int argc, char *argv[])
 
     Server server(store, folders, stateFile);
     server.SetNextAfter(nextAfterSeconds);
+    server.SetRequestLogNotes(args.isSet(requestNotes));
     if (args.isSet(requestLog) && !server.SetRequestLog(args.value(requestLog))) {
         std::fprintf(stderr, "cannot write the request log %s\n", qPrintable(args.value(requestLog)));
         return 1;

@@ -20,6 +20,8 @@
 ZUPO_REGISTER_TYPE(zupo::ZupoTimelinePageParams, "Zupo.Models.ZupoTimelinePageParams, Zupo.Windows")
 ZUPO_REGISTER_TYPE(zupo::HomeTimelineNavigationParameters, "Zupo.Models.HomeTimelineNavigationParameters, Zupo.Windows")
 ZUPO_REGISTER_TYPE(zupo::ProfileNavigationViewModel, "Zupo.Models.ProfileNavigationViewModel, Zupo.Windows")
+// the name the background host's toasts give it
+ZUPO_REGISTER_TYPE(zupo::ProfileNavigationViewModel, "Zupo.ViewModels.ProfileNavigationViewModel, Zupo.Windows")
 ZUPO_REGISTER_TYPE(zupo::UserListNavModel, "Zupo.Models.UserListNavModel, Zupo.Windows")
 ZUPO_REGISTER_TYPE(zupo::LoginModalParam, "Zupo.Models.LoginModalParam, Zupo.Windows")
 ZUPO_REGISTER_TYPE(zupo::LoggedInSuccessActionParam, "Zupo.Models.LoggedInSuccessActionParam, Zupo.Windows")

@@ -1,0 +1,61 @@
+#include "background/tasks/BackgroundRecords.h"
+
+#include "background/tasks/BackgroundSettings.h"
+#include "core/EntityText.h"
+
+#include <QMetaEnum>
+
+// Written under the app's names, so the app's pages read them; the profile
+// parameter is written under the name the pages of profiles had before and
+// read under both.
+ZUPO_REGISTER_BACKGROUND_TYPE(zupo::background::ZupoTimelinePageParams, "Zupo.Models.ZupoTimelinePageParams, Zupo.Windows")
+ZUPO_REGISTER_BACKGROUND_TYPE(zupo::background::ProfileNavigationViewModel,
+                              "Zupo.ViewModels.ProfileNavigationViewModel, Zupo.Windows")
+ZUPO_REGISTER_BACKGROUND_TYPE(zupo::background::ProfileNavigationViewModel,
+                              "Zupo.Models.ProfileNavigationViewModel, Zupo.Windows")
+
+namespace zupo::background {
+
+namespace {
+template <typename E>
+E ParseIgnoringCase(const QString &name, E fallback)
+{
+    const QMetaEnum meta = QMetaEnum::fromType<E>();
+    for (int i = 0; i < meta.keyCount(); ++i)
+        if (name.compare(QLatin1String(meta.key(i)), Qt::CaseInsensitive) == 0) return E(meta.value(i));
+    return fallback;
+}
+
+QString WithSessionKey(const QString &url, bool isPrivate)
+{
+    if (url.isNull()) return QString();
+    if (!isPrivate) return url;
+    const auto session = ApplicationSettings::Current().ZupoSession();
+    if (!session) return QString();
+    return url + QStringLiteral("?zupo-session-id=") + session->Key();
+}
+} // namespace
+
+zupo::background::EntityType Entity::EntityType() const { return ParseIgnoringCase(Type(), EntityUnknown); }
+
+QString ZupoModel::ThumbnailUrlAuth() const { return WithSessionKey(ThumbnailUrl(), Private()); }
+
+zupo::background::InteractionType InteractionModel::InteractionType() const
+{
+    if (Type().isEmpty()) return Unknown;
+    return ParseIgnoringCase(QString(Type()).remove(QLatin1Char(' ')), Unknown);
+}
+
+QString InteractionModel::ThumbnailUrlAuth() const { return WithSessionKey(ThumbnailUrl(), Private()); }
+
+QString InteractionModel::FormattedBody() const
+{
+    QList<EntityReplacement> ranges;
+    for (const Entity *e : Entities()) {
+        if (!e || e->Range().size() < 2) continue;
+        ranges.append({e->Range()[0], e->Range()[1], EntityText::DisplayText(e->EntityType() == tag, e->Title(), e->Text())});
+    }
+    return EntityText::Replace(Body(), ranges);
+}
+
+} // namespace zupo::background

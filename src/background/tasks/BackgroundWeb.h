@@ -1,0 +1,101 @@
+#pragma once
+// The background host's web client: GET only, only to the Zupo web API.
+// Every request says "X-Zupo-Polling: true"; the reply envelope is decoded
+// but never acted on (no sign-out, no retry). Every outcome is a result;
+// nothing throws to the caller.
+
+#include "background/tasks/BackgroundRecords.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <exception>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace zupo::background {
+
+// The reply envelope {code, error, success, data}.
+class BaseZupoResponseModelFields : public NotifyObject
+{
+    Q_OBJECT
+    ZUPO_PROPERTY(QString, Code)
+    ZUPO_PROPERTY(QString, Error)
+    ZUPO_PROPERTY(bool, Success)
+public:
+    Q_INVOKABLE explicit BaseZupoResponseModelFields(QObject *parent = nullptr) : NotifyObject(parent) {}
+};
+
+template <typename D>
+struct BaseZupoResponseModel
+{
+    QString Code;
+    QString Error;
+    bool Success = false;
+    std::shared_ptr<D> Data;
+};
+
+template <typename T>
+struct ApiResult
+{
+    std::shared_ptr<T> Model;
+    std::optional<int> HttpStatus; // the response's status, once one came
+    QString ResponseContent;
+    QString Error;                 // what failed, when something did
+    bool HasFailed = false;
+
+    bool HasError() const
+    {
+        return HasFailed || !Model || (HttpStatus && (*HttpStatus < 200 || *HttpStatus > 299));
+    }
+};
+
+// name=value pairs in insertion order.
+class ParameterCollection : public QList<QPair<QString, QString>>
+{
+public:
+    void Add(const QString &name, int value) { append({name, QString::number(value)}); }
+    void Add(const QString &name, const QString &value) { append({name, value}); }
+};
+
+class WebDataProvider
+{
+public:
+    WebDataProvider();
+    ~WebDataProvider();
+
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoTimelineMetaData>>> GetTimeline(int page, int count);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoTimelineMetaData>>> GetTimelineUser(QString userId, int page, int count);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoUserModel>>> GetUser(QString userId);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<InteractionMetaModel>>> GetNotifications(QString userId, int page, int count);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ActivityCountsModel>>> GetActivityCounts(QString userId);
+    QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoTimelineMetaData>>> GetLoggedOutTimeLine(QString geographicCode, int page,
+                                                                                         int count);
+
+    // The bytes at a Zupo address, fetched with the session header (private
+    // thumbnails for tiles); empty on any failure.
+    QCoro::Task<QByteArray> GetBytes(QString url);
+
+    // The Accept-Language value, computed once per process.
+    static QString AcceptLangValue();
+
+private:
+    struct Raw
+    {
+        std::optional<int> Status;
+        QByteArray Body;
+        QString Error;
+    };
+    QCoro::Task<Raw> Send(QString url);
+    template <typename D>
+    QCoro::Task<ApiResult<BaseZupoResponseModel<D>>> Get(QString path, ParameterCollection parameters);
+    QString Address(const QString &path) const;
+
+    std::unique_ptr<QNetworkAccessManager> _nam;
+};
+
+} // namespace zupo::background

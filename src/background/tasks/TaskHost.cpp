@@ -1,0 +1,134 @@
+#include "background/tasks/TaskHost.h"
+
+#include "background/tasks/CacheCleanupTask.h"
+#include "background/tasks/NotificationTask.h"
+#include "platform/background/BackgroundTaskRegistry.h"
+#include "platform/background/UserPresence.h"
+#include "platform/notifications/Notifications.h"
+#include "platform/notifications/SecondaryTiles.h"
+
+#include <QCoreApplication>
+#include <QCoroTimer>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QTimer>
+#include <memory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcTask)
+
+namespace zupo::background {
+
+namespace {
+struct Race
+{
+    std::function<QCoro::Task<>()> work;
+    bool finished = false;
+    bool done = false;
+    std::function<void()> wake;
+};
+
+// Races and their work live until the process ends when the budget cut them.
+QList<std::shared_ptr<QCoro::Task<>>> &AbandonedWork()
+{
+    static QList<std::shared_ptr<QCoro::Task<>>> tasks;
+    return tasks;
+}
+
+QList<std::shared_ptr<Race>> &AbandonedRaces()
+{
+    static QList<std::shared_ptr<Race>> races;
+    return races;
+}
+
+// Runs the work to its end and marks the race; its errors stay here. Takes a
+// plain pointer: coroutines that take callables by value are miscompiled by
+// g++ 12.
+QCoro::Task<> Contender(Race *race)
+{
+    try {
+        auto task = race->work();
+        co_await task;
+    } catch (const std::exception &e) {
+        qCInfo(lcTask) << "the task's work failed:" << e.what();
+    } catch (...) {
+        qCInfo(lcTask) << "the task's work failed";
+    }
+    race->finished = true;
+    if (!race->done && race->wake) race->wake();
+}
+} // namespace
+
+const QStringList &TaskHost::EntryPoints()
+{
+    static const QStringList points{ZupoBackgroundTask::EntryPoint, cachecleanup::CacheCleanupBackgroundTask::EntryPoint};
+    return points;
+}
+
+std::function<QCoro::Task<>()> TaskHost::WorkOf(const QString &entryPoint)
+{
+    if (entryPoint == ZupoBackgroundTask::EntryPoint) return &ZupoBackgroundTask::RunAsync;
+    if (entryPoint == cachecleanup::CacheCleanupBackgroundTask::EntryPoint)
+        return &cachecleanup::CacheCleanupBackgroundTask::RunAsync;
+    return {};
+}
+
+QCoro::Task<bool> TaskHost::RunWithBudget(const std::function<QCoro::Task<>()> &work, int budgetMs)
+{
+    auto race = std::make_shared<Race>();
+    race->work = work; // copied before the first suspension
+    // the work starts now and runs beside the budget's timer
+    auto contender = std::make_shared<QCoro::Task<>>(Contender(race.get()));
+    if (race->finished) co_return true;
+    // one timer: it fires at the budget, or at once when the work ends first
+    QTimer wake;
+    wake.setSingleShot(true);
+    race->wake = [&wake] { wake.start(0); };
+    wake.start(budgetMs);
+    co_await qCoro(&wake).waitForTimeout();
+    race->wake = nullptr;
+    race->done = true;
+    if (!race->finished) {
+        AbandonedRaces().append(race);
+        AbandonedWork().append(contender);
+    }
+    co_return race->finished;
+}
+
+int TaskHost::Main(const QStringList &arguments)
+{
+    const QString entryPoint = arguments.value(0);
+    const auto work = WorkOf(entryPoint);
+    if (!work) {
+        qCritical("zupo-background: unknown entry point; expected one of: %s",
+                  qPrintable(EntryPoints().join(QLatin1String(", "))));
+        return 2;
+    }
+    if (arguments.contains(QLatin1String("--scheduled"))) {
+        using namespace platform::background;
+        for (const BackgroundTaskRegistration &r : BackgroundTaskRegistry::Current().AllTasks()) {
+            if (r.EntryPoint != entryPoint) continue;
+            if (r.Condition == SystemConditionType::UserNotPresent && UserPresence::IsUserPresent()) {
+                qCInfo(lcTask) << "the user is present; the task waits for the next trigger";
+                return 0;
+            }
+        }
+    }
+    // a click on a toast of this run opens the app while the host lives
+    QObject::connect(&platform::notifications::ToastNotifier::Current(), &platform::notifications::ToastNotifier::Activated,
+                     [](const QString &launch) {
+                         QProcess::startDetached(platform::notifications::SecondaryTiles::LauncherProgram(),
+                                                 {QStringLiteral("--args"), launch});
+                     });
+    int code = 0;
+    auto run = [work, &code]() -> QCoro::Task<> {
+        auto raced = RunWithBudget(work);
+        const bool inTime = co_await raced;
+        if (!inTime) qCInfo(lcTask) << "the task ran out of its budget";
+        QCoreApplication::exit(code);
+    };
+    QTimer::singleShot(0, [&run] { new QCoro::Task<>(run()); });
+    QCoreApplication::exec();
+    return code;
+}
+
+} // namespace zupo::background

@@ -1,0 +1,32 @@
+#pragma once
+// Runs one background task by its entry point: the work races a budget of
+// 25 seconds, and whichever ends first ends the run; errors of the work are
+// logged and dropped, work still running is abandoned with the process.
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace zupo::background {
+
+class TaskHost
+{
+public:
+    static constexpr int BudgetMs = 25000;
+
+    static const QStringList &EntryPoints();
+    // The work of an entry point; empty for an unknown one.
+    static std::function<QCoro::Task<>()> WorkOf(const QString &entryPoint);
+
+    // Starts work and completes when it ends or after budgetMs, whichever
+    // comes first; true when the work finished in time.
+    static QCoro::Task<bool> RunWithBudget(const std::function<QCoro::Task<>()> &work, int budgetMs = BudgetMs);
+
+    // The host's command line (without the program): an entry point and
+    // optionally "--scheduled". Returns the exit code: 2 for an unknown entry
+    // point, else 0 after the run. Runs the event loop.
+    static int Main(const QStringList &arguments);
+};
+
+} // namespace zupo::background

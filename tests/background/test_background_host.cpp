@@ -1,0 +1,220 @@
+// The built zupo-background against the sample server, signed in as ann,
+// with a notification server on the test's private bus: what it asks, what
+// it shows, what it stores; and the cleanup entry point on a real cache.
+
+#include "platform/notifications/TileStore.h"
+#include "platform/security/CredentialVault.h"
+#include "platform/storage/LocalSettings.h"
+#include "support/FakeNotificationServer.h"
+#include "support/SampleServerProcess.h"
+#include "support/TempAppData.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <QtTest>
+
+using namespace zupo;
+
+namespace {
+QString HostProgram() { return qEnvironmentVariable("ZUPO_BIN_DIR", QStringLiteral(ZUPO_BINARY_DIR "/bin")) + QStringLiteral("/zupo-background"); }
+
+QStringList LogLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+} // namespace
+
+class TestBackgroundHost : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir _dir;
+    QString _log;
+    std::unique_ptr<test::SampleServerProcess> _server;
+    QString _userId;
+
+    // Runs the host and keeps serving the bus while it works.
+    int RunHost(const QStringList &arguments, QString *errors = nullptr)
+    {
+        QProcess host;
+        host.start(HostProgram(), arguments);
+        if (!host.waitForStarted(10000)) return -1;
+        QSignalSpy finished(&host, &QProcess::finished);
+        if (!finished.wait(40000)) {
+            host.kill();
+            host.waitForFinished();
+            return -1;
+        }
+        if (errors) *errors = QString::fromUtf8(host.readAllStandardError());
+        return host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
+    }
+
+    bool SignIn()
+    {
+        QString key;
+        if (!_server->SignIn(QStringLiteral("ann@example.com"), &_userId, &key)) return false;
+        // the real Secret Service of this test's session, where the app keeps it
+        platform::security::SecretServiceVault vault;
+        return vault.Add(QStringLiteral("Zupo"), QStringLiteral("ZupoSession"),
+                         QStringLiteral("{\"UserId\":\"%1\",\"Key\":\"%2\"}").arg(_userId, key));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFile::exists(HostProgram()));
+        QVERIFY(_dir.isValid());
+        _log = _dir.filePath(QStringLiteral("requests.log"));
+        _server = std::make_unique<test::SampleServerProcess>(
+            QStringList{QStringLiteral("--request-log"), _log, QStringLiteral("--request-log-notes")});
+        QVERIFY2(_server->Start(), qPrintable(_server->ErrorString()));
+        qputenv("ZUPO_API_URL", _server->BaseUrl().toUtf8());
+        qputenv("ZUPO_MEDIA_URL", _server->BaseUrl().toUtf8());
+    }
+
+    void needsNoGraphicsLibraries()
+    {
+        QProcess readelf;
+        readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), HostProgram()});
+        QVERIFY(readelf.waitForFinished(20000));
+        const QString needed = QString::fromUtf8(readelf.readAllStandardOutput());
+        QVERIFY(needed.contains(QLatin1String("libQt6Core")));
+        for (const char *lib : {"libQt6Gui", "libQt6Quick", "libQt6Qml", "libQt6Multimedia", "libavcodec", "libavformat"})
+            QVERIFY2(!needed.contains(QLatin1String(lib)), lib);
+    }
+
+    void unknownEntryPointExitsWithTwo()
+    {
+        QCOMPARE(RunHost({QStringLiteral("Zupo.Background.Unknown")}), 2);
+        QCOMPARE(RunHost({}), 2);
+    }
+
+    void notificationTaskAsAnn()
+    {
+        QVERIFY(SignIn());
+        test::FakeNotificationServer notifications;
+        QVERIFY(notifications.Register());
+        test::BadgeListener badge;
+        const int before = int(LogLines(_log).size());
+        QString errors;
+        QCOMPARE(RunHost({QStringLiteral("Zupo.Background.ZupoBackgroundTask")}, &errors), 0);
+        QCoreApplication::processEvents();
+
+        const QStringList lines = LogLines(_log).mid(before);
+        const QString notes = QStringLiteral(" [session=ann polling=true]");
+        const QString counts = QStringLiteral("GET /users/%1/activityCounts?clear=0").arg(_userId) + notes;
+        QVERIFY2(lines.contains(counts), qPrintable(lines.join(u'\n') + errors));
+        QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString &l) {
+                     return l.startsWith(QStringLiteral("GET /users/%1/notifications/grouped?page=1&size=").arg(_userId))
+                            && l.endsWith(QLatin1String("&clear=0") + notes);
+                 }),
+                 qPrintable(lines.join(u'\n')));
+        for (const QString &l : lines) QVERIFY2(l.endsWith(notes), qPrintable(l));
+
+        // a toast with an item's text, and the badge with the unread count
+        QCOMPARE(notifications.Received().size(), 1);
+        const test::ReceivedNotification &toast = notifications.Received().first();
+        QCOMPARE(toast.Summary, QStringLiteral("Zupo"));
+        QVERIFY(!toast.Body.isEmpty());
+        QCOMPARE(toast.Hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("zupo"));
+        QTRY_VERIFY(!badge.Updates().isEmpty());
+        const auto last = badge.Updates().last();
+        QCOMPARE(last.AppUri, QStringLiteral("application://zupo.desktop"));
+        QVERIFY(last.Properties.value(QStringLiteral("count")).toLongLong() > 0);
+        QVERIFY(last.Properties.value(QStringLiteral("count-visible")).toBool());
+
+        // the tile store: five payloads on the main tile, the badge, the toast; no key
+        QFile store(platform::notifications::TileStore::Current().FilePath());
+        QVERIFY(store.open(QIODevice::ReadOnly));
+        const QByteArray text = store.readAll();
+        QCOMPARE(store.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        const QJsonObject root = QJsonDocument::fromJson(text).object();
+        QCOMPARE(root.value(QStringLiteral("tiles")).toObject().value(QStringLiteral("$app")).toObject()
+                     .value(QStringLiteral("payloads")).toArray().size(), 5);
+        QCOMPARE(root.value(QStringLiteral("badge")).toObject().value(QStringLiteral("count")).toInteger(),
+                 last.Properties.value(QStringLiteral("count")).toLongLong());
+        QVERIFY(!root.value(QStringLiteral("toasts")).toObject().isEmpty());
+        platform::security::SecretServiceVault vault;
+        const QString session = vault.Retrieve(QStringLiteral("Zupo"), QStringLiteral("ZupoSession")).Password;
+        const QString key = QJsonDocument::fromJson(session.toUtf8()).object().value(QStringLiteral("Key")).toString();
+        QVERIFY(!key.isEmpty());
+        QVERIFY(!text.contains(key.toUtf8()));
+        // the id of the toasted item is kept for the app
+        QVERIFY(platform::storage::LocalSettings::Current().Value(QStringLiteral("LastNotificationToastId")).isValid());
+
+        // a second run toasts nothing new
+        QCOMPARE(RunHost({QStringLiteral("Zupo.Background.ZupoBackgroundTask")}), 0);
+        QCOMPARE(notifications.Received().size(), 1);
+    }
+
+    void cleanupDeletesExactlyWhatItsRulesSay_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<bool>("emptied");
+        // the list file beside the videos counts: 100 videos and it are 101 files
+        QTest::newRow("101 files stay") << 100 << false;
+        QTest::newRow("102 files: the cache is emptied") << 101 << true;
+    }
+    void cleanupDeletesExactlyWhatItsRulesSay()
+    {
+        QFETCH(int, files);
+        QFETCH(bool, emptied);
+        auto &settings = platform::storage::LocalSettings::Current();
+        settings.Remove(QStringLiteral("LastTimeCacheCleared"));
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        QDir(cache).removeRecursively();
+        QVERIFY(QDir().mkpath(cache + QStringLiteral("/zupoCache")));
+        for (int i = 0; i < files; ++i) {
+            QFile f(cache + QStringLiteral("/zupoCache/%1.mp4").arg(i));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QFile list(cache + QStringLiteral("/zupoCache/CachedZuposList"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.close();
+        QVERIFY(QDir().mkpath(cache + QStringLiteral("/zupoLoops")));
+        // a link out of the cache: removed as a link, its target kept
+        const QString outside = _dir.filePath(QStringLiteral("keep-me.txt"));
+        QFile target(outside);
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.write("precious");
+        target.close();
+        QVERIFY(QFile::link(outside, cache + QStringLiteral("/zupoLoops/link.txt")));
+        QVERIFY(QFile::link(_dir.path(), cache + QStringLiteral("/linked-folder")));
+        const QString settingsFile = settings.Path();
+
+        QString errors;
+        QCOMPARE(RunHost({QStringLiteral("Zupo.BackgroundCacheCleanup.CacheCleanupBackgroundTask")}, &errors), 0);
+        QVERIFY2(!errors.contains(QLatin1String("failed")), qPrintable(errors));
+        QCOMPARE(QDir(cache).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), emptied);
+        QCOMPARE(QFile::exists(cache + QStringLiteral("/zupoCache/0.mp4")), !emptied);
+        QVERIFY(QDir(cache).exists());
+        QVERIFY(QFile::exists(outside));
+        QVERIFY(QFile::exists(_dir.filePath(QStringLiteral("requests.log"))));
+        QVERIFY(QFile::exists(settingsFile));
+        QVERIFY(settings.Value(QStringLiteral("LastTimeCacheCleared")).isValid());
+
+        // within 11 hours nothing more happens, however full the cache
+        if (!emptied) return;
+        QVERIFY(QDir().mkpath(cache + QStringLiteral("/zupoCache")));
+        for (int i = 0; i < 150; ++i) {
+            QFile f(cache + QStringLiteral("/zupoCache/%1.mp4").arg(i));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(RunHost({QStringLiteral("Zupo.BackgroundCacheCleanup.CacheCleanupBackgroundTask")}), 0);
+        QVERIFY(QFile::exists(cache + QStringLiteral("/zupoCache/0.mp4")));
+    }
+};
+
+ZUPO_TEST_MAIN(TestBackgroundHost)
+#include "test_background_host.moc"

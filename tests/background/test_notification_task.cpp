@@ -1,0 +1,439 @@
+// The notification task and the live tiles in this process, against a
+// scripted server, a vault in memory, a fixed clock and a notification
+// server on the test's private bus.
+
+#include "background/tasks/BackgroundSettings.h"
+#include "background/tasks/LiveTiles.h"
+#include "background/tasks/NotificationTask.h"
+#include "background/tasks/TaskHost.h"
+#include "background/tasks/TileTemplates.h"
+#include "platform/notifications/Notifications.h"
+#include "platform/notifications/SecondaryTiles.h"
+#include "platform/notifications/TileStore.h"
+#include "platform/security/CredentialVault.h"
+#include "platform/storage/LocalSettings.h"
+#include "support/Await.h"
+#include "support/FakeNotificationServer.h"
+#include "support/StubServer.h"
+#include "support/TempAppData.h"
+
+#include <QCoroTimer>
+#include <QDomDocument>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
+#include <QtTest>
+
+using namespace zupo;
+using namespace zupo::background;
+using zupo::test::StubReply;
+using zupo::test::StubRequest;
+
+namespace {
+
+const DateTime kNow = DateTime::FromTicks(638'400'000'000'000'000LL);
+
+QJsonObject Record(const QString &id, const QString &type, bool isNew, const QString &body = QStringLiteral("body"),
+                   const QString &thumb = QString(), const QString &link = QString())
+{
+    QJsonObject o{{QStringLiteral("activityId"), id},
+                  {QStringLiteral("notificationId"), id},
+                  {QStringLiteral("type"), type},
+                  {QStringLiteral("isNew"), isNew ? 1 : 0},
+                  {QStringLiteral("body"), body},
+                  {QStringLiteral("entities"), QJsonArray()}};
+    if (!thumb.isEmpty()) o.insert(QStringLiteral("thumbnailUrl"), thumb);
+    if (!link.isEmpty()) o.insert(QStringLiteral("link"), link);
+    return o;
+}
+
+QByteArray Envelope(const QJsonValue &data)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("code"), QString()},
+                                     {QStringLiteral("success"), true},
+                                     {QStringLiteral("error"), QString()},
+                                     {QStringLiteral("data"), data}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QJsonObject Page(const QJsonArray &records) { return QJsonObject{{QStringLiteral("records"), records}}; }
+
+QJsonArray Posts(int n, const QString &prefix = QStringLiteral("p"))
+{
+    QJsonArray posts;
+    for (int i = 0; i < n; ++i)
+        posts.append(QJsonObject{{QStringLiteral("postId"), prefix + QString::number(i)},
+                                 {QStringLiteral("thumbnailUrl"), QStringLiteral("https://media.example/%1%2.jpg").arg(prefix).arg(i)},
+                                 {QStringLiteral("created"), QStringLiteral("2024-01-0%1T10:00:00").arg(9 - i)}});
+    return posts;
+}
+
+QString ImageTile(const QString &url)
+{
+    return TileTemplates::CreateImageOnlyNotification(url, QStringLiteral("Zupo")).toString(-1);
+}
+QString ActivityTile(const QString &body) { return TileTemplates::CreateActivityNotification(body).toString(-1); }
+
+} // namespace
+
+class TestNotificationTask : public QObject
+{
+    Q_OBJECT
+    platform::security::MemoryVault _vault;
+    test::StubServer _server;
+    std::unique_ptr<test::FakeNotificationServer> _notifications;
+    // replies by path; a missing path answers 404
+    QHash<QByteArray, StubReply> _replies;
+    std::function<void(const StubRequest &)> _onRequest;
+
+    void SignIn(const QString &userId = QStringLiteral("42"))
+    {
+        _vault.Add(QStringLiteral("Zupo"), QStringLiteral("ZupoSession"),
+                   QStringLiteral("{\"UserId\":\"%1\",\"Key\":\"secret-key\"}").arg(userId));
+    }
+    void Counts(int notifications, int messages = 0)
+    {
+        _replies.insert("/users/42/activityCounts",
+                        StubReply::Json(Envelope(QJsonObject{{QStringLiteral("notifications"), notifications},
+                                                             {QStringLiteral("messages"), messages}})));
+    }
+    void Notifications(const QJsonArray &records)
+    {
+        _replies.insert("/users/42/notifications/grouped", StubReply::Json(Envelope(Page(records))));
+    }
+    QList<StubRequest> RequestsTo(const QByteArray &path) const
+    {
+        QList<StubRequest> out;
+        for (const StubRequest &r : _server.Requests())
+            if (r.Path() == path) out << r;
+        return out;
+    }
+    void Run() { test::Await(ZupoBackgroundTask::RunAsync()); }
+
+private slots:
+    void initTestCase()
+    {
+        platform::security::SetVault(&_vault);
+        QVERIFY(_server.Start());
+        qputenv("ZUPO_API_URL", _server.BaseUrl().toString().toUtf8());
+        _server.SetHandler([this](const StubRequest &r) {
+            if (_onRequest) _onRequest(r);
+            return _replies.value(r.Path(), StubReply::Json("{\"code\":\"404\"}", 404));
+        });
+        _notifications = std::make_unique<test::FakeNotificationServer>();
+        QVERIFY(_notifications->Register());
+        ApplicationSettings::SetClock([] { return kNow; });
+    }
+
+    void init()
+    {
+        _replies.clear();
+        _onRequest = nullptr;
+        _server.ClearRequests();
+        _vault.Remove(QStringLiteral("Zupo"), QStringLiteral("ZupoSession"));
+        auto &values = platform::storage::LocalSettings::Current();
+        values.Remove(QStringLiteral("LastNotificationsCheck"));
+        values.Remove(QStringLiteral("LastNotificationToastId"));
+        QFile::remove(platform::notifications::TileStore::Current().FilePath());
+        ApplicationSettings::ResetCurrent();
+        _replies.insert("/timelines/graph", StubReply::Json(Envelope(Page(Posts(6)))));
+        _replies.insert("/timelines/lists/1269437234449403904/posts", StubReply::Json(Envelope(Page(Posts(6, "o")))));
+    }
+
+    void cleanupTestCase() { platform::security::SetVault(nullptr); }
+
+    // The one-minute rule against the app's last check.
+    void skipsWithinAMinuteOfTheAppsCheck_data()
+    {
+        QTest::addColumn<qint64>("ago"); // seconds; -1: never checked
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("30 s ago") << qint64(30) << false;
+        QTest::newRow("59.9 s ago") << qint64(-2) << false;
+        QTest::newRow("exactly 1 min ago") << qint64(60) << true;
+        QTest::newRow("never") << qint64(-1) << true;
+    }
+    void skipsWithinAMinuteOfTheAppsCheck()
+    {
+        QFETCH(qint64, ago);
+        QFETCH(bool, runs);
+        SignIn();
+        Counts(0);
+        Notifications({});
+        qint64 stored = -1;
+        if (ago == -2) stored = kNow.UtcTicks() - 599 * DateTime::TicksPerSecond / 10;
+        else if (ago >= 0) stored = kNow.UtcTicks() - ago * DateTime::TicksPerSecond;
+        if (stored != -1) platform::storage::LocalSettings::Current().SetValue(QStringLiteral("LastNotificationsCheck"), stored);
+        Run();
+        QCOMPARE(!RequestsTo("/users/42/activityCounts").isEmpty(), runs);
+        QCOMPARE(!RequestsTo("/timelines/graph").isEmpty(), runs);
+        // the task never writes the app's check time
+        QCOMPARE(platform::storage::LocalSettings::Current().Value(QStringLiteral("LastNotificationsCheck")).isValid(),
+                 stored != -1);
+    }
+
+    void signedOutRefreshesOnlyTheTiles()
+    {
+        Run();
+        QVERIFY(RequestsTo("/users/42/activityCounts").isEmpty());
+        QVERIFY(RequestsTo("/users/42/notifications/grouped").isEmpty());
+        const auto lists = RequestsTo("/timelines/lists/1269437234449403904/posts");
+        QCOMPARE(lists.size(), 1);
+        QCOMPARE(lists.first().Query(), QByteArray("page=1&size=6"));
+        QVERIFY(!lists.first().HasHeader("zupo-session-id"));
+        QCOMPARE(lists.first().Header("X-Zupo-Polling"), QByteArray("true"));
+        QStringList expected;
+        for (int i = 0; i < 5; ++i) expected << ImageTile(QStringLiteral("https://media.example/o%1.jpg").arg(i));
+        QCOMPARE(platform::notifications::TileUpdater().Payloads(), expected);
+        QCOMPARE(platform::notifications::BadgeUpdater::Count(), 0);
+    }
+
+    // Which records raise a toast, what it says and opens, and the id kept.
+    void toastsTheNewestUnseenActivity_data()
+    {
+        QTest::addColumn<QJsonArray>("records");
+        QTest::addColumn<QString>("storedBefore");
+        QTest::addColumn<QString>("summaryBody"); // empty: no toast
+        QTest::addColumn<QString>("launchType");
+        QTest::addColumn<QString>("storedAfter");
+        const QString likes = QStringLiteral("liked");
+        QTest::newRow("three new: the count text")
+            << QJsonArray{Record("9", likes, true), Record("8", "followed", true), Record("7", "reposted", true)}
+            << QString() << QStringLiteral("Zupo|You have 3 new notifications")
+            << QStringLiteral("Zupo.Views.NotificationsPage") << QStringLiteral("9");
+        QTest::newRow("same newest id again: no toast")
+            << QJsonArray{Record("9", likes, true), Record("8", likes, true)} << QStringLiteral("9") << QString()
+            << QString() << QStringLiteral("9");
+        QTest::newRow("unknown kinds only: nothing stored")
+            << QJsonArray{Record("9", "dance party", true)} << QStringLiteral("1") << QString() << QString()
+            << QStringLiteral("1");
+        QTest::newRow("newest seen, one older new: stored first, toasted alone")
+            << QJsonArray{Record("9", likes, false), Record("8", likes, true, "ann liked it", QString(), "zupo://post/123")}
+            << QString() << QStringLiteral("Zupo|ann liked it") << QStringLiteral("Zupo.Views.ZupoTimelinePage")
+            << QStringLiteral("9");
+        QTest::newRow("nothing new: the id is still stored")
+            << QJsonArray{Record("9", likes, false)} << QString() << QString() << QString() << QStringLiteral("9");
+        QTest::newRow("unknown newest skipped before the id is taken")
+            << QJsonArray{Record("10", "", true), Record("9", likes, true, "solo")} << QString()
+            << QStringLiteral("Zupo|solo") << QString() << QStringLiteral("9");
+    }
+    void toastsTheNewestUnseenActivity()
+    {
+        QFETCH(QJsonArray, records);
+        QFETCH(QString, storedBefore);
+        QFETCH(QString, summaryBody);
+        QFETCH(QString, launchType);
+        QFETCH(QString, storedAfter);
+        SignIn();
+        Counts(int(records.size()));
+        Notifications(records);
+        if (!storedBefore.isNull())
+            platform::storage::LocalSettings::Current().SetValue(QStringLiteral("LastNotificationToastId"), storedBefore);
+        const qsizetype before = _notifications->Received().size();
+        Run();
+        const auto requests = RequestsTo("/users/42/notifications/grouped");
+        QVERIFY(!requests.isEmpty());
+        QCOMPARE(requests.first().Query(), QByteArray("page=1&size=") + QByteArray::number(records.size()) + "&clear=0");
+        QCOMPARE(requests.first().Header("zupo-session-id"), QByteArray("secret-key"));
+        QCOMPARE(platform::storage::LocalSettings::Current().Value(QStringLiteral("LastNotificationToastId")).toString(),
+                 storedAfter);
+        const auto &received = _notifications->Received();
+        if (summaryBody.isEmpty()) {
+            QCOMPARE(received.size(), before);
+            return;
+        }
+        QCOMPARE(received.size(), before + 1);
+        const test::ReceivedNotification &n = received.last();
+        QCOMPARE(n.Summary + u'|' + n.Body, summaryBody);
+        QCOMPARE(n.Hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("zupo"));
+        QVERIFY(n.Actions.contains(QStringLiteral("default")));
+        const QJsonObject launch = QJsonDocument::fromJson(
+            platform::notifications::ToastNotifier::StoredLaunch(QStringLiteral("notifications"), QStringLiteral("Zupo"))
+                .toUtf8()).object();
+        if (!launchType.isEmpty()) QCOMPARE(launch.value(QStringLiteral("Type")).toString(), launchType);
+        // the toast's launch text names every member, nulls included
+        const QStringList keys{QStringLiteral("Type"), QStringLiteral("Data"), QStringLiteral("Title"),
+                               QStringLiteral("Msg"), QStringLiteral("ConversationId"),
+                               QStringLiteral("ConversationViewModel")};
+        QCOMPARE(launch.keys().size(), keys.size());
+        for (const QString &k : keys) QVERIFY2(launch.contains(k), qPrintable(k));
+        QVERIFY(launch.value(QStringLiteral("ConversationViewModel")).isNull());
+    }
+
+    void secondToastOfTheTagReplacesTheFirst()
+    {
+        SignIn();
+        Counts(2);
+        Notifications({Record("5", "liked", true), Record("4", "liked", true)});
+        Run();
+        Notifications({Record("6", "liked", true), Record("5", "liked", true)});
+        Run();
+        const auto &received = _notifications->Received();
+        QVERIFY(received.size() >= 2);
+        QCOMPARE(received.last().ReplacesId, received[received.size() - 2].Id);
+    }
+
+    void signOutDuringTheCheckStopsItsWrites()
+    {
+        SignIn();
+        Counts(1);
+        Notifications({Record("9", "liked", true, "late")});
+        // the app signs out while the notifications request is on its way
+        _onRequest = [this](const StubRequest &r) {
+            if (r.Path() == "/users/42/notifications/grouped")
+                _vault.Remove(QStringLiteral("Zupo"), QStringLiteral("ZupoSession"));
+        };
+        const qsizetype before = _notifications->Received().size();
+        Run();
+        QCOMPARE(_notifications->Received().size(), before);
+        QVERIFY(!platform::storage::LocalSettings::Current().Value(QStringLiteral("LastNotificationToastId")).isValid());
+    }
+
+    void failedCountsLeaveEverythingAsItWas_data()
+    {
+        QTest::addColumn<int>("kind"); // 0: 500 with an envelope, 1: not JSON, 2: closed port
+        QTest::newRow("500") << 0;
+        QTest::newRow("not json") << 1;
+        QTest::newRow("closed port") << 2;
+    }
+    void failedCountsLeaveEverythingAsItWas()
+    {
+        QFETCH(int, kind);
+        SignIn();
+        platform::notifications::TileUpdater().Update(
+            TileTemplates::CreateImageOnlyNotification(QStringLiteral("https://old/1.jpg"), QStringLiteral("Zupo")));
+        if (kind == 0)
+            _replies.insert("/users/42/activityCounts", StubReply::Json(Envelope(QJsonObject{{QStringLiteral("notifications"), 3}}), 500));
+        if (kind == 1) _replies.insert("/users/42/activityCounts", StubReply::Text("<html>oops</html>"));
+        if (kind == 2) qputenv("ZUPO_API_URL", test::StubServer::ClosedPortUrl().toString().toUtf8());
+        Run();
+        qputenv("ZUPO_API_URL", _server.BaseUrl().toString().toUtf8());
+        QVERIFY(RequestsTo("/users/42/notifications/grouped").isEmpty());
+        QCOMPARE(platform::notifications::TileUpdater().Payloads(), QStringList{ImageTile(QStringLiteral("https://old/1.jpg"))});
+    }
+
+    // The main tile's queue: activity and thumbnails first, then the timeline.
+    void mainTileQueue_data()
+    {
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<QStringList>("queue");
+        QTest::addColumn<QByteArray>("timelineQuery"); // empty: no timeline request
+        const auto t = [](int i) { return ImageTile(QStringLiteral("https://media.example/t%1.jpg").arg(i)); };
+        const auto a = [](int i) { return ActivityTile(QStringLiteral("body %1").arg(i)); };
+        const auto p = [](int i) { return ImageTile(QStringLiteral("https://media.example/p%1.jpg").arg(i)); };
+        QTest::newRow("2 unread") << 2 << QStringList{a(0), t(0), a(1), t(1), p(0)} << QByteArray("page=1&size=2");
+        QTest::newRow("7 unread: no timeline") << 7 << QStringList{a(0), t(0), a(1), t(1), a(2)} << QByteArray();
+        QTest::newRow("0 unread: the timeline alone")
+            << 0 << QStringList{p(0), p(1), p(2), p(3), p(4)} << QByteArray("page=1&size=6");
+    }
+    void mainTileQueue()
+    {
+        QFETCH(int, unread);
+        QFETCH(QStringList, queue);
+        QFETCH(QByteArray, timelineQuery);
+        SignIn();
+        Counts(unread);
+        QJsonArray records;
+        for (int i = 0; i < unread; ++i)
+            records.append(Record(QString::number(100 - i), "liked", true, QStringLiteral("body %1").arg(i),
+                                  QStringLiteral("https://media.example/t%1.jpg").arg(i)));
+        Notifications(records);
+        Run();
+        QCOMPARE(platform::notifications::TileUpdater().Payloads(), queue);
+        QCOMPARE(platform::notifications::BadgeUpdater::Count(), unread);
+        const auto timeline = RequestsTo("/timelines/graph");
+        QCOMPARE(timeline.isEmpty(), timelineQuery.isEmpty());
+        if (!timeline.isEmpty()) QCOMPARE(timeline.first().Query(), timelineQuery);
+    }
+
+    void privateThumbnailsNeverCarryTheKey()
+    {
+        SignIn();
+        Counts(0);
+        Notifications({});
+        QJsonArray posts = Posts(1);
+        QJsonObject post = posts[0].toObject();
+        post.insert(QStringLiteral("private"), 1);
+        post.insert(QStringLiteral("thumbnailUrl"), _server.Url(QStringLiteral("/thumbs/private.jpg")));
+        _replies.insert("/timelines/graph", StubReply::Json(Envelope(Page({post}))));
+        StubReply image;
+        image.Body = "JPEGDATA";
+        image.ContentType = "image/jpeg";
+        _replies.insert("/thumbs/private.jpg", image);
+        Run();
+        const auto fetched = RequestsTo("/thumbs/private.jpg");
+        QCOMPARE(fetched.size(), 1);
+        QCOMPARE(fetched.first().Header("zupo-session-id"), QByteArray("secret-key"));
+        QVERIFY(!fetched.first().Target.contains("secret-key"));
+        const QStringList payloads = platform::notifications::TileUpdater().Payloads();
+        QCOMPARE(payloads.size(), 1);
+        QDomDocument doc;
+        QVERIFY(doc.setContent(payloads.first()));
+        const QUrl src(doc.elementsByTagName(QStringLiteral("image")).at(0).toElement().attribute(QStringLiteral("src")));
+        QVERIFY(src.isLocalFile());
+        QFile file(src.toLocalFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("JPEGDATA"));
+        QCOMPARE(file.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+        QFile store(platform::notifications::TileStore::Current().FilePath());
+        QVERIFY(store.open(QIODevice::ReadOnly));
+        QVERIFY(!store.readAll().contains("secret-key"));
+    }
+
+    void profileTilesGetAvatarThenPostsOldestFirst()
+    {
+        SignIn();
+        Counts(0);
+        Notifications({});
+        platform::notifications::SecondaryTile tile;
+        tile.TileId = QStringLiteral("Profile-77");
+        tile.DisplayName = QStringLiteral("bob");
+        // what the app writes: its profile parameter with a tab number
+        tile.Arguments = QStringLiteral(
+            "{\"Type\":\"Zupo.Views.ProfilePage\",\"Data\":\"{\\\"$type\\\":\\\"Zupo.Models.ProfileNavigationViewModel, "
+            "Zupo.Windows\\\",\\\"NavigationState\\\":0,\\\"CurrentZupoID\\\":null,\\\"UserId\\\":\\\"77\\\"}\","
+            "\"IsAvailableLoggedOut\":false}");
+        QVERIFY(platform::notifications::SecondaryTiles::Add(tile));
+        _replies.insert("/users/profiles/77",
+                        StubReply::Json(Envelope(QJsonObject{{QStringLiteral("userId"), 77},
+                                                             {QStringLiteral("username"), QStringLiteral("bob")},
+                                                             {QStringLiteral("avatarUrl"), QStringLiteral("https://a/bob.jpg")}})));
+        _replies.insert("/timelines/users/77", StubReply::Json(Envelope(Page(Posts(2, "b")))));
+        Run();
+        QCOMPARE(RequestsTo("/timelines/users/77").first().Query(), QByteArray("page=1&size=4"));
+        const auto profile = [](const QString &image) {
+            return TileTemplates::CreateProfileNotification(QStringLiteral("bob"), image, QStringLiteral("Zupo")).toString(-1);
+        };
+        // b0 is the newer post (created later), so b1 comes first
+        QCOMPARE(platform::notifications::TileUpdater(tile.TileId).Payloads(),
+                 (QStringList{profile(QStringLiteral("https://a/bob.jpg")), profile(QStringLiteral("https://media.example/b1.jpg")),
+                              profile(QStringLiteral("https://media.example/b0.jpg"))}));
+        QVERIFY(platform::notifications::SecondaryTiles::Remove(tile.TileId));
+    }
+
+    void workIsCutAtTheBudget()
+    {
+        bool finished = false;
+        std::function<QCoro::Task<>()> slow = [&finished]() -> QCoro::Task<> {
+            QTimer t;
+            t.setSingleShot(true);
+            t.start(60000);
+            co_await qCoro(&t).waitForTimeout();
+            finished = true;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(test::Await(TaskHost::RunWithBudget(slow, 50)), false);
+        QVERIFY(!finished);
+        std::function<QCoro::Task<>()> failing = []() -> QCoro::Task<> {
+            throw std::runtime_error("boom");
+            co_return;
+        };
+        QCOMPARE(test::Await(TaskHost::RunWithBudget(failing, 60000)), true);
+    }
+};
+
+ZUPO_TEST_MAIN(TestNotificationTask)
+#include "test_notification_task.moc"
