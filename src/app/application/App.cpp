@@ -28,6 +28,7 @@
 #include "models/ZupoUserModel.h"
 #include "platform/appmodel/ShareTarget.h"
 #include "platform/background/BackgroundTaskRegistry.h"
+#include "platform/background/TaskScheduler.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/WindowService.h"
@@ -237,10 +238,17 @@ QCoro::Task<> App::ShowEndOfServiceNotice()
 
 QCoro::Task<> App::RegisterBackgroundTasks()
 {
-    if (platform::background::BackgroundTaskRegistry::Current().AllTasks().size() == 2) co_return;
-    co_await Extensions::RegisterBackgroundTimedTask(QStringLiteral("Zupo.Background.ZupoBackgroundTask"));
-    co_await Extensions::RegisterBackgroundTimedTask(QStringLiteral("Zupo.BackgroundCacheCleanup.CacheCleanupBackgroundTask"),
-                                                     platform::background::SystemConditionType::UserNotPresent);
+    auto &registry = platform::background::BackgroundTaskRegistry::Current();
+    if (registry.AllTasks().size() != 2) {
+        co_await Extensions::RegisterBackgroundTimedTask(QStringLiteral("Zupo.Background.ZupoBackgroundTask"));
+        co_await Extensions::RegisterBackgroundTimedTask(
+            QStringLiteral("Zupo.BackgroundCacheCleanup.CacheCleanupBackgroundTask"),
+            platform::background::SystemConditionType::UserNotPresent);
+    }
+    // every start makes sure they run: systemd user units, or the app's own
+    // timer while it is open
+    static platform::background::TaskScheduler *scheduler = new platform::background::TaskScheduler(qApp);
+    scheduler->Schedule(registry.AllTasks());
 }
 
 QCoro::Task<> App::StartPollerIfSignedIn()

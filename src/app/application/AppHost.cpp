@@ -10,6 +10,7 @@
 #include "app/pages/ShellPages.h"
 #include "app/navigation/ViewContext.h"
 #include "account/AccountWiring.h"
+#include "background/app/BackgroundWiring.h"
 #include "feed/FeedWiring.h"
 #include "people/PeopleWiring.h"
 #include "upload/UploadWiring.h"
@@ -76,6 +77,7 @@ AppHost::AppHost(const QStringList &args) : _state(std::make_unique<State>())
     InitializePeople();
     InitializeUpload();
     RegisterSearchPage();
+    InitializeBackground();
     ShellPages::Register();
     WebSettings::Set(std::make_shared<ApplicationWebSettings>());
     s.app = std::make_unique<App>();
