@@ -28,6 +28,11 @@ public:
     // ITileHelper
     QCoro::Task<> ResetMainTile(bool signedIn) override;
     void StopPeriodicUpdatesAndClear() override;
+    QString GetSearchTileId(const QString &query) override { return TilePins::GetSearchTileId(query); }
+    bool SecondaryTileExists(const QString &tileId) override
+    {
+        return platform::notifications::SecondaryTiles::Exists(tileId);
+    }
 
     // ITilePins
     QCoro::Task<bool> CreateProfileTile(const ZupoUserModel *user) override;
