@@ -83,7 +83,9 @@ private slots:
         // outside text that must not change the unit
         qputenv("ZUPO_API_URL", "http://127.0.0.1:1/\"x\" %h $USER\nExecStart=/bin/false");
         TaskScheduler scheduler;
-        const auto notify = Task(QStringLiteral("Zupo.Background.ZupoBackgroundTask"));
+        auto &registry = BackgroundTaskRegistry::Current();
+        const auto notify = registry.Register(QStringLiteral("Zupo.Background.ZupoBackgroundTask"),
+                                              QStringLiteral("Zupo.Background.ZupoBackgroundTask"), 15, false, std::nullopt);
         QVERIFY(scheduler.Schedule({notify}));
         QVERIFY(!scheduler.IsFallbackActive());
         QCOMPARE(Recorded(log), (QList<QStringList>{{QStringLiteral("--user"), QStringLiteral("daemon-reload")},
@@ -105,11 +107,15 @@ private slots:
         qunsetenv("ZUPO_API_URL");
 
         QFile::remove(log);
-        scheduler.Unschedule(notify);
+        scheduler.Unregister(notify);
         QVERIFY(!QFile::exists(base + QStringLiteral(".service")));
         QVERIFY(!QFile::exists(base + QStringLiteral(".timer")));
-        QCOMPARE(Recorded(log).first(), (QStringList{QStringLiteral("--user"), QStringLiteral("disable"), QStringLiteral("--now"),
-                                                     QStringLiteral("zupo-zupobackgroundzupobackgroundtask.timer")}));
+        QCOMPARE(Recorded(log), (QList<QStringList>{{QStringLiteral("--user"), QStringLiteral("disable"), QStringLiteral("--now"),
+                                                     QStringLiteral("zupo-zupobackgroundzupobackgroundtask.timer")},
+                                                    {QStringLiteral("--user"), QStringLiteral("daemon-reload")}}));
+        const QList<BackgroundTaskRegistration> left = registry.AllTasks();
+        QVERIFY(std::none_of(left.begin(), left.end(),
+                             [&](const BackgroundTaskRegistration &t) { return t.TaskId == notify.TaskId; }));
     }
 
     void withoutAUserManagerTheAppsTimerRuns_data()
@@ -132,7 +138,7 @@ private slots:
         QVERIFY(!scheduler.Schedule(tasks));
         QVERIFY(scheduler.IsFallbackActive());
         QCOMPARE(scheduler.FallbackEntryPoints(), (QStringList{tasks[0].EntryPoint, tasks[1].EntryPoint}));
-        scheduler.Unschedule(tasks[0]);
+        scheduler.Unregister(tasks[0]);
         QCOMPARE(scheduler.FallbackEntryPoints(), QStringList{tasks[1].EntryPoint});
     }
 

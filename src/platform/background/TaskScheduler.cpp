@@ -153,8 +153,9 @@ bool TaskScheduler::Schedule(const QList<BackgroundTaskRegistration> &tasks)
     return false;
 }
 
-void TaskScheduler::Unschedule(const BackgroundTaskRegistration &task)
+void TaskScheduler::Unregister(const BackgroundTaskRegistration &task)
 {
+    BackgroundTaskRegistry::Current().Unregister(task.TaskId);
     const QString unit = UnitName(task);
     Systemctl({QStringLiteral("disable"), QStringLiteral("--now"), unit + QStringLiteral(".timer")});
     QFile::remove(UnitsFolder() + u'/' + unit + QStringLiteral(".timer"));

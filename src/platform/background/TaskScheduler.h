@@ -26,9 +26,9 @@ public:
     // Makes sure every registration runs: units written and enabled, or the
     // fallback timer started. True when systemd took them.
     bool Schedule(const QList<BackgroundTaskRegistration> &tasks);
-    // Disables and deletes the units of the registration (and forgets it in
-    // the fallback timer).
-    void Unschedule(const BackgroundTaskRegistration &task);
+    // Ends the registration: removed from the registry, its timer disabled,
+    // its units deleted, and forgotten by the fallback timer.
+    void Unregister(const BackgroundTaskRegistration &task);
 
     bool IsFallbackActive() const { return _fallback.isActive(); }
     QStringList FallbackEntryPoints() const;
