@@ -9,6 +9,9 @@
 #include "support/SampleServerProcess.h"
 #include "support/TempAppData.h"
 
+#include <QDBusInterface>
+#include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -213,6 +216,54 @@ private slots:
         }
         QCOMPARE(RunHost({QStringLiteral("Zupo.BackgroundCacheCleanup.CacheCleanupBackgroundTask")}), 0);
         QVERIFY(QFile::exists(cache + QStringLiteral("/zupoCache/0.mp4")));
+    }
+
+    // Last: the keyring stays locked for the rest of this process.
+    void aLockedKeyringReadsAsSignedOut()
+    {
+        QVERIFY(SignIn());
+        QDBusInterface secrets(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                               QStringLiteral("org.freedesktop.Secret.Service"));
+        const QDBusReply<QDBusObjectPath> alias = secrets.call(QStringLiteral("ReadAlias"), QStringLiteral("default"));
+        QVERIFY2(alias.isValid(), qPrintable(alias.error().message()));
+        const QString collection = alias.value().path();
+        const QDBusMessage locked =
+            secrets.call(QStringLiteral("Lock"), QVariant::fromValue(QList<QDBusObjectPath>{alias.value()}));
+        QVERIFY2(locked.type() == QDBusMessage::ReplyMessage, qPrintable(locked.errorMessage()));
+        const auto isLocked = [&collection] {
+            QDBusInterface c(QStringLiteral("org.freedesktop.secrets"), collection,
+                             QStringLiteral("org.freedesktop.Secret.Collection"));
+            return c.property("Locked").toBool();
+        };
+        QVERIFY(isLocked());
+        test::FakeNotificationServer notifications;
+        QVERIFY(notifications.Register());
+        const int before = int(LogLines(_log).size());
+        // every unlock or prompt asked of the Secret Service while the host runs
+        QProcess monitor;
+        monitor.start(QStringLiteral("dbus-monitor"),
+                      {QStringLiteral("--session"), QStringLiteral("type='method_call',interface='org.freedesktop.Secret.Service'"),
+                       QStringLiteral("type='method_call',interface='org.freedesktop.Secret.Prompt'")});
+        QVERIFY(monitor.waitForStarted(10000));
+        QByteArray watched;
+        QTRY_VERIFY_WITH_TIMEOUT((watched += monitor.readAllStandardOutput()).contains("member=NameLost"), 10000);
+
+        QString errors;
+        QCOMPARE(RunHost({QStringLiteral("Zupo.Background.ZupoBackgroundTask")}, &errors), 0);
+        QCoreApplication::processEvents();
+        monitor.terminate();
+        QVERIFY(monitor.waitForFinished(10000));
+        watched += monitor.readAllStandardOutput();
+        QVERIFY2(!watched.contains("member=Unlock") && !watched.contains("member=Prompt"), watched.constData());
+        // signed out: the tiles' public refresh, nothing of ann's, no toast, no prompt
+        const QStringList lines = LogLines(_log).mid(before);
+        QVERIFY2(!lines.isEmpty(), qPrintable(errors));
+        for (const QString &l : lines) {
+            QVERIFY2(l.endsWith(QLatin1String(" [session=none polling=true]")), qPrintable(l));
+            QVERIFY2(!l.contains(QLatin1String("activityCounts")) && !l.contains(QLatin1String("/notifications")), qPrintable(l));
+        }
+        QVERIFY(notifications.Received().isEmpty());
+        QVERIFY(isLocked());
     }
 };
 

@@ -1,20 +1,26 @@
 // The app (its real start, AppHost) offscreen in this process against the
 // sample server, signed in as ann: the poller's first check at launch, what
 // it asks for, the unread count in the navigation pane's badge and the toast
-// it raises on the test's private bus.
+// it raises on the test's private bus; a zupo:// link opened with `gio open`
+// through the app's registered entry reaches it and opens its page.
 
 #include "app/application/App.h"
 #include "app/application/AppHost.h"
+#include "app/navigation/ViewContext.h"
 #include "background/app/NotificationChecker.h"
 #include "models/ZupoAuthToken.h"
 #include "platform/security/CredentialVault.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Frame.h"
 #include "settings/ApplicationSettings.h"
 #include "support/FakeNotificationServer.h"
 #include "support/SampleServerProcess.h"
 #include "support/TempAppData.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,6 +60,19 @@ QQuickItem *FindShown(const QString &name)
         if (QQuickItem *found = FindItem(q->contentItem(), name)) return found;
     }
     return nullptr;
+}
+// The app's entry installed for this user as the handler of zupo:// links.
+bool RegisterEntry()
+{
+    const QString apps = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications");
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (!QDir().mkpath(apps) || !QDir().mkpath(config)) return false;
+    QFile::remove(apps + QStringLiteral("/zupo.desktop"));
+    if (!QFile::copy(QStringLiteral(ZUPO_SOURCE_DIR "/resources/zupo.desktop"), apps + QStringLiteral("/zupo.desktop")))
+        return false;
+    QFile list(config + QStringLiteral("/mimeapps.list"));
+    const QByteArray text("[Default Applications]\nx-scheme-handler/zupo=zupo.desktop\n");
+    return list.open(QIODevice::WriteOnly | QIODevice::Truncate) && list.write(text) == text.size();
 }
 } // namespace
 
@@ -162,6 +181,26 @@ private slots:
         auto task2 = quiet();
         QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
         QVERIFY(!LogLines(_log).mid(lines2).contains(counts));
+
+        // a zupo:// link opened on the desktop through the registered entry
+        // reaches this app, which opens the activity page it names
+        QVERIFY(RegisterEntry());
+        const auto shown = [] {
+            auto *frame = ViewContext::Main()->RootFrame();
+            return frame && frame->Content() ? frame->Content()->TypeName() : QString();
+        };
+        QCOMPARE(shown(), QStringLiteral("Zupo.Views.HomeTimelinePage"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "BROWSER"}) env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("PATH"), QStringLiteral(ZUPO_BINARY_DIR "/bin:") + env.value(QStringLiteral("PATH")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess gio;
+        gio.setProcessEnvironment(env);
+        gio.setProcessChannelMode(QProcess::MergedChannels);
+        gio.start(QStringLiteral("gio"), {QStringLiteral("open"), QStringLiteral("zupo://activity/")});
+        QVERIFY(gio.waitForFinished(30000));
+        QVERIFY2(gio.exitStatus() == QProcess::NormalExit && gio.exitCode() == 0, gio.readAll().constData());
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("Zupo.Views.NotificationsPage"), 30000);
     }
 };
 

@@ -2,7 +2,10 @@
 // user's answer, first contents, errors, and the main tile's reset.
 
 #include "background/app/TileHelper.h"
+#include "app/navigation/ViewContext.h"
 #include "background/tasks/TileTemplates.h"
+#include "core/ResourceHelper.h"
+#include "platform/ui/Dialogs.h"
 #include "models/ZupoUserModel.h"
 #include "platform/notifications/Notifications.h"
 #include "platform/notifications/SecondaryTiles.h"
@@ -18,7 +21,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScopeGuard>
 #include <QtTest>
+#include <functional>
 
 using namespace zupo;
 using platform::notifications::SecondaryTiles;
@@ -38,6 +47,15 @@ QJsonObject Page(int n, const QString &prefix)
                                  {QStringLiteral("thumbnailUrl"), QStringLiteral("https://m/%1%2.jpg").arg(prefix).arg(i)},
                                  {QStringLiteral("created"), QStringLiteral("2024-01-0%1T10:00:00").arg(9 - i)}});
     return QJsonObject{{QStringLiteral("records"), posts}};
+}
+// The first item below root (itself included) that matches.
+QQuickItem *FindText(QQuickItem *root, const std::function<bool(QQuickItem *)> &match)
+{
+    if (!root) return nullptr;
+    if (match(root)) return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = FindText(child, match)) return found;
+    return nullptr;
 }
 QString Image(const QString &url)
 {
@@ -187,6 +205,72 @@ private slots:
                               profile(QStringLiteral("https://m/b0.jpg"))}));
         const QJsonObject launch = QJsonDocument::fromJson(SecondaryTiles::FindAll().first().Arguments.toUtf8()).object();
         QCOMPARE(launch.value(QStringLiteral("IsAvailableLoggedOut")).toBool(true), false);
+    }
+
+    // The pin prompt in the window's dialog layer: the name as plain text,
+    // and the button the user clicks decides.
+    void pinPromptInTheWindow_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("pinned");
+        QTest::newRow("pin") << ResourceHelper::GetString(QStringLiteral("PinTileAccept")) << true;
+        QTest::newRow("cancel") << ResourceHelper::GetString(QStringLiteral("PinTileDecline")) << false;
+    }
+    void pinPromptInTheWindow()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, pinned);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        TileHelper::SetConfirm(nullptr);
+        const auto restore = qScopeGuard([this] {
+            TileHelper::SetConfirm([this](const platform::notifications::SecondaryTile &tile) -> QCoro::Task<bool> {
+                _asked << tile.TileId;
+                co_return _answer;
+            });
+        });
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQuickWindow window;
+        window.resize(640, 480);
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zupo/App/DialogLayer.qml")));
+        std::unique_ptr<QObject> layer(component.createWithInitialProperties(
+            {{QStringLiteral("host"), QVariant::fromValue<QObject *>(ViewContext::Main()->Dialogs())}}));
+        auto *item = qobject_cast<QQuickItem *>(layer.get());
+        QVERIFY2(item, qPrintable(component.errorString()));
+        item->setParentItem(window.contentItem());
+        item->setSize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QFile::remove(SecondaryTiles::LauncherPath(QStringLiteral("Profile-77")));
+        ZupoUserModel user;
+        user.SetUserId(QStringLiteral("77"));
+        user.SetUsername(QStringLiteral("<b>bob</b> & \"co\""));
+        auto pin = _tiles.CreateProfileTile(&user);
+        QTRY_VERIFY(item->isVisible());
+        QQuickItem *content = FindText(item, [](QQuickItem *t) { return t->objectName() == QLatin1String("DialogContent"); });
+        QVERIFY(content);
+        QVERIFY2(content->property("text").toString().contains(user.Username()), qPrintable(content->property("text").toString()));
+        QCOMPARE(content->property("textFormat").toInt(), int(Qt::PlainText));
+        QVERIFY(FindText(item, [](QQuickItem *t) {
+            return t->property("text").toString() == ResourceHelper::GetString(QStringLiteral("PinTileTitle"));
+        }));
+        QQuickItem *label = FindText(item, [&](QQuickItem *t) { return t->property("text").toString() == button; });
+        QVERIFY(label && label->parentItem());
+        // the buttons laid out side by side: the second stands right of the first
+        QQuickItem *second = FindText(item, [](QQuickItem *t) {
+            return t->property("text").toString() == ResourceHelper::GetString(QStringLiteral("PinTileDecline"));
+        });
+        QTRY_VERIFY(second && second->parentItem()->x() > 0);
+        const QQuickItem *target = label->parentItem();
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier,
+                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+        QTRY_VERIFY(pin.isReady());
+        QCOMPARE(test::Await(std::move(pin)), pinned);
+        QVERIFY(!item->isVisible());
+        QCOMPARE(_tiles.ProfileTileExists(&user), pinned);
+        QCOMPARE(QFile::exists(SecondaryTiles::LauncherPath(QStringLiteral("Profile-77"))), pinned);
+        if (pinned) test::Await(_tiles.DeleteProfileTile(&user));
     }
 
     void signedOutResetShowsTheRegionsTimeline()

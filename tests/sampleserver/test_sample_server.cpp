@@ -414,6 +414,11 @@ private slots:
         const QString counts = QStringLiteral("/users/%1/activityCounts").arg(me);
         const int unread = http.Get(counts).Data()[QStringLiteral("notifications")].toInt();
         QVERIFY(unread > 0);
+        // nothing unread asks for a page of size 0: an empty page (other lists still refuse it)
+        const HttpResult none = http.Get(QStringLiteral("/users/%1/notifications/grouped?page=1&size=0&clear=0").arg(me));
+        QCOMPARE(none.Status, 200);
+        QVERIFY(Records(none).isEmpty());
+        QCOMPARE(http.Get(QStringLiteral("/timelines/popular?page=1&size=0")).Status, 400);
         const HttpResult kept = http.Get(QStringLiteral("/users/%1/notifications/grouped?page=1&size=100&clear=0").arg(me));
         QSet<int> kinds;
         for (const auto &n : Records(kept))
