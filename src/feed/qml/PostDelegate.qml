@@ -54,6 +54,7 @@ FocusScope {
             Rectangle { anchors.fill: parent; color: "black" }
             Image {
                 id: thumbnail
+                objectName: "ZupoThumbnail"
                 anchors.fill: parent
                 source: root.item ? root.item.ThumbnailUri : ""
                 sourceSize.width: 480
