@@ -2,6 +2,7 @@
 // with a notification server on the test's private bus: what it asks, what
 // it shows, what it stores; and the cleanup entry point on a real cache.
 
+#include "platform/background/BackgroundTaskRegistry.h"
 #include "platform/notifications/TileStore.h"
 #include "platform/security/CredentialVault.h"
 #include "platform/storage/LocalSettings.h"
@@ -9,6 +10,7 @@
 #include "support/SampleServerProcess.h"
 #include "support/TempAppData.h"
 
+#include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusObjectPath>
 #include <QDBusReply>
@@ -21,6 +23,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -38,6 +41,33 @@ QStringList LogLines(const QString &path)
     return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 } // namespace
+
+// logind's session object as the host asks it for the idle hint, served on
+// the test's bus (the host is pointed there as its system bus).
+class FakeLogindSession : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
+    Q_PROPERTY(bool IdleHint READ IdleHint)
+public:
+    explicit FakeLogindSession(bool idle) : _idle(idle) {}
+    ~FakeLogindSession() override
+    {
+        QDBusConnection::sessionBus().unregisterObject(QStringLiteral("/org/freedesktop/login1/session/auto"));
+        QDBusConnection::sessionBus().unregisterService(QStringLiteral("org.freedesktop.login1"));
+    }
+    bool Register()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        return bus.registerObject(QStringLiteral("/org/freedesktop/login1/session/auto"), this,
+                                  QDBusConnection::ExportAllProperties)
+               && bus.registerService(QStringLiteral("org.freedesktop.login1"));
+    }
+    bool IdleHint() const { return _idle; }
+
+private:
+    bool _idle;
+};
 
 class TestBackgroundHost : public QObject
 {
@@ -216,6 +246,70 @@ private slots:
         }
         QCOMPARE(RunHost({QStringLiteral("Zupo.BackgroundCacheCleanup.CacheCleanupBackgroundTask")}), 0);
         QVERIFY(QFile::exists(cache + QStringLiteral("/zupoCache/0.mp4")));
+    }
+
+    // A scheduled run of the cleanup waits while the user is at the device;
+    // without an answer from logind the user counts as present.
+    void scheduledCleanupWaitsForTheUserToBeAway_data()
+    {
+        QTest::addColumn<int>("idle"); // -1: no logind on the bus
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("idle") << 1 << true;
+        QTest::newRow("active") << 0 << false;
+        QTest::newRow("no logind") << -1 << false;
+    }
+    void scheduledCleanupWaitsForTheUserToBeAway()
+    {
+        QFETCH(int, idle);
+        QFETCH(bool, emptied);
+        using namespace platform::background;
+        auto &registry = BackgroundTaskRegistry::Current();
+        for (const BackgroundTaskRegistration &t : registry.AllTasks()) registry.Unregister(t.TaskId);
+        const QString entry = QStringLiteral("Zupo.BackgroundCacheCleanup.CacheCleanupBackgroundTask");
+        registry.Register(entry, entry, 15, false, SystemConditionType::UserNotPresent);
+        platform::storage::LocalSettings::Current().Remove(QStringLiteral("LastTimeCacheCleared"));
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        QVERIFY(QDir().mkpath(cache + QStringLiteral("/zupoCache")));
+        for (int i = 0; i < 150; ++i) {
+            QFile f(cache + QStringLiteral("/zupoCache/%1.mp4").arg(i));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        std::unique_ptr<FakeLogindSession> logind;
+        if (idle >= 0) {
+            logind = std::make_unique<FakeLogindSession>(idle == 1);
+            QVERIFY(logind->Register());
+        }
+        // the host's system bus is this test's bus
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", qgetenv("DBUS_SESSION_BUS_ADDRESS"));
+        const auto restore = qScopeGuard([] { qunsetenv("DBUS_SYSTEM_BUS_ADDRESS"); });
+        QCOMPARE(RunHost({entry, QStringLiteral("--scheduled")}), 0);
+        QCOMPARE(QFile::exists(cache + QStringLiteral("/zupoCache/0.mp4")), !emptied);
+        QCOMPARE(platform::storage::LocalSettings::Current().Value(QStringLiteral("LastTimeCacheCleared")).isValid(), emptied);
+        // run by hand (not scheduled) it does not wait
+        if (!emptied) {
+            QCOMPARE(RunHost({entry}), 0);
+            QVERIFY(!QFile::exists(cache + QStringLiteral("/zupoCache/0.mp4")));
+        }
+        for (const BackgroundTaskRegistration &t : registry.AllTasks()) registry.Unregister(t.TaskId);
+    }
+
+    // No notification server: the toast is dropped and said so; the tiles
+    // and the badge are still written.
+    void withoutANotificationServerTheTilesStillRefresh()
+    {
+        QVERIFY(SignIn());
+        platform::storage::LocalSettings::Current().Remove(QStringLiteral("LastNotificationToastId"));
+        QFile::remove(platform::notifications::TileStore::Current().FilePath());
+        QString errors;
+        QCOMPARE(RunHost({QStringLiteral("Zupo.Background.ZupoBackgroundTask")}, &errors), 0);
+        QVERIFY2(errors.contains(QLatin1String("toast: no notification server; the toast is dropped")), qPrintable(errors));
+        QFile store(platform::notifications::TileStore::Current().FilePath());
+        QVERIFY(store.open(QIODevice::ReadOnly));
+        const QJsonObject root = QJsonDocument::fromJson(store.readAll()).object();
+        QCOMPARE(root.value(QStringLiteral("tiles")).toObject().value(QStringLiteral("$app")).toObject()
+                     .value(QStringLiteral("payloads")).toArray().size(), 5);
+        QVERIFY(root.value(QStringLiteral("badge")).toObject().value(QStringLiteral("count")).toInteger() > 0);
+        QVERIFY(root.value(QStringLiteral("toasts")).toObject().isEmpty());
     }
 
     // Last: the keyring stays locked for the rest of this process.

@@ -18,6 +18,8 @@
 #include "support/TempAppData.h"
 
 #include <QCoroTimer>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDomDocument>
 #include <QFile>
 #include <QGuiApplication>
@@ -273,6 +275,33 @@ private slots:
         const auto &received = _notifications->Received();
         QVERIFY(received.size() >= 2);
         QCOMPARE(received.last().ReplacesId, received[received.size() - 2].Id);
+    }
+
+    // A click on the toast while this process lives hands its target on;
+    // another program's notification or another action does not.
+    void aClickOnTheToastOpensItsTarget()
+    {
+        SignIn();
+        Counts(1);
+        Notifications({Record("7", "liked", true, "clicked")});
+        Run();
+        QVERIFY(!_notifications->Received().isEmpty());
+        const uint id = _notifications->Received().last().Id;
+        QSignalSpy activated(&platform::notifications::ToastNotifier::Current(),
+                             &platform::notifications::ToastNotifier::Activated);
+        _notifications->Click(id + 1000);
+        _notifications->Click(id, QStringLiteral("other"));
+        _notifications->Click(id);
+        QTRY_VERIFY(!activated.isEmpty());
+        // a round trip through the bus: every click sent before it has come back
+        QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
+        QCoreApplication::processEvents();
+        QCOMPARE(activated.size(), 1);
+        QCOMPARE(activated.first().first().toString(),
+                 platform::notifications::ToastNotifier::StoredLaunch(QStringLiteral("notifications"), QStringLiteral("Zupo")));
+        QVERIFY(!activated.first().first().toString().isEmpty());
     }
 
     void signOutDuringTheCheckStopsItsWrites()
