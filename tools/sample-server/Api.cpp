@@ -244,6 +244,7 @@ static QString ActivityText(const QString &type, int others, bool *aboutUser)
     const QString more = others > 0 ? QStringLiteral(" and %1 other%2").arg(others).arg(others > 1 ? "s" : "") : QString();
     if (type == QLatin1String("followed")) return more + K(" followed you");
     if (type == QLatin1String("liked")) return more + K(" liked your post");
+    if (type == QLatin1String("count")) return more + K(" liked your posts");
     if (type == QLatin1String("grouped comment")) return more + K(" commented on your post");
     if (type == QLatin1String("reposted")) return more + K(" reposted your post");
     if (type == QLatin1String("kwazo friend joined")) return K(", your Kwazo friend, joined Zupo");

@@ -87,7 +87,7 @@ private:
 
 } // namespace
 
-void Store::Seed(const MediaCounts &media, int postCount)
+void Store::Seed(const MediaCounts &media, int postCount, int activityCount)
 {
     *this = Store();
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -233,30 +233,81 @@ void Store::Seed(const MediaCounts &media, int postCount)
         }
     }
 
-    // One activity of every kind for ann, newest first; the first few unread.
+    // One activity of every kind for ann and for mia (the private account),
+    // newest first; the first few unread.
+    auto addEveryKind = [&](qint64 owner, qint64 offsetSecs) {
+        const QList<qint64> ownPosts = PostsOf(owner);
+        QList<qint64> others;
+        for (qint64 u : uid)
+            if (u != owner) others << u;
+        for (int k = 0; k < ActivityKindCount; ++k) {
+            const QString type = QString::fromLatin1(ActivityKinds[k].Type);
+            if (ActivityKinds[k].Id == 13 || ActivityKinds[k].Id == 14)
+                continue; // follow requests are served from the request list; counts are mia's own below
+            const qint64 id = NewId();
+            const qint64 from = others[k % (others.size() - 1)];
+            QJsonObject n{{QStringLiteral("id"), id},
+                          {QStringLiteral("to"), owner},
+                          {QStringLiteral("type"), type},
+                          {QStringLiteral("from"), from},
+                          {QStringLiteral("users"), QJsonArray{from, others[(k + 1) % (others.size() - 1)]}},
+                          {QStringLiteral("isNew"), k < 6},
+                          {QStringLiteral("created"), IsoTime(now.addSecs(-offsetSecs - 1200LL * (k + 1)))},
+                          {QStringLiteral("lastActivity"), IsoTime(now.addSecs(-offsetSecs - 1200LL * (k + 1) + 60))}};
+            if (!type.startsWith(QLatin1String("follow")) && !type.contains(QLatin1String("joined"))
+                && type != QLatin1String("recommendation") && !ownPosts.isEmpty())
+                n[QStringLiteral("postId")] = ownPosts[k % ownPosts.size()];
+            if (type.contains(QLatin1String("comment")))
+                n[QStringLiteral("commentText")] = QStringLiteral("Nice one!");
+            if (type == QLatin1String("campaign channel"))
+                n[QStringLiteral("channelId")] = channelIds.first();
+            notifications.insert(id, n);
+        }
+    };
     const qint64 ann = uid[0];
     const QList<qint64> annPosts = PostsOf(ann);
-    for (int k = 0; k < ActivityKindCount; ++k) {
-        const QString type = QString::fromLatin1(ActivityKinds[k].Type);
-        if (ActivityKinds[k].Id == 13)
-            continue; // follow requests are served from the request list
+    addEveryKind(ann, 0);
+    const qint64 mia = uid[PrivateUser];
+    addEveryKind(mia, 0);
+    // mia's count row (several people liked her posts) and a kind this client
+    // does not know, which it must leave out
+    const QJsonArray likers{uid[1], uid[2], uid[3], uid[4], uid[5]};
+    const qint64 countId = NewId();
+    notifications.insert(countId, QJsonObject{{QStringLiteral("id"), countId},
+                                              {QStringLiteral("to"), mia},
+                                              {QStringLiteral("type"), QStringLiteral("count")},
+                                              {QStringLiteral("from"), uid[1]},
+                                              {QStringLiteral("users"), likers},
+                                              {QStringLiteral("isNew"), true},
+                                              {QStringLiteral("created"), IsoTime(now.addSecs(-300))},
+                                              {QStringLiteral("lastActivity"), IsoTime(now.addSecs(-240))}});
+    const qint64 unknownId = NewId();
+    notifications.insert(unknownId, QJsonObject{{QStringLiteral("id"), unknownId},
+                                                {QStringLiteral("to"), mia},
+                                                {QStringLiteral("type"), QStringLiteral("hologram")},
+                                                {QStringLiteral("from"), uid[2]},
+                                                {QStringLiteral("users"), QJsonArray{uid[2]}},
+                                                {QStringLiteral("isNew"), true},
+                                                {QStringLiteral("created"), IsoTime(now.addSecs(-500))},
+                                                {QStringLiteral("lastActivity"), IsoTime(now.addSecs(-480))}});
+    // --activities: more of ann's, older than the kinds above, for long lists
+    static const char *const Repeated[] = {"liked", "followed", "reposted", "grouped comment"};
+    for (int i = 0; i < activityCount; ++i) {
         const qint64 id = NewId();
-        const qint64 from = uid[1 + k % (UserCount - 2)];
+        const QString type = QString::fromLatin1(Repeated[i % 4]);
+        const qint64 from = uid[1 + i % (UserCount - 1)];
         QJsonObject n{{QStringLiteral("id"), id},
                       {QStringLiteral("to"), ann},
                       {QStringLiteral("type"), type},
                       {QStringLiteral("from"), from},
-                      {QStringLiteral("users"), QJsonArray{from, uid[1 + (k + 1) % (UserCount - 2)]}},
-                      {QStringLiteral("isNew"), k < 6},
-                      {QStringLiteral("created"), IsoTime(now.addSecs(-1200LL * (k + 1)))},
-                      {QStringLiteral("lastActivity"), IsoTime(now.addSecs(-1200LL * (k + 1) + 60))}};
-        if (!type.startsWith(QLatin1String("follow")) && !type.contains(QLatin1String("joined"))
-            && type != QLatin1String("recommendation") && !annPosts.isEmpty())
-            n[QStringLiteral("postId")] = annPosts[k % annPosts.size()];
+                      {QStringLiteral("users"), QJsonArray{from}},
+                      {QStringLiteral("isNew"), false},
+                      {QStringLiteral("created"), IsoTime(now.addSecs(-86400LL * 2 - 60LL * i))},
+                      {QStringLiteral("lastActivity"), IsoTime(now.addSecs(-86400LL * 2 - 60LL * i))}};
+        if (!type.startsWith(QLatin1String("follow")) && !annPosts.isEmpty())
+            n[QStringLiteral("postId")] = annPosts[i % annPosts.size()];
         if (type.contains(QLatin1String("comment")))
-            n[QStringLiteral("commentText")] = QStringLiteral("Nice one!");
-        if (type == QLatin1String("campaign channel"))
-            n[QStringLiteral("channelId")] = channelIds.first();
+            n[QStringLiteral("commentText")] = QStringLiteral("Again!");
         notifications.insert(id, n);
     }
     stats = QJsonObject{};

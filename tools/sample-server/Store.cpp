@@ -23,6 +23,7 @@ const ActivityKind ActivityKinds[] = {
     {"campaign channel", 38},    {"recommendation", 39},
     {"friend hiatus post", 40},  {"repost comment", 41},
     {"post admin removed", 42},  {"timeline list", 43},
+    {"count", 14},
 };
 const int ActivityKindCount = int(sizeof(ActivityKinds) / sizeof(ActivityKinds[0]));
 

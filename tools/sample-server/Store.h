@@ -32,7 +32,8 @@ public:
 
     // posts: how many posts to make (0: one per clip); posts past the clips
     // reuse them in turn, so long timelines need no more media.
-    void Seed(const MediaCounts &media, int posts = 0);
+    // activities: how many more activities ann has, older than the sample ones.
+    void Seed(const MediaCounts &media, int posts = 0, int activities = 0);
 
     // Persistence: the whole state as one JSON object (FromJson returns false and
     // leaves the store untouched when the object is not a state this server wrote).

@@ -45,7 +45,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption requestNotes(QStringLiteral("request-log-notes"),
                                           QStringLiteral("Add to each request-log line whose session came (the user "
                                                          "name, never the key) and whether X-Zupo-Polling came."));
-    args.addOptions({port, data, media, posts, requestLog, requestNotes, nextAfter});
+    const QCommandLineOption activities(QStringLiteral("activities"),
+                                        QStringLiteral("How many more activities ann has, older than the sample ones (default 0)."),
+                                        QStringLiteral("N"), QStringLiteral("0"));
+    args.addOptions({port, data, media, posts, activities, requestLog, requestNotes, nextAfter});
     args.process(app);
     if (!args.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "unexpected argument %s\n", qPrintable(args.positionalArguments().first()));
@@ -62,6 +65,12 @@ int main(int argc, char *argv[])
     const int postCount = args.value(posts).toInt(&postsOk);
     if (!postsOk || postCount < 0 || postCount > 100000) {
         std::fprintf(stderr, "--posts needs a number from 0 to 100000\n");
+        return 2;
+    }
+    bool activitiesOk = false;
+    const int activityCount = args.value(activities).toInt(&activitiesOk);
+    if (!activitiesOk || activityCount < 0 || activityCount > 100000) {
+        std::fprintf(stderr, "--activities needs a number from 0 to 100000\n");
         return 2;
     }
     bool nextAfterOk = false;
@@ -107,7 +116,7 @@ int main(int argc, char *argv[])
         }
     }
     if (store.users.isEmpty())
-        store.Seed(MediaCounts{ZUPO_SAMPLE_CLIPS, ZUPO_SAMPLE_AVATARS, ZUPO_SAMPLE_CHANNELS}, postCount);
+        store.Seed(MediaCounts{ZUPO_SAMPLE_CLIPS, ZUPO_SAMPLE_AVATARS, ZUPO_SAMPLE_CHANNELS}, postCount, activityCount);
     QDir().mkpath(folders.Uploads);
 
     Server server(store, folders, stateFile);

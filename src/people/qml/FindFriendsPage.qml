@@ -20,6 +20,7 @@ Rectangle {
 
     FileDialog {
         id: picker
+        objectName: "ContactPicker"
         title: qsTr("Choose your address book (vCard)")
         nameFilters: [qsTr("Address books (*.vcf *.vcard)"), qsTr("All files (*)")]
         fileMode: FileDialog.OpenFiles

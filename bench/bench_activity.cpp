@@ -1,0 +1,139 @@
+// The activity page's cost per loaded item as the list grows: the page and
+// its view (offscreen), signed in as ann against the sample server with 5,000
+// extra activities, scrolled page by page (40 items each) to the end. Prints
+// the process CPU time per item at 500 and at 5,000 items and the ratio of the
+// two totals: linear growth gives 10, a rescan of every row per page about
+// 100 (target at most 12). The server runs in its own process, so only the
+// client's work is counted. --quick loads 200 and 1,000 items (CTest).
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+#include <cstdio>
+#include <ctime>
+
+#include "app/application/App.h"
+#include "app/navigation/ViewContext.h"
+#include "core/async/DispatcherEx.h"
+#include "models/ZupoAuthToken.h"
+#include "people/NotificationsPage.h"
+#include "people/PeopleWiring.h"
+#include "platform/security/CredentialVault.h"
+#include "platform/ui/Frame.h"
+#include "settings/ApplicationSettings.h"
+#include "support/Await.h"
+#include "support/EndToEnd.h"
+#include "support/SampleServerProcess.h"
+#include "support/TempAppData.h"
+
+using namespace zupo;
+
+namespace {
+
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Scrolls to the end and loads pages until the list holds `target` items (or
+// nothing more comes).
+bool LoadUntil(NotificationsPage &page, QQuickItem *list, int target)
+{
+    auto *items = page.Notifications();
+    while (items->Count() < target && items->HasMoreItems()) {
+        const int before = items->Count();
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        if (!items->IsLoadingMore()) items->LoadMoreItemsAsync(0);
+        QElapsedTimer t;
+        t.start();
+        while (items->Count() == before && items->HasMoreItems() && t.elapsed() < 30000) QTest::qWait(1);
+        if (items->Count() == before && items->HasMoreItems()) return false;
+    }
+    return items->Count() >= target;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    bool quick = false;
+    for (int i = 1; i < argc; ++i) quick = quick || QByteArray(argv[i]) == "--quick";
+    const int small = quick ? 200 : 500, large = quick ? 1000 : 5000;
+    test::TempAppData appData;
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    test::SampleServerProcess server({QStringLiteral("--activities"), QString::number(large)});
+    if (!server.Start()) {
+        std::fprintf(stderr, "bench_activity: %s\n", qPrintable(server.ErrorString()));
+        return 1;
+    }
+    qputenv("ZUPO_API_URL", server.BaseUrl().toUtf8());
+    qputenv("ZUPO_MEDIA_URL", server.BaseUrl().toUtf8());
+    const auto session = test::SignInAtServer(server.BaseUrl(), QStringLiteral("ann@example.com"));
+    if (!session) {
+        std::fprintf(stderr, "bench_activity: cannot sign in at the sample server\n");
+        return 1;
+    }
+    platform::security::MemoryVault vault;
+    platform::security::SetVault(&vault);
+    InitializePeople();
+    App appObject;
+    DispatcherEx::SetMainView(&appObject);
+    platform::ui::Frame root;
+    ViewContext::Main()->SetRootFrame(&root);
+    auto token = std::make_shared<ZupoAuthToken>();
+    token->SetUserId(session->UserId);
+    token->SetKey(session->Key);
+    ApplicationSettings::Current().SetZupoSession(token);
+
+    int rc = 0;
+    {
+        NotificationsPage page;
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zupo/People/NotificationsPage.qml")));
+        std::unique_ptr<QObject> view(component.createWithInitialProperties({{"page", QVariant::fromValue<QObject *>(&page)}}));
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        if (!item) {
+            std::fprintf(stderr, "bench_activity: %s\n", qPrintable(component.errorString()));
+            return 1;
+        }
+        QQuickWindow window;
+        window.resize(1200, 800);
+        item->setParentItem(window.contentItem());
+        item->setSize(window.size());
+        window.show();
+        QQuickItem *list = test::FindItem(item, QStringLiteral("NotificationsList"));
+
+        const double start = CpuSeconds();
+        test::Await(page.LoadStateAsync(LoadStateEventArgs(QVariant(), std::nullopt, std::nullopt)));
+        if (!LoadUntil(page, list, small)) {
+            std::fprintf(stderr, "bench_activity: the list stopped at %d items\n", page.Notifications()->Count());
+            rc = 1;
+        } else {
+            const int atSmall = page.Notifications()->Count();
+            const double costSmall = CpuSeconds() - start;
+            if (!LoadUntil(page, list, large)) {
+                std::fprintf(stderr, "bench_activity: the list stopped at %d items\n", page.Notifications()->Count());
+                rc = 1;
+            } else {
+                const int atLarge = page.Notifications()->Count();
+                const double costLarge = CpuSeconds() - start;
+                std::printf("bench_activity: pages of 40 against the sample server, view offscreen\n");
+                std::printf("  %5d items: %.3f s CPU, %.1f us per item\n", atSmall, costSmall, costSmall * 1e6 / atSmall);
+                std::printf("  %5d items: %.3f s CPU, %.1f us per item\n", atLarge, costLarge, costLarge * 1e6 / atLarge);
+                std::printf("  cost(%d) / cost(%d) = %.2f (items ratio %.1f; target at most %.0f)\n", atLarge, atSmall,
+                            costLarge / costSmall, double(atLarge) / atSmall, 1.2 * large / small);
+            }
+        }
+    }
+    ApplicationSettings::Current().SetZupoSession(nullptr);
+    platform::security::SetVault(nullptr);
+    return rc;
+}

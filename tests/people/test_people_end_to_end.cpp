@@ -1,0 +1,297 @@
+// The whole app in this process with an offscreen window, against the sample
+// server, signed in as mia (the private account): the pane's Activity tab
+// with every kind of activity and never the unknown one, a follow request
+// accepted in the pane, an activity's users, find friends from a vCard file
+// and follow all, then a post reported and a user blocked through the popup
+// layer. Each step is read from the server's request log.
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/application/AppHost.h"
+#include "app/navigation/PopupPageManager.h"
+#include "models/InteractionModel.h"
+#include "models/ZupoAuthToken.h"
+#include "people/BlockAndReportParam.h"
+#include "people/FullScreenBlockAndReportModal.h"
+#include "people/InteractionModelVM.h"
+#include "people/NotificationsPage.h"
+#include "platform/security/CredentialVault.h"
+#include "platform/ui/Dialogs.h"
+#include "settings/ApplicationSettings.h"
+#include "support/EndToEnd.h"
+#include "support/SampleServerProcess.h"
+#include "support/TempAppData.h"
+
+using namespace zupo;
+
+namespace {
+
+using test::LogLines;
+
+// Lines from `from` on that start with `start`.
+QStringList LinesFrom(const QString &path, int from, const QString &start)
+{
+    QStringList out;
+    const QStringList lines = LogLines(path);
+    for (int i = from; i < lines.size(); ++i)
+        if (lines[i].startsWith(start)) out << lines[i];
+    return out;
+}
+
+QQuickItem *FindShown(const QString &name, QQuickWindow **window) { return test::FindShown(name, window, true); }
+
+void Click(QQuickWindow *window, QQuickItem *item)
+{
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+// The shown activity rows (not headers) with their models, in list order.
+QList<QQuickItem *> ActivityRows(QQuickWindow *window)
+{
+    return test::FindItems(window->contentItem(), [](QQuickItem *i) {
+        if (i->objectName() != QLatin1String("ActivityRow") || !i->isVisible()) return false;
+        auto *vm = qobject_cast<InteractionModelVM *>(i->property("item").value<QObject *>());
+        return vm && !vm->IsHeader();
+    });
+}
+
+InteractionModel *ModelOf(QQuickItem *row)
+{
+    return qobject_cast<InteractionModelVM *>(row->property("item").value<QObject *>())->Model();
+}
+
+// The first page of popular posts: a post of somebody other than `me`, and its author.
+std::pair<QString, QString> SomeonesPost(const QString &baseUrl, const QString &me)
+{
+    QNetworkAccessManager net;
+    QNetworkReply *reply = net.get(QNetworkRequest(QUrl(baseUrl + QStringLiteral("/timelines/popular"))));
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    if (!done.wait(10000)) return {};
+    const QJsonArray records = QJsonDocument::fromJson(reply->readAll())
+                                   .object()[QStringLiteral("data")].toObject()[QStringLiteral("records")].toArray();
+    reply->deleteLater();
+    for (const auto &v : records) {
+        const QString author = QString::number(v.toObject()[QStringLiteral("userId")].toInteger());
+        if (author != me) return {QString::number(v.toObject()[QStringLiteral("postId")].toInteger()), author};
+    }
+    return {};
+}
+
+} // namespace
+
+class TestPeopleEndToEnd : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir _dir;
+    QString _log;
+    QString _me;
+    std::unique_ptr<test::SampleServerProcess> _server;
+    platform::security::MemoryVault _vault;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_dir.isValid());
+        _log = _dir.filePath(QStringLiteral("requests.log"));
+        _server = std::make_unique<test::SampleServerProcess>(QStringList{QStringLiteral("--request-log"), _log});
+        QVERIFY2(_server->Start(), qPrintable(_server->ErrorString()));
+        qputenv("ZUPO_API_URL", _server->BaseUrl().toUtf8());
+        qputenv("ZUPO_MEDIA_URL", _server->BaseUrl().toUtf8());
+        const auto session = test::SignInAtServer(_server->BaseUrl(), QStringLiteral("mia@example.com"));
+        QVERIFY(session);
+        _me = session->UserId;
+        platform::security::SetVault(&_vault);
+        auto token = std::make_shared<ZupoAuthToken>();
+        token->SetUserId(session->UserId);
+        token->SetKey(session->Key);
+        ApplicationSettings::Current().SetZupoSession(token);
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        // The end-of-service notice at launch is closed as a user would ("close").
+        platform::ui::DialogHost::SetTestResponder([](const platform::ui::DialogRequest &) { return 0; });
+    }
+
+    void cleanupTestCase() { platform::security::SetVault(nullptr); }
+
+    void activityFindFriendsReportAndBlock()
+    {
+        AppHost host({});
+        QVERIFY(!host.Forwarded());
+        QQuickWindow *window = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(FindShown(QStringLiteral("Notifications"), &window) != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(FindShown(QStringLiteral("ZupoMainList"), &window) != nullptr, 20000);
+        window->requestActivate();
+        window->resize(1280, 800); // wide: targets open beside the list
+        int from = int(LogLines(_log).size());
+
+        // Activity: the follow requests on top, then every kind the client knows.
+        Click(window, FindShown(QStringLiteral("Notifications"), &window));
+        const QString feed = QStringLiteral("GET /users/") + _me + QStringLiteral("/notifications/grouped?");
+        QTRY_VERIFY_WITH_TIMEOUT(!LinesFrom(_log, from, feed).isEmpty(), 20000);
+        QQuickItem *view = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((view = FindShown(QStringLiteral("NotificationsPageInstance"), &window)) != nullptr, 20000);
+        auto *activityPage = qobject_cast<NotificationsPage *>(view->property("page").value<QObject *>());
+        QVERIFY(activityPage);
+        auto modelTypes = [activityPage] {
+            QStringList types;
+            for (InteractionModelVM *vm : activityPage->Notifications()->Items())
+                if (!vm->IsHeader()) types << vm->Model()->Type();
+            return types;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(modelTypes().size() > 20, 20000);
+        const QStringList types = modelTypes();
+        const QSet<QString> kinds(types.begin(), types.end());
+        QVERIFY2(!kinds.contains(QStringLiteral("hologram")), "an unknown kind is left out");
+        for (const char *kind : {"follow request", "count", "followed", "liked", "grouped comment", "reposted",
+                                 "mentioned comment", "milestone followers", "campaign channel", "timeline list"})
+            QVERIFY2(kinds.contains(QLatin1String(kind)), kind);
+        QCOMPARE(kinds.size(), 29); // the sample server's 29 known kinds
+        QCOMPARE(types.first(), QStringLiteral("follow request"));
+        QCOMPARE(types.count(QStringLiteral("follow request")), 2);
+        QList<QQuickItem *> rows;
+        QTRY_VERIFY_WITH_TIMEOUT(!(rows = ActivityRows(window)).isEmpty(), 20000);
+        QCOMPARE(ModelOf(rows.first())->Type(), QStringLiteral("follow request"));
+
+        // A request, tapped, opens the requester beside the list; accepting removes its row.
+        const QString requester = ModelOf(rows.first())->UserId();
+        Click(window, rows.first());
+        QQuickItem *accept = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((accept = FindShown(QStringLiteral("AcceptFollow"), &window)) != nullptr, 20000);
+        from = int(LogLines(_log).size());
+        Click(window, accept);
+        QTRY_VERIFY_WITH_TIMEOUT(!LinesFrom(_log, from, QStringLiteral("PUT /users/") + _me
+                                                             + QStringLiteral("/followers/requests/") + requester)
+                                      .isEmpty(),
+                                 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(modelTypes().count(QStringLiteral("follow request")), 1, 20000);
+
+        // The count row lists its people beside the list.
+        QQuickItem *countRow = nullptr;
+        for (QQuickItem *row : ActivityRows(window))
+            if (ModelOf(row)->Type() == QLatin1String("count")) countRow = row;
+        QVERIFY(countRow);
+        const QString activity = ModelOf(countRow)->ActivityId();
+        from = int(LogLines(_log).size());
+        Click(window, countRow);
+        QTRY_VERIFY_WITH_TIMEOUT(!LinesFrom(_log, from, QStringLiteral("GET /users/") + _me
+                                                             + QStringLiteral("/notifications/grouped/") + activity
+                                                             + QStringLiteral("/users"))
+                                      .isEmpty(),
+                                 20000);
+        QQuickItem *users = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((users = FindShown(QStringLiteral("UserListGridView"), &window)) != nullptr, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(users->property("count").toInt(), 5, 20000);
+
+        // Find friends: Connect asks for the address book; the picked vCard is uploaded.
+        const QString vcf = _dir.filePath(QStringLiteral("friends.vcf"));
+        {
+            QFile f(vcf);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:bob\r\nTEL:+1 555 999 0000\r\nEND:VCARD\r\n"
+                    "BEGIN:VCARD\r\nVERSION:2.1\r\nN:;dev;;;\r\nTEL;CELL:0000\r\nEND:VCARD\r\n");
+        }
+        // the pane offers Friends beside Home
+        Click(window, FindShown(QStringLiteral("Home"), &window));
+        QQuickItem *friends = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((friends = FindShown(QStringLiteral("FindFriends"), &window)) != nullptr, 20000);
+        Click(window, friends);
+        QQuickItem *connect = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((connect = FindShown(QStringLiteral("ContactsConnect"), &window)) != nullptr, 20000);
+        QQuickItem *page = connect;
+        while (page && !page->findChild<QObject *>(QStringLiteral("ContactPicker"))) page = page->parentItem();
+        QVERIFY(page);
+        QObject *picker = page->findChild<QObject *>(QStringLiteral("ContactPicker"));
+        from = int(LogLines(_log).size());
+        Click(window, connect);
+        QTRY_VERIFY_WITH_TIMEOUT(picker->property("visible").toBool(), 20000);
+        // the user picks the file in the dialog
+        // the user opens the folder, taps the file and Open
+        picker->setProperty("currentFolder", QUrl::fromLocalFile(_dir.path()));
+        auto shownWhere = [&](const std::function<bool(QQuickItem *)> &match) -> QQuickItem * {
+            const auto found = test::FindItems(window->contentItem(), [&](QQuickItem *i) { return i->isVisible() && match(i); });
+            return found.isEmpty() ? nullptr : found.first();
+        };
+        QQuickItem *file = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((file = shownWhere([&](QQuickItem *i) {
+                                      return i->property("file").toUrl() == QUrl::fromLocalFile(vcf);
+                                  })) != nullptr,
+                                 20000);
+        Click(window, file);
+        QQuickItem *open = shownWhere([](QQuickItem *i) {
+            return i->inherits("QQuickAbstractButton") && i->property("text").toString() == QLatin1String("Open");
+        });
+        QVERIFY(open);
+        Click(window, open);
+        QStringList uploads;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(uploads = LinesFrom(_log, from, QStringLiteral("PUT /users/") + _me
+                                                  + QStringLiteral("/following/suggested/contacts")))
+                 .isEmpty(),
+            20000);
+        QVERIFY2(uploads.first().contains(QStringLiteral("bob")) && uploads.first().contains(QStringLiteral("dev")),
+                 qPrintable(uploads.first()));
+        QQuickItem *followAll = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((followAll = FindShown(QStringLiteral("FollowAllButton"), &window)) != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(followAll->isEnabled(), 20000);
+        from = int(LogLines(_log).size());
+        Click(window, followAll);
+        QStringList bulk;
+        QTRY_VERIFY_WITH_TIMEOUT(!(bulk = LinesFrom(_log, from, QStringLiteral("POST /users/followers"))).isEmpty(), 20000);
+        QVERIFY2(bulk.first().contains(QStringLiteral("userIds")), qPrintable(bulk.first()));
+
+        // Report somebody's post, then block its author, in the modal of the popup layer.
+        const auto [postId, author] = SomeonesPost(_server->BaseUrl(), _me);
+        QVERIFY(!postId.isEmpty());
+        BlockAndReportParam post;
+        post.SetUserId(author);
+        post.SetUserName(QStringLiteral("someone"));
+        post.SetReportType(ReportTypes::Post);
+        post.SetZupoId(postId);
+        QVERIFY(FullScreenBlockAndReportModal::Open(post));
+        QQuickItem *reason = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((reason = FindShown(QStringLiteral("Reason0"), &window)) != nullptr, 20000);
+        QQuickItem *report = FindShown(QStringLiteral("ReportCheck"), &window);
+        QVERIFY(report);
+        if (!report->property("checked").toBool()) Click(window, report);
+        Click(window, FindShown(QStringLiteral("Reason0"), &window));
+        from = int(LogLines(_log).size());
+        QQuickItem *submit = FindShown(QStringLiteral("SubmitButton"), &window);
+        QTRY_VERIFY(submit->isEnabled());
+        Click(window, submit);
+        QTRY_VERIFY_WITH_TIMEOUT(!PopupPageManager::Current()->IsOpen(), 20000);
+        const QStringList complaints = LinesFrom(_log, from, QStringLiteral("POST /posts/") + postId + QStringLiteral("/complaints"));
+        QCOMPARE(complaints.size(), 1);
+        QVERIFY2(complaints.first().contains(QStringLiteral("code=")), qPrintable(complaints.first()));
+
+        BlockAndReportParam user;
+        user.SetUserId(author);
+        user.SetUserName(QStringLiteral("someone"));
+        user.SetReportType(ReportTypes::User);
+        QVERIFY(FullScreenBlockAndReportModal::Open(user));
+        QQuickItem *block = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((block = FindShown(QStringLiteral("BlockCheck"), &window)) != nullptr, 20000);
+        if (!block->property("checked").toBool()) Click(window, block);
+        from = int(LogLines(_log).size());
+        submit = FindShown(QStringLiteral("SubmitButton"), &window);
+        QTRY_VERIFY(submit->isEnabled());
+        Click(window, submit);
+        QTRY_VERIFY_WITH_TIMEOUT(!PopupPageManager::Current()->IsOpen(), 20000);
+        QCOMPARE(LinesFrom(_log, from, QStringLiteral("POST /users/") + _me + QStringLiteral("/blocked/") + author).size(), 1);
+    }
+};
+
+ZUPO_TEST_MAIN(TestPeopleEndToEnd)
+#include "test_people_end_to_end.moc"
