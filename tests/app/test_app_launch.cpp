@@ -15,11 +15,13 @@
 #include "core/FolderHelper.h"
 #include "app/application/LaunchParameters.h"
 #include "core/PageTypes.h"
+#include "core/ResourceHelper.h"
 #include "app/navigation/RootVisual.h"
 #include "core/json/Serialization.h"
 #include "app/pages/ShellPages.h"
 #include "app/application/SuspensionManager.h"
 #include "app/navigation/ViewContext.h"
+#include "models/ClientEvents.h"
 #include "models/ZupoAuthToken.h"
 #include "models/ZupoUserModel.h"
 #include "app/pages/SplashPage.h"
@@ -62,6 +64,26 @@ public:
     }
 };
 
+// A page that logs its impression when it loads, as pages do, and keeps the
+// section the event carried.
+class ImpressionPage : public zupo::BasePage
+{
+    Q_OBJECT
+public:
+    static inline QStringList Sections;
+
+protected:
+    void LoadState(QObject *sender, LoadStateEventArgs &e) override
+    {
+        BasePage::LoadState(sender, e);
+        ViewImpressionEvent event(QStringLiteral("timeline"));
+        Sections << QJsonDocument::fromJson(Serialization::Serialize(&event).toUtf8())
+                        .object()[QStringLiteral("navigation")]
+                        .toObject()[QStringLiteral("section")]
+                        .toString();
+    }
+};
+
 void SignIn(bool on)
 {
     if (!on) {
@@ -94,6 +116,7 @@ class TestAppLaunch : public QObject
 {
     Q_OBJECT
     std::unique_ptr<App> _app;
+    platform::security::MemoryVault *_vault = nullptr;
     std::shared_ptr<zupo::test::FakeNotificationChecker> _checker;
     std::shared_ptr<zupo::test::FakeTileHelper> _tiles;
     QList<QUrl> _launched;
@@ -114,7 +137,8 @@ private slots:
     void initTestCase()
     {
         // The settings store outlives the test object; so must its vault.
-        platform::security::SetVault(new platform::security::MemoryVault);
+        _vault = new platform::security::MemoryVault;
+        platform::security::SetVault(_vault);
         DispatcherEx::SetMainView(this);
         ShellPages::Register();
         // nothing leaves the machine: the API host is a port nobody listens on
@@ -276,6 +300,35 @@ private slots:
         QVERIFY(!ApplicationSettings::Current().AutoPlayZupos());
     }
 
+    // A page's impression carries the section of that page, not of the one
+    // before it: the first home impression says "home" (signed out
+    // "logged_out"), the search page's "explore".
+    void impressionsCarryTheSectionOfTheirPage_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QStringList>("sections");
+        QTest::newRow("signed in") << true << QStringList{"home", "explore"};
+        QTest::newRow("signed out") << false << QStringList{"logged_out", "logged_out"};
+    }
+    void impressionsCarryTheSectionOfTheirPage()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(QStringList, sections);
+        const QString home = QString::fromLatin1(PageTypes::HomeTimelinePage);
+        const QString search = QStringLiteral("Zupo.Views.SearchPage");
+        platform::ui::PageRegistry::Register<ImpressionPage>(home, QUrl());
+        platform::ui::PageRegistry::Register<ImpressionPage>(search, QUrl());
+        ImpressionPage::Sections.clear();
+        SignIn(signedIn);
+        zupo::test::Await(_app->OnLaunched(Launch()));
+        WaitForFirstPage();
+        ViewContext::Main()->RootFrame()->Navigate(search);
+        QCOMPARE(ImpressionPage::Sections, sections);
+        platform::ui::PageRegistry::Unregister(search);
+        platform::ui::PageRegistry::Unregister(home);
+        ShellPages::Register();
+    }
+
     void signOut()
     {
         SignIn(true);
@@ -309,6 +362,40 @@ private slots:
             contactsGone = true; // nothing saved any more
         }
         QVERIFY(contactsGone);
+    }
+
+    // A reply with code 103 signs the user out. When the keyring refuses the
+    // change (locked, unreachable) the user is told that sign-out did not
+    // finish, and the next start removes the session before it uses it.
+    void aSignOutTheKeyringRefusesFinishesAtTheNextStart()
+    {
+        zupo::test::StubServer server;
+        QVERIFY(server.Start());
+        server.SetHandler([](const zupo::test::StubRequest &) {
+            return zupo::test::StubReply::Json(R"({"code":"103","error":"session ended","success":false})", 401);
+        });
+        const QByteArray closed = qgetenv("ZUPO_API_URL");
+        qputenv("ZUPO_API_URL", server.BaseUrl().toString().toUtf8());
+        SignIn(true);
+        _vault->SetAvailable(false);
+        zupo::test::Await(_app->OnLaunched(Launch())); // its user refresh is answered with 103
+        QTRY_COMPARE(_events.SigningOuts, 1);
+        QTRY_VERIFY(!App::IsSigningOut());
+        qputenv("ZUPO_API_URL", closed);
+        _vault->SetAvailable(true);
+        QVERIFY(!ApplicationSettings::Current().ZupoSession()); // this run is signed out
+        const QString notice = ResourceHelper::GetString(QStringLiteral("SignOutNotFinishedMsg"));
+        QVERIFY(!notice.isEmpty());
+        QTRY_VERIFY(std::any_of(platform::ui::DialogHost::TestLog().cbegin(), platform::ui::DialogHost::TestLog().cend(),
+                                [&](const platform::ui::DialogRequest &r) { return r.Content == notice; }));
+        QVERIFY(_vault->Retrieve(QStringLiteral("Zupo"), QStringLiteral("ZupoSession")).Ok()); // the keyring kept it
+
+        ApplicationSettings nextStart;
+        QVERIFY(!nextStart.ZupoSession());
+        QVERIFY(!nextStart.User());
+        QVERIFY(!_vault->Retrieve(QStringLiteral("Zupo"), QStringLiteral("ZupoSession")).Ok());
+        ApplicationSettings startAfter;
+        QVERIFY(!startAfter.ZupoSession());
     }
 
     void aFailingSignOutStepDoesNotBlockTheNext()
