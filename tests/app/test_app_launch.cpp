@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -16,7 +17,10 @@
 #include "app/application/LaunchParameters.h"
 #include "core/PageTypes.h"
 #include "core/ResourceHelper.h"
+#include "app/navigation/NavigationExtensions.h"
+#include "app/navigation/PopupPageManager.h"
 #include "app/navigation/RootVisual.h"
+#include "app/window/LeftNavPaneControl.h"
 #include "core/json/Serialization.h"
 #include "app/pages/ShellPages.h"
 #include "app/application/SuspensionManager.h"
@@ -487,7 +491,8 @@ private slots:
         ViewContext *share = ViewContext::Share();
         QVERIFY(share && share != main);
         QVERIFY(share->IsShareView());
-        QCOMPARE(ViewContext::Current(), share);
+        // it does not become the current view of everything else
+        QCOMPARE(ViewContext::Current(), main);
         // its own window content, frame, bus and popup layer
         QVERIFY(share->RootFrame() && share->RootFrame() != main->RootFrame());
         QVERIFY(share->Bus() != main->Bus());
@@ -560,7 +565,52 @@ private slots:
         zupo::test::Await(_app->OnActivated(link));
         QCOMPARE(Shown(), QString::fromLatin1(PageTypes::HomeTimelinePage));
         QCOMPARE(Shown(share), QString::fromLatin1(PageTypes::ImportSharePage));
-        QCOMPARE(ViewContext::Current(), share); // the share window is still being served
+        QCOMPARE(ViewContext::Current(), ViewContext::Main()); // the share window took nothing over
+    }
+
+    // While the share window is open, the main window's own work stays in the
+    // main window: a page it opens hears its bus, its sign-in prompt opens in
+    // its popup layer, GoBackTo moves its frame; and so after the share
+    // window closed.
+    void theMainWindowKeepsItsViewWhileTheShareWindowIsOpen()
+    {
+        const QString search = QStringLiteral("Zupo.Views.SearchPage");
+        const QString login = QString::fromLatin1(PageTypes::FullScreenLoginModal);
+        platform::ui::PageRegistry::Register<zupo::test::RecordingPage>(search, QUrl());
+        platform::ui::PageRegistry::Register<zupo::test::RecordingPage>(login, QUrl());
+        SignIn(true);
+        zupo::test::Await(_app->OnLaunched(Launch()));
+        WaitForFirstPage();
+        ViewContext *main = ViewContext::Main();
+        zupo::test::Await(_app->OnShareTargetActivated(Share({QStringLiteral("/tmp/a.mp4")})));
+        QPointer<ViewContext> share = ViewContext::Share();
+        const QString import = QString::fromLatin1(PageTypes::ImportSharePage);
+        QTRY_COMPARE(Shown(share), import);
+        auto actInTheMainWindow = [&] {
+            auto *pane = qobject_cast<LeftNavPaneControl *>(RootVisual::Of(main)->property("LeftNavPane").value<QObject *>());
+            QVERIFY(pane);
+            pane->TapSearch();
+            QCOMPARE(Shown(main), search);
+            auto *page = qobject_cast<zupo::test::RecordingPage *>(main->RootFrame()->Content());
+            QVERIFY(page);
+            const int loads = page->Loads.size();
+            main->Bus()->Publish(AppResuming{});
+            QCOMPARE(page->Loads.size(), loads + 1); // it hears the main window's bus
+            App::ShowLoginDialog();
+            QVERIFY(main->Popups()->IsOpen());
+            if (share) QVERIFY(!share->Popups()->IsOpen());
+            main->Popups()->CloseAndForget(false);
+            NavigationExtensions::GoBackTo(main->RootFrame(), QString::fromLatin1(PageTypes::HomeTimelinePage));
+            QCOMPARE(Shown(main), QString::fromLatin1(PageTypes::HomeTimelinePage));
+            if (share) QCOMPARE(Shown(share), import);
+        };
+        actInTheMainWindow();
+        if (QTest::currentTestFailed()) return;
+        share->Window()->SetVisible(true);
+        share->Window()->SetVisible(false);
+        actInTheMainWindow();
+        platform::ui::PageRegistry::Unregister(search);
+        platform::ui::PageRegistry::Unregister(login);
     }
 
     void splashWarmUpReadsThePostRecords()

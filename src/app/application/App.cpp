@@ -285,11 +285,14 @@ QCoro::Task<> App::SetRootFrame(platform::appmodel::ApplicationExecutionState pr
     QPointer<ViewContext> context(ctx);
     bool restored = false;
     if (!ctx->Content()) {
+        // Its window is made for this view, whichever is served meanwhile.
+        std::optional<ViewContext::Serving> making(std::in_place, ctx);
         auto *rv = new zupo::RootVisual(ctx, ctx);
         ctx->SetContent(rv);
         ctx->SetRootFrame(rv->RootFrame());
         if (!ctx->IsShareView()) rv->SetLeftNavPane(new LeftNavPaneControl(ctx, rv));
         if (g_windowFactory) g_windowFactory(ctx, rv);
+        making.reset();
         // The main window's history is saved even when it opens while a share is in progress.
         if (!ctx->IsShareView()) {
             SectionObserver().SubscribeToNavigation(new SectionFrameAdapter(rv->RootFrame()));
@@ -380,7 +383,6 @@ QCoro::Task<> App::OnShareTargetActivated(platform::appmodel::ActivationArgs arg
     // A fresh view with its own bus and popup layer.
     ViewContext *share = ViewContext::NewShare();
     g_share = new platform::appmodel::ShareOperation(args.Files, share);
-    ViewContext::SetCurrent(share);
     co_await SetRootFrame(args.PreviousExecutionState, share);
     if (auto *rv = zupo::RootVisual::Of(share)) rv->HideNavPanel();
     QPointer<App> self(this);
@@ -396,7 +398,6 @@ void App::ShareWindowVisibilityChanged(bool visible)
         disconnect(share->Window(), &platform::ui::WindowService::VisibilityChanged, this, nullptr);
     if (g_share) g_share->ReportCompleted();
     g_share = nullptr;
-    ViewContext::SetCurrent(nullptr);
 }
 
 // ---- suspension, resumption, sign-out
