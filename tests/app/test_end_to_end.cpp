@@ -141,23 +141,40 @@ private slots:
 
     // A first instance that cannot answer (here: stopped) keeps its data to
     // itself: the second start runs no app of its own, says why and ends; the
-    // first opens what it was given once it goes on.
+    // first opens what it was given once it goes on. So too where no socket
+    // file can be made in the temp folder (a full disk; here: it is a file).
+    void aSecondStartBesideAStoppedFirstRunsNoSecondApp_data()
+    {
+        QTest::addColumn<bool>("tempFolderUnusable");
+        QTest::newRow("usual temp folder") << false;
+        QTest::newRow("temp folder unusable") << true;
+    }
     void aSecondStartBesideAStoppedFirstRunsNoSecondApp()
     {
-        AppRun app({});
+        QFETCH(bool, tempFolderUnusable);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QTemporaryFile notAFolder;
+        if (tempFolderUnusable) {
+            QVERIFY(notAFolder.open());
+            env.insert(QStringLiteral("TMPDIR"), notAFolder.fileName());
+        }
+        AppRun app({}, env);
         QVERIFY(app.Started());
-        QVERIFY2(app.WaitFor(QStringLiteral("opening \"Zupo.Views.HomeTimelinePage\"")), qPrintable(app.Output()));
+        QVERIFY2(app.WaitFor(QStringLiteral("opening \"Zupo.Views.HomeTimelinePage\""), 60000), qPrintable(app.Output()));
         const pid_t first = pid_t(app.Pid());
         QVERIFY(first > 0);
         ::kill(first, SIGSTOP);
-        AppRun second({QStringLiteral("--share"), QStringLiteral("/tmp/shared clip.mp4")});
+        AppRun second({QStringLiteral("--share"), QStringLiteral("/tmp/shared clip.mp4")}, env);
         QVERIFY(second.Started());
-        const bool ended = second.Exits();
+        const bool ended = second.Exits(60000);
         ::kill(first, SIGCONT);
         QVERIFY2(ended, qPrintable(second.Output()));
         QVERIFY2(second.Output().contains(QStringLiteral("already running")), qPrintable(second.Output()));
         QCOMPARE(second.When(QStringLiteral("opening")), -1);
-        QVERIFY2(app.WaitFor(QStringLiteral("opening \"Zupo.Views.ImportLoggedOutPage\"")), qPrintable(app.Output()));
+        // A first start builds its media registry and caches, which under a
+        // loaded machine keeps it busy for long once it goes on.
+        QVERIFY2(app.WaitFor(QStringLiteral("handed over its command line"), 60000), qPrintable(app.Output()));
+        QVERIFY2(app.WaitFor(QStringLiteral("opening \"Zupo.Views.ImportLoggedOutPage\""), 60000), qPrintable(app.Output()));
         QVERIFY(app.Terminate());
     }
 

@@ -69,10 +69,14 @@ AppHost::AppHost(const QStringList &args) : _state(std::make_unique<State>())
     const QStringList forwarded =
         platform::appmodel::CommandLine::ToArguments(platform::appmodel::CommandLine::Parse(args));
     Forward forward = s.instance.TryForward(forwarded);
-    // Two starts at once: the one that did not get the name hands over to the other.
-    if (forward == Forward::NoInstance && !s.instance.Listen()) {
+    // Two starts at once: the one that did not get the name hands over to
+    // the other (which may also have ended meanwhile, freeing the name).
+    for (int attempt = 0; forward == Forward::NoInstance && !s.instance.Listen(); ++attempt) {
+        if (attempt == 3) {
+            qCWarning(lcHost) << "cannot listen for further starts";
+            break;
+        }
         forward = s.instance.TryForward(forwarded);
-        if (forward == Forward::NoInstance) qCWarning(lcHost) << "cannot listen for further starts";
     }
     switch (forward) {
     case Forward::NoInstance: break;
@@ -140,6 +144,7 @@ AppHost::AppHost(const QStringList &args) : _state(std::make_unique<State>())
     s.lifecycle.SetResumingHandler([&app] { app.OnResuming(); });
     QObject::connect(&s.instance, &platform::appmodel::SingleInstance::ArgumentsReceived, &app,
                      [&app](const QStringList &forwarded) {
+                         qCInfo(lcHost) << "a second start handed over its command line";
                          auto a = platform::appmodel::CommandLine::Parse(forwarded);
                          a.PreviousExecutionState = platform::appmodel::ApplicationExecutionState::Running;
                          Activate(app, a);

@@ -5,6 +5,7 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace platform::appmodel {
@@ -24,14 +25,30 @@ bool NobodyListens(QLocalSocket::LocalSocketError error)
 {
     return error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError;
 }
+
+// Whether the process at the other end of a local connection runs as this
+// user. An abstract socket name has no file permissions: anyone on the
+// machine may connect to it, or take the name before us.
+bool PeerIsThisUser(qintptr descriptor)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid();
+}
 } // namespace
 
 SingleInstance::Forward SingleInstance::TryForward(const QStringList &args, int timeoutMs)
 {
     QLocalSocket socket;
+    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(_name);
     if (!socket.waitForConnected(timeoutMs))
         return NobodyListens(socket.error()) ? Forward::NoInstance : Forward::Unreached;
+    // Our command line (files, links) goes to no one else's process.
+    if (!PeerIsThisUser(socket.socketDescriptor())) {
+        qWarning("the single-instance name is held by another user's process");
+        return Forward::Unreached;
+    }
     QByteArray payload;
     QDataStream out(&payload, QIODevice::WriteOnly);
     out << args;
@@ -49,23 +66,21 @@ SingleInstance::Forward SingleInstance::TryForward(const QStringList &args, int 
 
 bool SingleInstance::Listen()
 {
-    // With socket options set, QLocalServer puts its socket in place by
-    // renaming it over any file of that name, a live instance's included.
-    // So look first: a live instance accepts a connection (even a stopped
-    // one: the system queues it); only a socket that refuses it was left by
-    // an instance that died, and may be taken over.
-    {
-        QLocalSocket probe;
-        probe.connectToServer(_name);
-        const bool alive = probe.waitForConnected(1000) || !NobodyListens(probe.error());
-        probe.abort();
-        if (alive) return false;
-    }
-    QLocalServer::removeServer(_name);
-    _server.setSocketOptions(QLocalServer::UserAccessOption);
+    // The name lives in the abstract namespace, not in the file system: no
+    // file has to be made (a full disk or a missing temp folder cannot stop
+    // it), an instance that dies takes its name with it, and binding it is
+    // atomic, so of two starts at once exactly one listens and the other
+    // hands over to it. A live instance's name, stopped or busy, is never
+    // taken over.
+    _server.setSocketOptions(QLocalServer::AbstractNamespaceOption);
     if (!_server.listen(_name)) return false;
     connect(&_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *c = _server.nextPendingConnection()) {
+            if (!PeerIsThisUser(c->socketDescriptor())) {
+                c->abort();
+                c->deleteLater();
+                continue;
+            }
             QPointer<QLocalSocket> socket(c);
             connect(c, &QLocalSocket::disconnected, c, &QObject::deleteLater);
             auto readArguments = [this, socket] {

@@ -18,14 +18,13 @@ public:
     enum class Forward {
         Sent,       // the running instance has the arguments
         Queued,     // it runs but did not answer in time: it reads them when it goes on
-        Unreached,  // it runs but took no connection in time: nothing was sent
-        NoInstance, // nobody runs (no socket, or one left by an instance that died)
+        Unreached,  // it runs but took no connection in time (or is not this user's): nothing was sent
+        NoInstance, // nobody runs
     };
     // Hands args to a running instance.
     Forward TryForward(const QStringList &args, int timeoutMs = 2000);
-    // Becomes the running instance. Only a socket nobody listens on (left by
-    // an instance that died) is taken over; false when another instance
-    // holds it or the socket cannot be made.
+    // Becomes the running instance; false when another instance holds the
+    // name (a live one, however slow: a dead one's name is free again).
     bool Listen();
     QString ServerName() const { return _name; }
 
