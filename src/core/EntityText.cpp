@@ -77,9 +77,21 @@ const QStringList &AcceptLanguage::KnownTags()
     return tags;
 }
 
+QStringList AcceptLanguage::Tags(const QStringList &languages)
+{
+    QStringList out;
+    for (const QString &tag : languages) {
+        const QString bare = tag.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+        const bool none = bare.isEmpty() || bare.compare(QLatin1String("C"), Qt::CaseInsensitive) == 0
+            || bare.compare(QLatin1String("POSIX"), Qt::CaseInsensitive) == 0;
+        out << (none ? QStringLiteral("en") : tag);
+    }
+    return out;
+}
+
 QString AcceptLanguage::For(const QString &languages)
 {
-    const QString first = languages.section(QLatin1Char(';'), 0, 0);
+    const QString first = Tags({languages.section(QLatin1Char(';'), 0, 0)}).constFirst();
     if (KnownTags().contains(first)) return first;
     return first.section(QLatin1Char('-'), 0, 0);
 }

@@ -36,6 +36,10 @@ public:
     static const QStringList &KnownTags();
     // languages: a list separated by ";", as the resource context gives it.
     static QString For(const QString &languages);
+    // The user's languages as language tags. The "C" and "POSIX" locales
+    // (also what no locale settings at all give) name no language: they mean
+    // no preference and go out as English, "en"; every real tag stays as it is.
+    static QStringList Tags(const QStringList &languages);
 };
 
 } // namespace zupo

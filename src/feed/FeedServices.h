@@ -8,6 +8,7 @@
 // Zupo's hosts and the popup layer are the app's own code, called directly.
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
@@ -101,14 +102,16 @@ public:
     {
         bool Ok = false;
         int StatusCode = 0;
-        QByteArray Content;
+        // The body while it arrives (it fails past the size cap); set when Ok.
+        std::shared_ptr<QIODevice> Stream;
         // What the download's client event tells of the request (the address
         // without the session key).
         DownloadOutcome Outcome;
     };
     std::function<QCoro::Task<Download>(QString url)> DownloadVideo;
-    // Stores a downloaded clip; returns the cached file's address (empty on failure).
-    std::function<QCoro::Task<QUrl>(QString postId, QByteArray content)> SetZupoCacheFile;
+    // Stores a downloaded clip as it arrives; returns the cached file's address
+    // (empty when the download failed).
+    std::function<QCoro::Task<QUrl>(QString postId, QIODevice *content)> SetZupoCacheFile;
     // The clock (UTC).
     std::function<QDateTime()> UtcNow;
     // Opens a link of a caption (a "zupo://" target or a web address).

@@ -95,24 +95,15 @@ QCoro::Task<FeedServices::Download> FeedWeb::DownloadVideo(WebDataProvider *api,
 {
     FeedServices::Download d;
     if (!api || url.isEmpty()) co_return d;
-    auto result = co_await api->GetZupoAuthStream(url);
+    // The body is a stream that stops at the cap: a runaway video never fills
+    // the memory or the cache.
+    auto result = co_await api->GetZupoAuthStream(url, std::nullopt, cap);
     if (result.HttpResponse) d.StatusCode = result.HttpResponse->StatusCode;
     d.Outcome = DownloadOutcome::From(result);
     d.Outcome.Url = FeedServices::WithoutSessionKey(d.Outcome.Url);
     if (result.HasError() || !result.Model) co_return d;
-    QIODevice *body = result.Model.get();
-    // Read in slices and give up past the cap, so a runaway body never fills the cache.
-    while (!body->atEnd()) {
-        const QByteArray chunk = body->read(256 * 1024);
-        if (chunk.isEmpty()) break;
-        d.Content += chunk;
-        if (d.Content.size() > cap) {
-            qCInfo(lcFeedWeb) << "video over the size cap, not cached";
-            d.Content.clear();
-            co_return d;
-        }
-    }
-    d.Ok = !d.Content.isEmpty();
+    d.Stream = result.Model;
+    d.Ok = true;
     co_return d;
 }
 

@@ -179,10 +179,8 @@ void InitializeFeed()
     s.UpdateLoops = [](QList<LoopCount> loops) { return FeedWeb::UpdateLoops(FeedServices::Current().Api(), loops); };
     s.DownloadVideo = [](QString url) { return FeedWeb::DownloadVideo(FeedServices::Current().Api(), url); };
     s.GetZupoCacheFilepath = [](QString postId) { return ApplicationSettings::Current().GetZupoCacheFilepath(postId); };
-    s.SetZupoCacheFile = [](QString postId, QByteArray content) -> QCoro::Task<QUrl> {
-        QBuffer buffer(&content);
-        buffer.open(QIODevice::ReadOnly);
-        co_return co_await ApplicationSettings::Current().SetZupoCacheFile(postId, &buffer);
+    s.SetZupoCacheFile = [](QString postId, QIODevice *content) {
+        return ApplicationSettings::Current().SetZupoCacheFile(postId, content);
     };
     s.HasUserToProcess = [](const QString &userId) { return DataConsistencyProvider::Current().HasUserToProcess(userId); };
     s.ProcessZupoList = [](const QList<ZupoViewModel *> &posts) {

@@ -435,7 +435,7 @@ QCoro::Task<> ZupoViewModel::DownloadZupo(QString view)
         if (result.Ok && services.SetZupoCacheFile) {
             QUrl file;
             try {
-                file = co_await services.SetZupoCacheFile(postId, result.Content);
+                file = co_await services.SetZupoCacheFile(postId, result.Stream.get());
             } catch (const std::exception &e) {
                 // A cache that cannot be written leaves the post uncached: it
                 // plays from its address, and the next attempt tries again.

@@ -1,5 +1,7 @@
 #include "models/ClientEvents.h"
 
+#include "core/EntityText.h"
+
 #include "settings/ApplicationSettings.h"
 #include "models/NavigationSectionObserver.h"
 #include "platform/system/DeviceProbes.h"
@@ -145,7 +147,7 @@ DeviceData *DeviceData::GetDefault(QObject *parent)
         case platform::ConnectionKind::Wwan: d->InternetAccessType = ClientEventEnums::MOBILE; break;
         default: d->InternetAccessType = ClientEventEnums::UNREACHABLE; break;
         }
-        d->LanguageCodes = probes.PreferredLanguages();
+        d->LanguageCodes = AcceptLanguage::Tags(probes.PreferredLanguages());
         // Nothing in the app stores an operator code, so this is normally absent.
         if (d->InternetAccessType == ClientEventEnums::MOBILE) {
             const ApplicationSettings &settings = ApplicationSettings::Current();

@@ -101,8 +101,13 @@ QCoro::Task<> SkrivoService::SendSkrivo()
         for (const auto &e : batch) log.Events.append(e.get());
         outcome = co_await _sender(log);
     } catch (const std::exception &e) {
-        qCWarning(lcSkrivo) << "client events not sent:" << e.what();
-        outcome.HasError = true;
+        // A batch whose send fails this way (its JSON cannot be written, say)
+        // would fail the same at every tick and hold back every later event:
+        // it is dropped.
+        qCWarning(lcSkrivo) << "a batch of" << batch.size() << "client events could not be sent and is dropped:"
+                            << e.what();
+        emit BatchSent(false, int(batch.size()));
+        co_return;
     }
 
     if (outcome.HasError) {

@@ -33,6 +33,7 @@ const QString kIsLastZupoTimelineInGrid = QStringLiteral("IsLastZupoTimelineInGr
 const QString kLastNotificationsCheck = QStringLiteral("LastNotificationsCheck");
 const QString kLastNotificationToastId = QStringLiteral("LastNotificationToastId");
 const QString kAutoPlayZupos = QStringLiteral("AutoPlayZupos");
+const QString kPendingSignOut = QStringLiteral("PendingSignOut");
 const QString kIsAddressBookEnabled = QStringLiteral("IsAddressBookEnabled");
 const QString kUser = QStringLiteral("User");
 const QString kZupoSession = QStringLiteral("ZupoSession");
@@ -117,15 +118,56 @@ void ApplicationSettings::SetIsAddressBookEnabled(bool value) { SetValue(kIsAddr
 
 // ---------------------------------------------------------------- secure objects
 
-std::shared_ptr<ZupoUserModel> ApplicationSettings::User() { return GetSecureObject<ZupoUserModel>(kUser); }
-void ApplicationSettings::SetUser(std::shared_ptr<ZupoUserModel> value) { SetSecureObject(kUser, std::move(value)); }
-std::shared_ptr<ZupoAuthToken> ApplicationSettings::ZupoSession() { return GetSecureObject<ZupoAuthToken>(kZupoSession); }
-void ApplicationSettings::SetZupoSession(std::shared_ptr<ZupoAuthToken> value)
+std::shared_ptr<ZupoUserModel> ApplicationSettings::User()
 {
-    SetSecureObject(kZupoSession, std::move(value));
+    FinishPendingSignOut();
+    return GetSecureObject<ZupoUserModel>(kUser);
 }
-std::shared_ptr<FbUserModel> ApplicationSettings::FbSession() { return GetSecureObject<FbUserModel>(kFbSession); }
-void ApplicationSettings::SetFbSession(std::shared_ptr<FbUserModel> value) { SetSecureObject(kFbSession, std::move(value)); }
+bool ApplicationSettings::SetUser(std::shared_ptr<ZupoUserModel> value) { return SetSecureObject(kUser, std::move(value)); }
+std::shared_ptr<ZupoAuthToken> ApplicationSettings::ZupoSession()
+{
+    FinishPendingSignOut();
+    return GetSecureObject<ZupoAuthToken>(kZupoSession);
+}
+bool ApplicationSettings::SetZupoSession(std::shared_ptr<ZupoAuthToken> value)
+{
+    return SetSecureObject(kZupoSession, std::move(value));
+}
+std::shared_ptr<FbUserModel> ApplicationSettings::FbSession()
+{
+    FinishPendingSignOut();
+    return GetSecureObject<FbUserModel>(kFbSession);
+}
+bool ApplicationSettings::SetFbSession(std::shared_ptr<FbUserModel> value)
+{
+    return SetSecureObject(kFbSession, std::move(value));
+}
+
+bool ApplicationSettings::ForgetSignedInUser()
+{
+    _pendingSignOutChecked = true; // what is forgotten now is not read back first
+    // Each removal is tried whatever the one before did.
+    const bool user = SetUser(nullptr);
+    const bool session = SetZupoSession(nullptr);
+    const bool facebook = SetFbSession(nullptr);
+    const bool removed = user && session && facebook;
+    try {
+        SetValue(kPendingSignOut, removed ? QVariant() : QVariant(true));
+    } catch (const std::exception &e) {
+        qWarning("settings: the pending sign-out could not be noted: %s", e.what());
+    }
+    if (!removed) qWarning("settings: the vault could not be changed; sign-out finishes at the next start");
+    return removed;
+}
+
+void ApplicationSettings::FinishPendingSignOut()
+{
+    // Once per process, before the stored session is first used.
+    if (_pendingSignOutChecked.exchange(true)) return;
+    if (!Read(kPendingSignOut, false)) return;
+    qInfo("settings: finishing the sign-out of the last run");
+    ForgetSignedInUser();
+}
 
 // ---------------------------------------------------------------- settings files
 

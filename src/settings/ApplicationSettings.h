@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVersionNumber>
+#include <atomic>
 #include <functional>
 
 #include "settings/ApplicationSettingsBase.h"
@@ -67,11 +68,17 @@ public:
 
     // ---- secure objects (vault)
     std::shared_ptr<ZupoUserModel> User();
-    void SetUser(std::shared_ptr<ZupoUserModel> value);
+    bool SetUser(std::shared_ptr<ZupoUserModel> value);
     std::shared_ptr<ZupoAuthToken> ZupoSession();
-    void SetZupoSession(std::shared_ptr<ZupoAuthToken> value);
+    bool SetZupoSession(std::shared_ptr<ZupoAuthToken> value);
     std::shared_ptr<FbUserModel> FbSession();
-    void SetFbSession(std::shared_ptr<FbUserModel> value);
+    bool SetFbSession(std::shared_ptr<FbUserModel> value);
+    // Removes the signed-in user, the session and the Facebook session (in
+    // that order). When the vault cannot be changed (a locked or unreachable
+    // keyring) they are gone from memory only: the removal is marked as
+    // pending ("PendingSignOut") and tried again before the session is first
+    // read at the next start. False in that case.
+    bool ForgetSignedInUser();
 
     // ---- settings files ("settingsExt")
     QCoro::Task<RecordList<ZupoRecentSearch>> GetRecentSearches();
@@ -124,8 +131,10 @@ public:
     // The list, loaded once (the same object every time).
     QCoro::Task<ZupoCacheList *> GetCacheList();
     static QCoro::Task<void> SaveCacheList(QList<std::shared_ptr<ZupoCacheModel>> list);
-    // Writes the video of a post and lists it; the file's address, or an empty
-    // one when the id is not a plain decimal id (nothing is written then).
+    // Writes the video of a post while its stream arrives and lists it; the
+    // file's address, or an empty one when the id is not a plain decimal id or
+    // the stream failed (nothing is written or listed then). Throws
+    // StorageError when the file cannot be written.
     QCoro::Task<QUrl> SetZupoCacheFile(QString zupoId, QIODevice *zupoStream);
     // The cached file of a listed post, or none.
     QCoro::Task<std::optional<QUrl>> GetZupoCacheFilepath(QString zupoId);
@@ -146,6 +155,10 @@ private:
     template <typename T>
     T Read(const QString &key, const T &defaultValue) const;
     QString Service(const char *key) const;
+
+    // A sign-out the vault refused last time is finished before the first read.
+    void FinishPendingSignOut();
+    std::atomic<bool> _pendingSignOutChecked{false};
 
     QList<QPair<QString, QString>> _locations;
     QString _clientVersion;

@@ -148,11 +148,11 @@ std::any ApplicationSettingsBase::GetSecureAny(const QString &key, std::any defa
     return result;
 }
 
-void ApplicationSettingsBase::SetSecureAny(const QString &key, std::any value, const QString &text)
+bool ApplicationSettingsBase::SetSecureAny(const QString &key, std::any value, const QString &text)
 {
     CacheStore(key, value); // first and always: the cache holds what the caller wrote
-    if (text.isNull()) Vault().Remove(SecureResourceAppKey, key);
-    else Vault().Add(SecureResourceAppKey, key, text);
+    if (text.isNull()) return Vault().Remove(SecureResourceAppKey, key);
+    return Vault().Add(SecureResourceAppKey, key, text);
 }
 
 // ---------------------------------------------------------------- file objects

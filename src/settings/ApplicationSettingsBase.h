@@ -70,11 +70,13 @@ public:
     {
         return ObjectOf<T>(GetSecureAny(key, std::any(std::move(defaultObj)), &DecodeObject<T>));
     }
+    // False when the vault could not be changed (locked or unreachable); the
+    // in-memory value is the new one all the same.
     template <typename T>
-    void SetSecureObject(const QString &key, std::shared_ptr<T> obj)
+    bool SetSecureObject(const QString &key, std::shared_ptr<T> obj)
     {
         const QString text = Serialization::Serialize(obj.get());
-        SetSecureAny(key, std::any(std::move(obj)), text);
+        return SetSecureAny(key, std::any(std::move(obj)), text);
     }
 
     // ---- file objects ("settingsExt"), for coroutines
@@ -136,7 +138,7 @@ protected:
     }
     using Decoder = std::function<std::any(const QString &)>;
     std::any GetSecureAny(const QString &key, std::any defaultValue, const Decoder &decode);
-    void SetSecureAny(const QString &key, std::any value, const QString &text);
+    bool SetSecureAny(const QString &key, std::any value, const QString &text);
     std::any GetFileAny(const QString &key, std::any defaultValue, const Decoder &decode);
     void SetFileAny(const QString &key, std::any value, const QString &text);
 

@@ -123,24 +123,16 @@ QCoro::Task<QUrl> ApplicationSettings::SetZupoCacheFile(QString zupoId, QIODevic
     }
     const QString folder = FolderHelper::GetCachedZuposFolder();
     const QString path = QDir(folder).filePath(zupoId);
-    qint64 size = 0;
-    {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            throw platform::storage::StorageError(QStringLiteral("cannot write the cached video: ") + file.errorString());
-        char buffer[65536];
-        while (true) {
-            const qint64 n = zupoStream->read(buffer, sizeof buffer);
-            if (n < 0) throw platform::storage::StorageError(QStringLiteral("the video stream failed"));
-            if (n == 0) break;
-            if (file.write(buffer, n) != n)
-                throw platform::storage::StorageError(QStringLiteral("cannot write the cached video: ") + file.errorString());
-            size += n;
-        }
-        zupoStream->close();
-        if (!file.commit())
-            throw platform::storage::StorageError(QStringLiteral("cannot write the cached video: ") + file.errorString());
+    // Written while the stream arrives; a stream that fails (a download cut
+    // off, or one past its size limit) leaves no file and no entry.
+    QPointer<QIODevice> stream(zupoStream);
+    const std::optional<qint64> written = co_await platform::storage::WriteStreamAtomically(path, zupoStream);
+    if (stream) stream->close();
+    if (!written) {
+        qCInfo(lcMediaCache) << "video not cached: its download failed";
+        co_return QUrl();
     }
+    const qint64 size = *written;
 
     ZupoCacheList *list = co_await GetCacheList();
     // A second download of a post replaces its entry: two entries for one

@@ -79,7 +79,7 @@ std::optional<QDateTime> ParseHttpDate(const QString &input)
     const QStringList p = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     // IMF-fixdate: Sun, 06 Nov 1994 08:49:37 GMT
     if (p.size() == 6 && p[0].endsWith(QLatin1Char(',')) && IsDayName(QStringView(p[0]).chopped(1), false)
-        && p[5] == QLatin1String("GMT") && AllDigits(p[1], 2) && AllDigits(p[3], 4)) {
+        && (p[5] == QLatin1String("GMT") || p[5] == QLatin1String("UTC")) && AllDigits(p[1], 2) && AllDigits(p[3], 4)) {
         const int month = MonthNumber(p[2]);
         const auto time = ParseClock(p[4]);
         if (!month || !time) return std::nullopt;

@@ -34,6 +34,7 @@
 #include <qcoro/qcorotask.h>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 class QNetworkRequest;
 
 namespace zupo {
@@ -112,9 +113,15 @@ public:
     template <typename T>
     QCoro::Task<ApiResult<T>> Delete(QString path, std::optional<ParameterCollection> parameters,
                                      WebPlatform platform);
-    // A session-authorised download; Model is the body, ready to read.
+    // A session-authorised download. Model is the body as a stream (a
+    // ReplyStream) once it starts to arrive; it fails past maxBytes.
     QCoro::Task<ApiResult<QIODevice>> GetZupoAuthStream(QString path,
-                                                        std::optional<ParameterCollection> parameters = std::nullopt);
+                                                        std::optional<ParameterCollection> parameters = std::nullopt,
+                                                        qint64 maxBytes = MaxStreamBytes);
+
+    // The largest expanded bodies accepted: records are small, videos are not.
+    static constexpr qint64 MaxRecordBytes = 16LL * 1024 * 1024;
+    static constexpr qint64 MaxStreamBytes = 64LL * 1024 * 1024;
 
     // The common headers of a service, in their order, onto a request.
     void SetHeaders(QNetworkRequest &request, WebPlatform platform) const;
@@ -314,11 +321,18 @@ private:
         QByteArray Authorization;
         std::optional<CancellationToken> Cancellation;
         HttpProgressCallback Progress;
+        qint64 MaxBodyBytes = MaxRecordBytes;
     };
 
     // Sends one request and fills result.HttpResponse (or result.Error);
-    // returns the body, already expanded when it came compressed.
+    // returns the body, already expanded when it came compressed. A body that
+    // expands past request.MaxBodyBytes fails the call.
     QCoro::Task<QByteArray> Send(Request request, ApiResult<> &result);
+    // Sends the request: the reply, or null with result.Error set.
+    QNetworkReply *Begin(const Request &request, ApiResult<> &result);
+    // Keeps the status and headers; false with result.Error set when the
+    // request failed (a failing HTTP status alone is no failure here).
+    static bool KeepOutcome(const Request &request, QNetworkReply *reply, ApiResult<> &result);
     static QString WithQuery(const QString &path, const std::optional<ParameterCollection> &parameters);
     QByteArray KwazoAuthorization(const QString &url, const QString &token, const QString &callbackUrl,
                                   const std::optional<ParameterCollection> &parameters) const;

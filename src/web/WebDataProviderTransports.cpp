@@ -7,11 +7,13 @@
 
 #include "models/KwazoErrorModel.h"
 #include "models/LiveErrorModel.h"
+#include "web/ContentDecoder.h"
 #include "web/OAuth.h"
+#include "web/ReplyStream.h"
 #include "web/ServiceExceptions.h"
 #include "web/WebSettings.h"
+#include "core/async/Async.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -20,7 +22,6 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
-#include <zlib.h>
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -33,51 +34,6 @@ const QStringList WebDataProvider::LangValues = AcceptLanguage::KnownTags();
 namespace {
 QMutex gAcceptLangLock;
 std::optional<QString> gAcceptLang;
-
-// Expands one content coding; none when the data is not of that coding.
-std::optional<QByteArray> Inflate(const QByteArray &data, int windowBits)
-{
-    z_stream zs{};
-    if (inflateInit2(&zs, windowBits) != Z_OK) return std::nullopt;
-    QByteArray out;
-    char chunk[16384];
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    zs.avail_in = uInt(data.size());
-    int rc = Z_OK;
-    do {
-        zs.next_out = reinterpret_cast<Bytef *>(chunk);
-        zs.avail_out = sizeof chunk;
-        rc = inflate(&zs, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END) break;
-        out.append(chunk, qsizetype(sizeof chunk - zs.avail_out));
-    } while (rc != Z_STREAM_END && (zs.avail_in > 0 || zs.avail_out == 0));
-    inflateEnd(&zs);
-    if (rc != Z_STREAM_END) return std::nullopt;
-    return out;
-}
-
-// Undoes the codings of Content-Encoding, last applied first. The client
-// asks for gzip and deflate itself, so Qt leaves the body as it came.
-std::optional<QByteArray> ExpandBody(QByteArray body, const QByteArray &contentEncoding)
-{
-    QList<QByteArray> codings = contentEncoding.split(',');
-    for (auto it = codings.rbegin(); it != codings.rend(); ++it) {
-        const QByteArray coding = it->trimmed().toLower();
-        if (coding.isEmpty() || coding == "identity") continue;
-        if (body.isEmpty()) continue;
-        std::optional<QByteArray> expanded;
-        if (coding == "gzip" || coding == "x-gzip") {
-            expanded = Inflate(body, 16 + MAX_WBITS);
-        } else if (coding == "deflate") {
-            // "deflate" means the zlib format; some servers send raw deflate data.
-            expanded = Inflate(body, MAX_WBITS);
-            if (!expanded) expanded = Inflate(body, -MAX_WBITS);
-        }
-        if (!expanded) return std::nullopt;
-        body = std::move(*expanded);
-    }
-    return body;
-}
 
 // The six "no network" codes for failures that came without any reply.
 quint32 NetworkHResult(QNetworkReply::NetworkError error)
@@ -239,18 +195,18 @@ QCoro::Task<void> WebDataProvider::RunSignOut()
     _signOutQueued = false;
 }
 
-QCoro::Task<QByteArray> WebDataProvider::Send(Request req, ApiResult<> &result)
+QNetworkReply *WebDataProvider::Begin(const Request &req, ApiResult<> &result)
 {
     const QUrl url(req.Url, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.isRelative() || url.host().isEmpty()
         || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         result.Error = std::make_shared<Exception>(QStringLiteral("The request address is not a valid absolute URL."));
-        co_return QByteArray();
+        return nullptr;
     }
     if (req.Cancellation && req.Cancellation->IsCancellationRequested()) {
         result.Error = std::make_shared<OperationCanceledException>();
-        co_return QByteArray();
+        return nullptr;
     }
 
     QNetworkRequest request(url);
@@ -265,7 +221,6 @@ QCoro::Task<QByteArray> WebDataProvider::Send(Request req, ApiResult<> &result)
     if (req.Stream) raw = _nam->sendCustomRequest(request, req.Method, req.Stream);
     else if (req.HasBody) raw = _nam->sendCustomRequest(request, req.Method, req.Body);
     else raw = _nam->sendCustomRequest(request, req.Method);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
 
     if (req.Progress) {
         auto progress = std::make_shared<HttpProgress>();
@@ -291,9 +246,11 @@ QCoro::Task<QByteArray> WebDataProvider::Send(Request req, ApiResult<> &result)
         });
         watch->start();
     }
+    return raw;
+}
 
-    if (!raw->isFinished()) co_await raw;
-
+bool WebDataProvider::KeepOutcome(const Request &req, QNetworkReply *raw, ApiResult<> &result)
+{
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
         HttpResponseMessage message;
@@ -306,38 +263,75 @@ QCoro::Task<QByteArray> WebDataProvider::Send(Request req, ApiResult<> &result)
     if ((req.Cancellation && req.Cancellation->IsCancellationRequested())
         || raw->error() == QNetworkReply::OperationCanceledError) {
         result.Error = std::make_shared<OperationCanceledException>();
-        co_return QByteArray();
+        return false;
     }
     if (raw->error() != QNetworkReply::NoError && !(status.isValid() && IsStatusError(raw->error()))) {
         const quint32 hresult = status.isValid() ? Exception::GeneralHResult : NetworkHResult(raw->error());
         result.Error = std::make_shared<HttpRequestException>(SafeErrorText(raw), hresult);
-        qCInfo(lcWeb) << req.Method << Redacted(url) << "failed:" << result.Error->Message();
-        co_return QByteArray();
+        qCInfo(lcWeb) << req.Method << Redacted(raw->request().url()) << "failed:" << result.Error->Message();
+        return false;
     }
+    return true;
+}
 
-    std::optional<QByteArray> body = ExpandBody(raw->readAll(), raw->rawHeader("Content-Encoding"));
-    if (!body) {
-        result.Error = std::make_shared<Exception>(QStringLiteral("The reply body could not be decompressed."));
+QCoro::Task<QByteArray> WebDataProvider::Send(Request req, ApiResult<> &result)
+{
+    QNetworkReply *raw = Begin(req, result);
+    if (!raw) co_return QByteArray();
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
+
+    // The body is expanded as it arrives, so a reply that would pass the
+    // limit is stopped there, before it fills the memory.
+    std::optional<ContentDecoder> decoder;
+    QByteArray body;
+    auto pull = [&] {
+        if (!decoder) decoder.emplace(raw->rawHeader("Content-Encoding"), req.MaxBodyBytes);
+        if (!decoder->Feed(raw->readAll(), body) && decoder->TooLarge() && !raw->isFinished()) raw->abort();
+    };
+    const QMetaObject::Connection arriving = connect(raw, &QIODevice::readyRead, raw, pull);
+    if (!raw->isFinished()) co_await raw;
+    disconnect(arriving);
+
+    if (decoder && decoder->TooLarge()) {
+        KeepOutcome(req, raw, result); // the status and headers; its verdict on the abort is replaced
+        result.Error = std::make_shared<Exception>(decoder->Failure());
+        qCWarning(lcWeb) << req.Method << Redacted(raw->request().url()) << "refused:" << decoder->Failure();
         co_return QByteArray();
     }
-    co_return *body;
+    if (!KeepOutcome(req, raw, result)) co_return QByteArray();
+    pull();
+    if (decoder->Failed() || !decoder->Finish()) {
+        result.Error = std::make_shared<Exception>(decoder->Failure());
+        if (decoder->TooLarge()) qCWarning(lcWeb) << req.Method << Redacted(raw->request().url()) << "refused:" << decoder->Failure();
+        co_return QByteArray();
+    }
+    co_return body;
 }
 
 QCoro::Task<ApiResult<QIODevice>> WebDataProvider::GetZupoAuthStream(QString path,
-                                                                     std::optional<ParameterCollection> parameters)
+                                                                     std::optional<ParameterCollection> parameters,
+                                                                     qint64 maxBytes)
 {
     ApiResult<QIODevice> result;
     Request request;
     request.Method = "GET";
     request.Url = WithQuery(path, parameters);
     request.Platform = WebPlatform::Zupo;
-    const QByteArray body = co_await Send(std::move(request), result);
-    if (result.HttpResponse && !result.Error) {
-        auto buffer = std::make_shared<QBuffer>();
-        buffer->setData(body);
-        buffer->open(QIODevice::ReadOnly);
-        result.Model = std::move(buffer);
+    QNetworkReply *raw = Begin(request, result);
+    if (!raw) co_return result;
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
+
+    // The result is ready once the body starts (or the reply ended without one).
+    if (!raw->isFinished() && raw->bytesAvailable() == 0) {
+        TaskCompletionSource<void> started;
+        const auto a = connect(raw, &QIODevice::readyRead, raw, [started]() mutable { started.TrySetResult(); });
+        const auto b = connect(raw, &QNetworkReply::finished, raw, [started]() mutable { started.TrySetResult(); });
+        co_await started.Task();
+        disconnect(a);
+        disconnect(b);
     }
+    if (!KeepOutcome(request, raw, result)) co_return result;
+    if (result.HttpResponse) result.Model = std::make_shared<ReplyStream>(reply.release(), maxBytes);
     co_return result;
 }
 

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -15,11 +16,16 @@
 #include "core/FolderHelper.h"
 #include "app/application/LaunchParameters.h"
 #include "core/PageTypes.h"
+#include "core/ResourceHelper.h"
+#include "app/navigation/NavigationExtensions.h"
+#include "app/navigation/PopupPageManager.h"
 #include "app/navigation/RootVisual.h"
+#include "app/window/LeftNavPaneControl.h"
 #include "core/json/Serialization.h"
 #include "app/pages/ShellPages.h"
 #include "app/application/SuspensionManager.h"
 #include "app/navigation/ViewContext.h"
+#include "models/ClientEvents.h"
 #include "models/ZupoAuthToken.h"
 #include "models/ZupoUserModel.h"
 #include "app/pages/SplashPage.h"
@@ -62,6 +68,26 @@ public:
     }
 };
 
+// A page that logs its impression when it loads, as pages do, and keeps the
+// section the event carried.
+class ImpressionPage : public zupo::BasePage
+{
+    Q_OBJECT
+public:
+    static inline QStringList Sections;
+
+protected:
+    void LoadState(QObject *sender, LoadStateEventArgs &e) override
+    {
+        BasePage::LoadState(sender, e);
+        ViewImpressionEvent event(QStringLiteral("timeline"));
+        Sections << QJsonDocument::fromJson(Serialization::Serialize(&event).toUtf8())
+                        .object()[QStringLiteral("navigation")]
+                        .toObject()[QStringLiteral("section")]
+                        .toString();
+    }
+};
+
 void SignIn(bool on)
 {
     if (!on) {
@@ -94,6 +120,7 @@ class TestAppLaunch : public QObject
 {
     Q_OBJECT
     std::unique_ptr<App> _app;
+    platform::security::MemoryVault *_vault = nullptr;
     std::shared_ptr<zupo::test::FakeNotificationChecker> _checker;
     std::shared_ptr<zupo::test::FakeTileHelper> _tiles;
     QList<QUrl> _launched;
@@ -114,7 +141,8 @@ private slots:
     void initTestCase()
     {
         // The settings store outlives the test object; so must its vault.
-        platform::security::SetVault(new platform::security::MemoryVault);
+        _vault = new platform::security::MemoryVault;
+        platform::security::SetVault(_vault);
         DispatcherEx::SetMainView(this);
         ShellPages::Register();
         // nothing leaves the machine: the API host is a port nobody listens on
@@ -276,6 +304,35 @@ private slots:
         QVERIFY(!ApplicationSettings::Current().AutoPlayZupos());
     }
 
+    // A page's impression carries the section of that page, not of the one
+    // before it: the first home impression says "home" (signed out
+    // "logged_out"), the search page's "explore".
+    void impressionsCarryTheSectionOfTheirPage_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QStringList>("sections");
+        QTest::newRow("signed in") << true << QStringList{"home", "explore"};
+        QTest::newRow("signed out") << false << QStringList{"logged_out", "logged_out"};
+    }
+    void impressionsCarryTheSectionOfTheirPage()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(QStringList, sections);
+        const QString home = QString::fromLatin1(PageTypes::HomeTimelinePage);
+        const QString search = QStringLiteral("Zupo.Views.SearchPage");
+        platform::ui::PageRegistry::Register<ImpressionPage>(home, QUrl());
+        platform::ui::PageRegistry::Register<ImpressionPage>(search, QUrl());
+        ImpressionPage::Sections.clear();
+        SignIn(signedIn);
+        zupo::test::Await(_app->OnLaunched(Launch()));
+        WaitForFirstPage();
+        ViewContext::Main()->RootFrame()->Navigate(search);
+        QCOMPARE(ImpressionPage::Sections, sections);
+        platform::ui::PageRegistry::Unregister(search);
+        platform::ui::PageRegistry::Unregister(home);
+        ShellPages::Register();
+    }
+
     void signOut()
     {
         SignIn(true);
@@ -309,6 +366,40 @@ private slots:
             contactsGone = true; // nothing saved any more
         }
         QVERIFY(contactsGone);
+    }
+
+    // A reply with code 103 signs the user out. When the keyring refuses the
+    // change (locked, unreachable) the user is told that sign-out did not
+    // finish, and the next start removes the session before it uses it.
+    void aSignOutTheKeyringRefusesFinishesAtTheNextStart()
+    {
+        zupo::test::StubServer server;
+        QVERIFY(server.Start());
+        server.SetHandler([](const zupo::test::StubRequest &) {
+            return zupo::test::StubReply::Json(R"({"code":"103","error":"session ended","success":false})", 401);
+        });
+        const QByteArray closed = qgetenv("ZUPO_API_URL");
+        qputenv("ZUPO_API_URL", server.BaseUrl().toString().toUtf8());
+        SignIn(true);
+        _vault->SetAvailable(false);
+        zupo::test::Await(_app->OnLaunched(Launch())); // its user refresh is answered with 103
+        QTRY_COMPARE(_events.SigningOuts, 1);
+        QTRY_VERIFY(!App::IsSigningOut());
+        qputenv("ZUPO_API_URL", closed);
+        _vault->SetAvailable(true);
+        QVERIFY(!ApplicationSettings::Current().ZupoSession()); // this run is signed out
+        const QString notice = ResourceHelper::GetString(QStringLiteral("SignOutNotFinishedMsg"));
+        QVERIFY(!notice.isEmpty());
+        QTRY_VERIFY(std::any_of(platform::ui::DialogHost::TestLog().cbegin(), platform::ui::DialogHost::TestLog().cend(),
+                                [&](const platform::ui::DialogRequest &r) { return r.Content == notice; }));
+        QVERIFY(_vault->Retrieve(QStringLiteral("Zupo"), QStringLiteral("ZupoSession")).Ok()); // the keyring kept it
+
+        ApplicationSettings nextStart;
+        QVERIFY(!nextStart.ZupoSession());
+        QVERIFY(!nextStart.User());
+        QVERIFY(!_vault->Retrieve(QStringLiteral("Zupo"), QStringLiteral("ZupoSession")).Ok());
+        ApplicationSettings startAfter;
+        QVERIFY(!startAfter.ZupoSession());
     }
 
     void aFailingSignOutStepDoesNotBlockTheNext()
@@ -400,7 +491,8 @@ private slots:
         ViewContext *share = ViewContext::Share();
         QVERIFY(share && share != main);
         QVERIFY(share->IsShareView());
-        QCOMPARE(ViewContext::Current(), share);
+        // it does not become the current view of everything else
+        QCOMPARE(ViewContext::Current(), main);
         // its own window content, frame, bus and popup layer
         QVERIFY(share->RootFrame() && share->RootFrame() != main->RootFrame());
         QVERIFY(share->Bus() != main->Bus());
@@ -473,7 +565,52 @@ private slots:
         zupo::test::Await(_app->OnActivated(link));
         QCOMPARE(Shown(), QString::fromLatin1(PageTypes::HomeTimelinePage));
         QCOMPARE(Shown(share), QString::fromLatin1(PageTypes::ImportSharePage));
-        QCOMPARE(ViewContext::Current(), share); // the share window is still being served
+        QCOMPARE(ViewContext::Current(), ViewContext::Main()); // the share window took nothing over
+    }
+
+    // While the share window is open, the main window's own work stays in the
+    // main window: a page it opens hears its bus, its sign-in prompt opens in
+    // its popup layer, GoBackTo moves its frame; and so after the share
+    // window closed.
+    void theMainWindowKeepsItsViewWhileTheShareWindowIsOpen()
+    {
+        const QString search = QStringLiteral("Zupo.Views.SearchPage");
+        const QString login = QString::fromLatin1(PageTypes::FullScreenLoginModal);
+        platform::ui::PageRegistry::Register<zupo::test::RecordingPage>(search, QUrl());
+        platform::ui::PageRegistry::Register<zupo::test::RecordingPage>(login, QUrl());
+        SignIn(true);
+        zupo::test::Await(_app->OnLaunched(Launch()));
+        WaitForFirstPage();
+        ViewContext *main = ViewContext::Main();
+        zupo::test::Await(_app->OnShareTargetActivated(Share({QStringLiteral("/tmp/a.mp4")})));
+        QPointer<ViewContext> share = ViewContext::Share();
+        const QString import = QString::fromLatin1(PageTypes::ImportSharePage);
+        QTRY_COMPARE(Shown(share), import);
+        auto actInTheMainWindow = [&] {
+            auto *pane = qobject_cast<LeftNavPaneControl *>(RootVisual::Of(main)->property("LeftNavPane").value<QObject *>());
+            QVERIFY(pane);
+            pane->TapSearch();
+            QCOMPARE(Shown(main), search);
+            auto *page = qobject_cast<zupo::test::RecordingPage *>(main->RootFrame()->Content());
+            QVERIFY(page);
+            const int loads = page->Loads.size();
+            main->Bus()->Publish(AppResuming{});
+            QCOMPARE(page->Loads.size(), loads + 1); // it hears the main window's bus
+            App::ShowLoginDialog();
+            QVERIFY(main->Popups()->IsOpen());
+            if (share) QVERIFY(!share->Popups()->IsOpen());
+            main->Popups()->CloseAndForget(false);
+            NavigationExtensions::GoBackTo(main->RootFrame(), QString::fromLatin1(PageTypes::HomeTimelinePage));
+            QCOMPARE(Shown(main), QString::fromLatin1(PageTypes::HomeTimelinePage));
+            if (share) QCOMPARE(Shown(share), import);
+        };
+        actInTheMainWindow();
+        if (QTest::currentTestFailed()) return;
+        share->Window()->SetVisible(true);
+        share->Window()->SetVisible(false);
+        actInTheMainWindow();
+        platform::ui::PageRegistry::Unregister(search);
+        platform::ui::PageRegistry::Unregister(login);
     }
 
     void splashWarmUpReadsThePostRecords()

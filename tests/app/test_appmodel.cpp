@@ -117,10 +117,13 @@ private slots:
         QTRY_COMPARE(received.count(), 1);
         QCOMPARE(received.at(0).at(0).toStringList(), (QStringList{"zupo://home", "x y"}));
         QTRY_VERIFY(second.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
-        QVERIFY(second.get());
+        QCOMPARE(second.get(), SingleInstance::Forward::Sent);
 
         SingleInstance nobody(key + QStringLiteral("-none"));
-        QVERIFY(!nobody.TryForward({}, 200));
+        QCOMPARE(nobody.TryForward({}, 200), SingleInstance::Forward::NoInstance);
+        // the running instance keeps its name: a second Listen does not take it over
+        SingleInstance intruder(key);
+        QVERIFY(!intruder.Listen());
     }
 
     // A running instance too busy to answer at once still gets the arguments,
@@ -139,7 +142,9 @@ private slots:
         QTRY_COMPARE(received.count(), 1);
         QCOMPARE(received.at(0).at(0).toStringList(), QStringList{QStringLiteral("zupo://home")});
         QTRY_VERIFY(second.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
-        QVERIFY(second.get());
+        // answered, or left with the arguments in the connection: either way handed over
+        const SingleInstance::Forward forward = second.get();
+        QVERIFY(forward == SingleInstance::Forward::Sent || forward == SingleInstance::Forward::Queued);
     }
 
     void previousExecutionState()

@@ -139,6 +139,79 @@ private slots:
         QVERIFY(app.Terminate());
     }
 
+    // A first instance that cannot answer (here: stopped) keeps its data to
+    // itself: the second start runs no app of its own, says why and ends; the
+    // first opens what it was given once it goes on. So too where no socket
+    // file can be made in the temp folder (a full disk; here: it is a file).
+    void aSecondStartBesideAStoppedFirstRunsNoSecondApp_data()
+    {
+        QTest::addColumn<bool>("tempFolderUnusable");
+        QTest::newRow("usual temp folder") << false;
+        QTest::newRow("temp folder unusable") << true;
+    }
+    void aSecondStartBesideAStoppedFirstRunsNoSecondApp()
+    {
+        QFETCH(bool, tempFolderUnusable);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QTemporaryFile notAFolder;
+        if (tempFolderUnusable) {
+            QVERIFY(notAFolder.open());
+            env.insert(QStringLiteral("TMPDIR"), notAFolder.fileName());
+        }
+        AppRun app({}, env);
+        QVERIFY(app.Started());
+        QVERIFY2(app.WaitFor(QStringLiteral("opening \"Zupo.Views.HomeTimelinePage\""), 60000), qPrintable(app.Output()));
+        const pid_t first = pid_t(app.Pid());
+        QVERIFY(first > 0);
+        ::kill(first, SIGSTOP);
+        AppRun second({QStringLiteral("--share"), QStringLiteral("/tmp/shared clip.mp4")}, env);
+        QVERIFY(second.Started());
+        const bool ended = second.Exits(60000);
+        ::kill(first, SIGCONT);
+        QVERIFY2(ended, qPrintable(second.Output()));
+        QVERIFY2(second.Output().contains(QStringLiteral("already running")), qPrintable(second.Output()));
+        QCOMPARE(second.When(QStringLiteral("opening")), -1);
+        // A first start builds its media registry and caches, which under a
+        // loaded machine keeps it busy for long once it goes on.
+        QVERIFY2(app.WaitFor(QStringLiteral("handed over its command line"), 60000), qPrintable(app.Output()));
+        QVERIFY2(app.WaitFor(QStringLiteral("opening \"Zupo.Views.ImportLoggedOutPage\""), 60000), qPrintable(app.Output()));
+        QVERIFY(app.Terminate());
+    }
+
+    // The locales that name no language (C, POSIX, none set at all, as on
+    // many servers and containers) send what the app sends for English.
+    void acceptLanguageFollowsTheLocale_data()
+    {
+        QTest::addColumn<QString>("lang"); // null: no locale variables at all
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("C") << "C" << QByteArray("en");
+        QTest::newRow("POSIX") << "POSIX" << QByteArray("en");
+        QTest::newRow("C.UTF-8") << "C.UTF-8" << QByteArray("en");
+        QTest::newRow("none set") << QString() << QByteArray("en");
+        QTest::newRow("de_DE.UTF-8") << "de_DE.UTF-8" << QByteArray("de");
+        QTest::newRow("pt_BR.UTF-8") << "pt_BR.UTF-8" << QByteArray("pt");
+    }
+    void acceptLanguageFollowsTheLocale()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QByteArray, sent);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : env.keys())
+            if (name.startsWith(QLatin1String("LC_"))) env.remove(name);
+        env.remove(QStringLiteral("LANGUAGE"));
+        if (lang.isNull()) env.remove(QStringLiteral("LANG"));
+        else env.insert(QStringLiteral("LANG"), lang);
+        // what the app of the row before sent as it ended is not this row's
+        QTest::qWait(300);
+        _server.ClearRequests();
+        AppRun app({}, env);
+        QVERIFY(app.Started());
+        QVERIFY2(app.WaitFor(QStringLiteral("opening")), qPrintable(app.Output()));
+        QTRY_VERIFY_WITH_TIMEOUT(!_server.Requests().isEmpty(), 20000);
+        for (const auto &r : _server.Requests()) QCOMPARE(r.Header("Accept-Language"), sent);
+        QVERIFY(app.Terminate());
+    }
+
     void sigtermWritesTheSessionAndTheNextStartRestoresIt_data()
     {
         QTest::addColumn<bool>("sameVersion");

@@ -1,6 +1,13 @@
 // The page base and its navigation helper: "Page-N" state keys, the back
 // stack requests, back/forward rules, GoBackTo and typed state reads.
+#include <QColor>
+#include <QDateTime>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QPoint>
+#include <QPointF>
+#include <QSizeF>
+#include <QUrl>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -33,6 +40,17 @@ class TestPageBase : public QObject
 {
     Q_OBJECT
     Frame *_frame = nullptr;
+
+    // The next start: nothing in memory, the saved file read back into a new frame.
+    void RestartAndRestore()
+    {
+        SuspensionManager::ResetForTest();
+        delete _frame;
+        _frame = new Frame(this);
+        ViewContext::Main()->SetRootFrame(_frame);
+        SuspensionManager::RegisterFrame(_frame, QStringLiteral("AppFrame"));
+        zupo::test::Await(SuspensionManager::RestoreAsync());
+    }
 
 private slots:
     void initTestCase() { zupo::test::RegisterTestPages(); }
@@ -108,6 +126,31 @@ private slots:
         QVERIFY(!Shown(_frame)->NavigationObject());
         QVERIFY(!Shown(_frame)->NavigationParam().isValid());
         BasePage::SetParameterDecoder({});
+    }
+
+    // A navigation with a null object leaves the page with no object, also
+    // when the frame hands back the page it kept from the visit before.
+    void aNullObjectClearsTheObjectOfTheVisitBefore()
+    {
+        BasePage::SetParameterDecoder([](const QString &text) -> std::unique_ptr<QObject> {
+            auto o = std::make_unique<QObject>();
+            o->setObjectName(text);
+            return o;
+        });
+        NavigationExtensions::SetObjectWriter([](const QObject *o) { return QStringLiteral("{\"name\":\"%1\"}").arg(o->objectName()); });
+        _frame->SetCacheSize(2);
+        QObject target;
+        target.setObjectName(QStringLiteral("post 7"));
+        QVERIFY(NavigationExtensions::NavigateWithObject(_frame, QStringLiteral("Test.A"), &target));
+        QPointer<RecordingPage> a = Shown(_frame);
+        a->SetCacheMode(platform::ui::NavigationCacheMode::Enabled);
+        QVERIFY(a->NavigationObject());
+        _frame->Navigate("Test.B");
+        QVERIFY(NavigationExtensions::NavigateWithObject(_frame, QStringLiteral("Test.A"), static_cast<const QObject *>(nullptr)));
+        QCOMPARE(Shown(_frame), a.data()); // the same page, kept by the frame
+        QVERIFY(!a->NavigationObject());
+        BasePage::SetParameterDecoder({});
+        NavigationExtensions::SetObjectWriter({});
     }
 
     void clearBackStackAndClearLastPage()
@@ -197,6 +240,61 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().contains("\"AppFrame\":{\"$type\""));
         QVERIFY_THROWS_EXCEPTION(std::logic_error, SuspensionManager::RegisterFrame(_frame, QStringLiteral("Again")));
+    }
+
+    // What a page keeps in its state comes back after the app was ended and
+    // started again, with its type; a value the file cannot hold costs only
+    // its own entry, never the page's other values or the rest of the history.
+    void pageStateOutlivesTheProcess_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("UTC date") << QVariant(QDateTime(QDate(2016, 3, 1), QTime(7, 8, 9, 250), Qt::UTC));
+        QTest::newRow("date with offset")
+            << QVariant(QDateTime(QDate(2016, 3, 1), QTime(7, 8, 9), Qt::OffsetFromUTC, 3600));
+        QTest::newRow("local date") << QVariant(QDateTime(QDate(2016, 3, 1), QTime(7, 8, 9), Qt::LocalTime));
+        QTest::newRow("point") << QVariant(QPointF(12.5, -3));
+        QTest::newRow("integer point") << QVariant(QPoint(4, 5));
+        QTest::newRow("size") << QVariant(QSizeF(480, 270.5));
+        QTest::newRow("address") << QVariant(QUrl(QStringLiteral("https://zupo.co/u/1?tab=likes#top")));
+        QTest::newRow("unsigned") << QVariant::fromValue(uint(4000000000u));
+        QTest::newRow("unsigned 64-bit") << QVariant::fromValue(qulonglong(18446744073709551615ull));
+        QTest::newRow("single") << QVariant::fromValue(1.25f);
+        QTest::newRow("bytes") << QVariant(QByteArray("\0\x01zupo", 6));
+    }
+    void pageStateOutlivesTheProcess()
+    {
+        QFETCH(QVariant, value);
+        SuspensionManager::RegisterFrame(_frame, QStringLiteral("AppFrame"));
+        _frame->Navigate("Test.A");
+        Shown(_frame)->ToSave = {{"value", value}, {"tab", 2}, {"list", QVariantList{value, QStringLiteral("x")}}};
+        _frame->Navigate("Test.B");
+        zupo::test::Await(SuspensionManager::SaveAsync());
+
+        RestartAndRestore();
+        QCOMPARE(_frame->Content()->TypeName(), QStringLiteral("Test.B"));
+        _frame->GoBack();
+        const auto state = Shown(_frame)->Loads.last().PageState;
+        QVERIFY(state.has_value());
+        QCOMPARE(state->value("value").metaType(), value.metaType());
+        QCOMPARE(state->value("value"), value);
+        QCOMPARE(state->value("tab"), QVariant(2));
+        QCOMPARE(state->value("list").toList().value(0), value);
+    }
+
+    void aValueTheFileCannotHoldCostsOnlyItsEntry()
+    {
+        SuspensionManager::RegisterFrame(_frame, QStringLiteral("AppFrame"));
+        _frame->Navigate("Test.A");
+        Shown(_frame)->ToSave = {{"colour", QVariant::fromValue(QColor(Qt::red))}, {"tab", 2}};
+        _frame->Navigate("Test.B");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("left out \"colour\"")));
+        zupo::test::Await(SuspensionManager::SaveAsync());
+        RestartAndRestore();
+        _frame->GoBack();
+        const auto state = Shown(_frame)->Loads.last().PageState;
+        QVERIFY(state.has_value());
+        QVERIFY(!state->contains("colour"));
+        QCOMPARE(state->value("tab"), QVariant(2));
     }
 
     void typedStateReads()

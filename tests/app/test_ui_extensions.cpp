@@ -35,6 +35,22 @@ QCoro::Task<> Track(QCoro::Task<> task, std::shared_ptr<Outcome> out)
     }
 }
 
+// An item type of its own, so that the tree below holds items of one type among others.
+class Marker : public QQuickItem
+{
+    Q_OBJECT
+};
+
+const char *kMarkers = R"(
+import QtQuick
+import Test.Markers
+Item {
+    Marker { objectName: "A"; Marker { objectName: "A1" } }
+    Item { objectName: "B"; Marker { objectName: "B1"; Marker { objectName: "B11" } } }
+    Marker { objectName: "C" }
+}
+)";
+
 const char *kScene = R"(
 import QtQuick
 Item {
@@ -136,6 +152,33 @@ private slots:
         auto none = std::make_shared<Outcome>(Outcome::Pending);
         Track(start(nullptr), none);
         QTRY_COMPARE(*none, Outcome::Cancelled);
+    }
+
+    // Breadth-first, the root left out, and lazy: a child added to the item
+    // just yielded is still found, because its children are read only when
+    // the next item is asked for.
+    void logicalChildrenByTypeOnAViewTree()
+    {
+        qmlRegisterType<Marker>("Test.Markers", 1, 0, "Marker");
+        QQmlComponent c(_engine);
+        c.setData(kMarkers, QUrl());
+        std::unique_ptr<QObject> root(c.create());
+        QVERIFY2(root, qPrintable(c.errorString()));
+        auto *tree = qobject_cast<QQuickItem *>(root.get());
+        QStringList order;
+        QPointer<Marker> late;
+        for (Marker *m : VisualTreeExtensions::GetLogicalChildrenByType<Marker>(tree)) {
+            order << m->objectName();
+            if (m->objectName() == QLatin1String("A")) {
+                late = new Marker;
+                late->setObjectName(QStringLiteral("A2"));
+                late->setParentItem(m);
+            }
+        }
+        QCOMPARE(order, (QStringList{"A", "C", "A1", "A2", "B1", "B11"}));
+        QVERIFY(VisualTreeExtensions::GetLogicalChildrenByType<Marker>(nullptr).begin()
+                == VisualTreeExtensions::GetLogicalChildrenByType<Marker>(nullptr).end());
+        delete late.data();
     }
 
     void themeResources_data()

@@ -17,6 +17,7 @@
 #include "app/controls/ErrorControl.h"
 #include "app/controls/ExtensionsForUi.h"
 #include "app/window/LeftNavPaneControl.h"
+#include "app/window/RadioNavButton.h"
 #include "app/application/MemoryDiagnosticsHelper.h"
 #include "app/application/NeighbourServices.h"
 #include "app/controls/PullToRefreshControl.h"
@@ -64,6 +65,35 @@ class TestViews : public QObject
         std::unique_ptr<QObject> obj(c.createWithInitialProperties(properties));
         if (!obj) qWarning() << c.errorString();
         return obj;
+    }
+
+    // The main window as the app makes it: root visual, pane, title bar.
+    struct MainWindow
+    {
+        ViewContext *ctx = ViewContext::Main();
+        RootVisual *rv = nullptr;
+        std::unique_ptr<QObject> win;
+        QQuickWindow *Window() const { return qobject_cast<QQuickWindow *>(win.get()); }
+        ~MainWindow()
+        {
+            ctx->SetContent(nullptr);
+            ctx->SetRootFrame(nullptr);
+            win.reset();
+            delete rv;
+            CustomTitleBarControl::ResetForTest();
+        }
+    };
+    void OpenMainWindow(MainWindow &m)
+    {
+        SuspensionManager::ResetForTest();
+        m.rv = new RootVisual(m.ctx, m.ctx);
+        m.ctx->SetContent(m.rv);
+        m.ctx->SetRootFrame(m.rv->RootFrame());
+        m.rv->SetLeftNavPane(new LeftNavPaneControl(m.ctx, m.rv));
+        CustomTitleBarControl::Show(m.ctx);
+        m.win = Load(QStringLiteral("MainWindow.qml"), {{"view", QVariant::fromValue<QObject *>(m.ctx)},
+                                                        {"rootVisual", QVariant::fromValue<QObject *>(m.rv)}});
+        if (m.Window()) m.ctx->Window()->AttachWindow(m.Window());
     }
 
 private slots:
@@ -220,21 +250,87 @@ private slots:
         QCOMPARE(zupo::test::Await(std::move(waiting)), std::nullopt);
     }
 
+    // The inner radio button's click runs the owner's handler with the radio
+    // as sender; the checked state follows the owner only; the 64-bit count
+    // shows all its digits.
+    void radioNavButtonView()
+    {
+        RadioNavButton button;
+        button.SetCount(5000000000LL);
+        button.SetCountLabel(QStringLiteral("loops"));
+        button.SetFillColor(QColor(Qt::green));
+        int clicks = 0;
+        QObject *sender = nullptr;
+        button.SetClick([&](QObject *s, const QVariant &) {
+            ++clicks;
+            sender = s;
+        });
+        QQuickWindow window;
+        window.resize(240, 60);
+        auto view = Load(QStringLiteral("RadioNavButton.qml"), {{"control", QVariant::fromValue<QObject *>(&button)}});
+        QVERIFY(view);
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        item->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QQuickItem *radio = VisualTreeExtensions::FindByName(item, QStringLiteral("RadioButton"));
+        QVERIFY(radio);
+        QCOMPARE(VisualTreeExtensions::FindByName(item, QStringLiteral("Count"))->property("text").toString(),
+                 QStringLiteral("5000000000"));
+        QCOMPARE(VisualTreeExtensions::FindByName(item, QStringLiteral("CountLabel"))->property("text").toString(),
+                 QStringLiteral("loops"));
+        QCOMPARE(radio->property("checked").toBool(), false); // no value yet
+        button.SetIsChecked(true);
+        QCOMPARE(radio->property("checked").toBool(), true);
+        QTest::mouseClick(&window, Qt::LeftButton, {}, radio->mapToScene(QPointF(radio->width() / 2, radio->height() / 2)).toPoint());
+        QCOMPARE(clicks, 1);
+        QCOMPARE(sender, radio);
+        button.SetIsChecked(false);
+        QCOMPARE(radio->property("checked").toBool(), false);
+        QTest::mouseClick(&window, Qt::LeftButton, {}, radio->mapToScene(QPointF(radio->width() / 2, radio->height() / 2)).toPoint());
+        QCOMPARE(clicks, 2);
+        QCOMPARE(radio->property("checked").toBool(), false); // a click alone does not check it
+    }
+
+    // Holding Backspace repeats its releases; the window goes back once, on
+    // the real release.
+    void holdingBackspaceGoesBackOnce()
+    {
+        MainWindow m;
+        OpenMainWindow(m);
+        QQuickWindow *w = m.Window();
+        QVERIFY(w);
+        w->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        platform::ui::Frame *root = m.rv->RootFrame();
+        for (const char *page : {App::HomeTimelinePageType, "Zupo.Views.DebugTestingPage", App::HomeTimelinePageType,
+                                 "Zupo.Views.DebugTestingPage"})
+            QVERIFY(root->Navigate(QString::fromLatin1(page)));
+        QCOMPARE(root->BackStackDepth(), 3);
+        auto key = [w](QEvent::Type type, bool repeat) {
+            QKeyEvent e(type, Qt::Key_Backspace, Qt::NoModifier, QString(), repeat);
+            QCoreApplication::sendEvent(w, &e);
+        };
+        key(QEvent::KeyPress, false);
+        for (int i = 0; i < 4; ++i) {
+            key(QEvent::KeyRelease, true);
+            key(QEvent::KeyPress, true);
+        }
+        QCOMPARE(root->BackStackDepth(), 3); // still held
+        key(QEvent::KeyRelease, false);
+        QCOMPARE(root->BackStackDepth(), 2);
+        QCOMPARE(root->Content()->TypeName(), QString::fromLatin1(App::HomeTimelinePageType));
+    }
+
     void window()
     {
-        SuspensionManager::ResetForTest();
-        ViewContext *ctx = ViewContext::Main();
-        auto *rv = new RootVisual(ctx, ctx);
-        ctx->SetContent(rv);
-        ctx->SetRootFrame(rv->RootFrame());
-        rv->SetLeftNavPane(new LeftNavPaneControl(ctx, rv));
-        CustomTitleBarControl::Show(ctx);
-        auto win = Load(QStringLiteral("MainWindow.qml"), {{"view", QVariant::fromValue<QObject *>(ctx)},
-                                                          {"rootVisual", QVariant::fromValue<QObject *>(rv)}});
-        QVERIFY(win);
-        auto *w = qobject_cast<QQuickWindow *>(win.get());
+        MainWindow m;
+        OpenMainWindow(m);
+        QVERIFY(m.win);
+        auto *w = m.Window();
         QVERIFY(w);
-        ctx->Window()->AttachWindow(w);
+        ViewContext *ctx = m.ctx;
+        RootVisual *rv = m.rv;
         rv->RootFrame()->Navigate(QString::fromLatin1(App::HomeTimelinePageType));
         auto *content = w->contentItem();
         QTRY_VERIFY(VisualTreeExtensions::FindByName(content, QStringLiteral("Home")));
@@ -258,11 +354,6 @@ private slots:
             QTest::qWait(300);
             w->grabWindow().save(shot);
         }
-        ctx->SetContent(nullptr);
-        ctx->SetRootFrame(nullptr);
-        win.reset();
-        delete rv;
-        CustomTitleBarControl::ResetForTest();
     }
 };
 

@@ -1,6 +1,8 @@
 // The list types' requests over HTTP against the stub server: each kind of
 // list asks its own operation with the page size 80, the anchor lists end
 // without a request, and the loop report posts the pending counts.
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,7 +10,9 @@
 #include <QtTest>
 #include <QCoroTask>
 
+#include "core/FolderHelper.h"
 #include "feed/FeedServices.h"
+#include "settings/ApplicationSettings.h"
 #include "feed/FeedWeb.h"
 #include "feed/ZupoListControl.h"
 #include "feed/ZupoMediaSource.h"
@@ -210,6 +214,71 @@ private slots:
         QCOMPARE(loops[0].toObject().value("postId").toString(), QStringLiteral("500"));
         QCOMPARE(loops[0].toObject().value("count").toInteger(), 1);
         QCOMPARE(c.MinLoopUploadSeconds(), 90);
+    }
+
+    // A post's video goes into the cache while it downloads, and the download
+    // stops at the size cap: a body past it (also one that never ends, or a
+    // small gzip body that expands past it) leaves nothing in the cache.
+    void videoStreamsIntoTheCacheUpToTheCap_data()
+    {
+        QTest::addColumn<int>("size");     // bytes of the video
+        QTest::addColumn<int>("sendOnly"); // bytes the server sends before it stalls (-1: all)
+        QTest::addColumn<bool>("gzip");
+        QTest::addColumn<bool>("cached");
+        QTest::newRow("many reads") << 300 * 1024 << -1 << false << true;
+        QTest::newRow("gzip") << 300 * 1024 << -1 << true << true;
+        QTest::newRow("past the cap, never ending") << 8 * 1024 * 1024 << 3 * 1024 * 1024 << false << false;
+        QTest::newRow("gzip past the cap") << 8 * 1024 * 1024 << -1 << true << false;
+    }
+    void videoStreamsIntoTheCacheUpToTheCap()
+    {
+        QFETCH(int, size);
+        QFETCH(int, sendOnly);
+        QFETCH(bool, gzip);
+        QFETCH(bool, cached);
+        constexpr qint64 cap = 1024 * 1024;
+        auto &s = FeedServices::Current();
+        s.DownloadVideo = [this](QString url) { return FeedWeb::DownloadVideo(_api.get(), url, cap); };
+        s.SetZupoCacheFile = [](QString postId, QIODevice *content) {
+            return ApplicationSettings::Current().SetZupoCacheFile(postId, content);
+        };
+        QByteArray video;
+        for (int i = 0; video.size() < size; ++i) video += "frame " + QByteArray::number(i) + '\n';
+        video.truncate(size);
+
+        const QString address = _server.Url("/v/31.mp4");
+        QJsonArray records{QJsonObject{{"postId", 31}, {"userId", 5}, {"videoUrl", address}}};
+        _server.Enqueue(test::StubReply::Json(Envelope({{"records", records}})));
+        test::StubReply clip = test::StubReply::Text(video);
+        clip.ContentType = "video/mp4";
+        clip.ContentEncoding = gzip ? test::StubReply::Encoding::Gzip : test::StubReply::Encoding::Identity;
+        clip.SendOnly = sendOnly;
+        _server.Enqueue(clip);
+        ZupoListControl c;
+        c.SetSource(ZupoListTypes::PopularNow);
+        QCoro::waitFor(c.OnActivate(nullptr));
+        ZupoViewModel *post = c.ZupoList()->ItemAt(0);
+        QVERIFY(post);
+        bool done = false;
+        [](ZupoViewModel *p, QString view, bool &finished) -> QCoro::Task<> {
+            co_await p->DownloadZupo(view);
+            finished = true;
+        }(post, c.View(), done);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
+
+        const QString file = QDir(FolderHelper::GetCachedZuposFolder()).filePath(QStringLiteral("31"));
+        QCOMPARE(post->IsDownloaded, cached);
+        QCOMPARE(QFile::exists(file), cached);
+        if (cached) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(f.readAll() == video);
+            QCOMPARE(post->VideoUri(), QUrl::fromLocalFile(file));
+            QCOMPARE(ApplicationSettings::Current().ZupoCacheSize(), qint64(size));
+        } else {
+            QCOMPARE(post->VideoUri(), QUrl(address)); // played from the server instead
+        }
+        QFile::remove(file);
     }
 
     // The feed's client events reach the event queue and go out in its batch:

@@ -197,9 +197,9 @@ private slots:
             t.setSingleShot(true);
             t.start(5);
             co_await t;
-            co_return FeedServices::Download{true, 200, QByteArray("clip"), {}};
+            co_return FeedServices::Download{true, 200, nullptr, {}};
         };
-        s.SetZupoCacheFile = [](QString id, QByteArray) -> QCoro::Task<QUrl> {
+        s.SetZupoCacheFile = [](QString id, QIODevice *) -> QCoro::Task<QUrl> {
             co_return QUrl::fromLocalFile(QStringLiteral("/tmp/zupoCache/") + id);
         };
         s.LogEvent = [&](ClientEvent *e) {
@@ -226,7 +226,7 @@ private slots:
     {
         auto &s = FeedServices::Current();
         s.DownloadVideo = [](QString) -> QCoro::Task<FeedServices::Download> { co_return FeedServices::Download{}; };
-        s.SetZupoCacheFile = [](QString, QByteArray) -> QCoro::Task<QUrl> { co_return QUrl(); };
+        s.SetZupoCacheFile = [](QString, QIODevice *) -> QCoro::Task<QUrl> { co_return QUrl(); };
         ZupoViewModel vm(MakePost("1"), QString());
         QCoro::waitFor(vm.DownloadZupo("timeline"));
         QVERIFY(!vm.IsDownloaded);

@@ -146,6 +146,25 @@ private slots:
                  QJsonDocument::fromJson("{\"section\":\"home\",\"view\":\"search\",\"new_search_view\":false}").object());
     }
 
+    // The "C" and "POSIX" locales name no language: they go out as English.
+    void languageCodes_data()
+    {
+        QTest::addColumn<QStringList>("languages");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("real tags") << QStringList{"de-DE", "en-GB"} << QStringList{"de-DE", "en-GB"};
+        QTest::newRow("C") << QStringList{"C"} << QStringList{"en"};
+        QTest::newRow("POSIX") << QStringList{"POSIX"} << QStringList{"en"};
+        QTest::newRow("C.UTF-8 after a real one") << QStringList{"fr-FR", "C.UTF-8"} << QStringList{"fr-FR", "en"};
+    }
+    void languageCodes()
+    {
+        QFETCH(QStringList, languages);
+        QFETCH(QStringList, sent);
+        _probes->languages = languages;
+        ViewImpressionEvent e(Views::Search);
+        QCOMPARE(Json(&e)["device_data"].toObject()["language_codes"].toArray(), QJsonArray::fromStringList(sent));
+    }
+
     void probeFallbacks_data()
     {
         QTest::addColumn<int>("connection");

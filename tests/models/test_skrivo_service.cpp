@@ -4,7 +4,16 @@
 
 #include "models/NavigationSectionObserver.h"
 #include "models/SkrivoService.h"
+#include "support/Await.h"
+#include "support/FakeWebSettings.h"
+#include "support/StubServer.h"
 #include "support/TempAppData.h"
+#include "web/EndpointHosts.h"
+#include "web/WebDataProvider.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -51,6 +60,20 @@ public:
 };
 
 constexpr std::chrono::hours Never{ 24 };
+
+// An event whose JSON cannot be written: it refers to itself.
+class UnwritableEvent : public ClientEvent
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject *Loop READ Loop WRITE SetLoop)
+public:
+    UnwritableEvent() : ClientEvent(QStringLiteral("like")) {}
+    QObject *Loop() const { return _loop; }
+    void SetLoop(QObject *o) { _loop = o; }
+
+private:
+    QObject *_loop = this;
+};
 
 } // namespace
 
@@ -129,6 +152,34 @@ private slots:
             : QList<QStringList>{ { "like", "rezupo" }, { "comment" } };
         QCOMPARE(sender.batches, expected);
         QCOMPARE(service.QueuedCount(), 0);
+    }
+
+    // A batch whose send fails before any request (its JSON cannot be
+    // written) is dropped with a log line; it does not come back at every
+    // tick and hold back what is logged after it.
+    void aBatchThatCannotBeSentIsDroppedAndLaterEventsGoOut()
+    {
+        test::StubServer server;
+        QVERIFY(server.Start());
+        server.Route("POST", "/jot", test::StubReply::Json("{}"));
+        auto settings = test::FakeWebSettings::Install({server.BaseUrl()});
+        EndpointHosts::Set(EndpointHosts{server.BaseUrl().toString(), server.BaseUrl().toString(), {}, {}, {}});
+        WebDataProvider api;
+        SkrivoService service(&api, Never);
+        QCoreApplication::processEvents(); // the first tick, with nothing queued
+        service.Log(new UnwritableEvent);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be sent and is dropped")));
+        test::Await(service.Flush());
+        QCOMPARE(service.QueuedCount(), 0);
+        QVERIFY(server.Requests().isEmpty());
+
+        service.Log(Event("comment"));
+        test::Await(service.Flush());
+        QCOMPARE(server.Requests().size(), 1);
+        const QJsonArray events = QJsonDocument::fromJson(server.Requests().first().Body).object()["events"].toArray();
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().toObject()["event_type"].toString(), QStringLiteral("comment"));
+        EndpointHosts::Set(std::nullopt);
     }
 
     void queueIsBoundedDroppingTheOldest()

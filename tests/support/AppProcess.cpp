@@ -17,7 +17,7 @@ QString AppProcess::Program()
 AppProcess::AppProcess(const QStringList &args, QProcessEnvironment env)
 {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zupo.app.info=true;zupo.splash.info=true"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zupo.app.info=true;zupo.splash.info=true;zupo.host.info=true"));
     _process.setProcessEnvironment(env);
     _process.setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(&_process, &QProcess::readyRead, [this] {

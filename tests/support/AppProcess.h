@@ -32,6 +32,7 @@ public:
     bool Exits(int ms = 15000);
     bool Running() const { return _process.state() != QProcess::NotRunning; }
     qint64 Now() const { return _clock.elapsed(); }
+    qint64 Pid() const { return _process.processId(); }
     QString Output() const;
 
     // $ZUPO_BIN_DIR/zupo, else the build tree's bin/.

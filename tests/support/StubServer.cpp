@@ -240,7 +240,7 @@ void StubServer::Answer(QTcpSocket *socket, const StubRequest &request)
         }
         for (const auto &h : reply.Headers) out += h.first + ": " + h.second + "\r\n";
         out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
-        out += body;
+        out += reply.SendOnly >= 0 ? body.left(reply.SendOnly) : body;
         guard->write(out);
         guard->flush();
     };

@@ -50,6 +50,8 @@ struct StubReply
     Encoding ContentEncoding = Encoding::Identity;  // compresses Body and sets Content-Encoding
     int DelayMs = 0;                         // answer after this long (server-side timer)
     bool Drop = false;                       // close the connection without answering
+    qsizetype SendOnly = -1;                 // send only the first bytes of the (coded) body, then
+                                             // keep the connection open: a body that never ends
 
     static StubReply Json(const QByteArray &json, int status = 200);
     static StubReply Text(const QByteArray &text, int status = 200);

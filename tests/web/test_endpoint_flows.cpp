@@ -339,7 +339,8 @@ private slots:
         QTest::newRow("31 minutes behind") << 31 << true << true;
         QTest::newRow("45 minutes ahead") << -45 << true << true;
         QTest::newRow("29 minutes behind") << 29 << true << false;
-        QTest::newRow("old pattern with UTC") << 31 << false << false;
+        QTest::newRow("the sign-in pattern with UTC") << 31 << false << true;
+        QTest::newRow("UTC, 29 minutes behind") << 29 << false << false;
     }
     void kwazoClockCheck()
     {

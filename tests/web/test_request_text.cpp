@@ -67,7 +67,7 @@ private slots:
         QTest::newRow("IMF-fixdate") << "Sun, 06 Nov 1994 08:49:37 GMT" << t;
         QTest::newRow("RFC 850") << "Sunday, 06-Nov-94 08:49:37 GMT" << t;
         QTest::newRow("asctime") << "Sun Nov  6 08:49:37 1994" << t;
-        QTest::newRow("the old pattern's UTC suffix") << "Sun, 06 Nov 1994 08:49:37 UTC" << QDateTime();
+        QTest::newRow("the sign-in pattern, UTC") << "Sun, 06 Nov 1994 08:49:37 UTC" << t;
         QTest::newRow("ISO text") << "1994-11-06T08:49:37Z" << QDateTime();
         QTest::newRow("bad month") << "Sun, 06 Foo 1994 08:49:37 GMT" << QDateTime();
         QTest::newRow("bad day") << "Sun, 31 Feb 1994 08:49:37 GMT" << QDateTime();

@@ -240,6 +240,42 @@ private slots:
         QCOMPARE(result.ResponseContent, QString::fromUtf8(reply.Body));
     }
 
+    // A body that expands past the transport limit fails the call, however
+    // small it came over the wire; the limit of records is far below that of a video.
+    void expandedSizeIsCapped_data()
+    {
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("fails");
+        const qint64 max = WebDataProvider::MaxRecordBytes;
+        QTest::newRow("gzip, at the limit") << int(StubReply::Encoding::Gzip) << max << false;
+        QTest::newRow("gzip, one byte past it") << int(StubReply::Encoding::Gzip) << max + 1 << true;
+        QTest::newRow("deflate, far past it") << int(StubReply::Encoding::Deflate) << 3 * max << true;
+        QTest::newRow("identity, past it") << int(StubReply::Encoding::Identity) << max + 1 << true;
+    }
+    void expandedSizeIsCapped()
+    {
+        QFETCH(int, encoding);
+        QFETCH(qint64, size);
+        QFETCH(bool, fails);
+        QByteArray body(kOk);
+        body.append(QByteArray(size - body.size(), ' '));
+        StubReply reply = StubReply::Json(body);
+        reply.ContentEncoding = StubReply::Encoding(encoding);
+        _server.Enqueue(reply);
+        WebDataProvider api;
+        const auto result = QCoro::waitFor(api.Get<QString>(Url("/timelines/graph"), std::nullopt, WebPlatform::Zupo));
+        QCOMPARE(result.HasError(), fails);
+        QVERIFY(result.HttpResponse);
+        if (fails) {
+            QVERIFY(result.Error);
+            QVERIFY2(result.Error->Message().contains(QStringLiteral("larger than")), qPrintable(result.Error->Message()));
+            QVERIFY(result.ResponseContent.isEmpty());
+        } else {
+            QCOMPARE(result.ResponseContent.size(), size);
+        }
+    }
+
     void longReplyDecodedOffTheGuiThread()
     {
         QByteArray records;
@@ -582,6 +618,10 @@ private slots:
         QTest::newRow("zh-Hant-TW") << "zh-Hant-TW" << QByteArray("zh-Hant-TW");
         QTest::newRow("no dash, not listed") << "xx" << QByteArray("xx");
         QTest::newRow("list") << "fil-PH;en-US" << QByteArray("fil");
+        // the locales that name no language: what is sent for English
+        QTest::newRow("C") << "C" << QByteArray("en");
+        QTest::newRow("POSIX") << "POSIX" << QByteArray("en");
+        QTest::newRow("C.UTF-8") << "C.UTF-8" << QByteArray("en");
     }
     void acceptLanguageTable()
     {

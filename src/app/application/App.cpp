@@ -29,6 +29,7 @@
 #include "platform/appmodel/ShareTarget.h"
 #include "platform/background/BackgroundTaskRegistry.h"
 #include "platform/background/TaskScheduler.h"
+#include "platform/system/CrashHandler.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/WindowService.h"
@@ -73,8 +74,11 @@ class SectionFrameAdapter : public SectionFrame
 public:
     explicit SectionFrameAdapter(platform::ui::Frame *frame) : SectionFrame(frame), _frame(frame)
     {
-        connect(frame, &platform::ui::Frame::Navigated, this,
-                [this](const platform::ui::NavigationEventArgs &e) { emit Navigated(e.SourcePageType); });
+        // The section changes as the page arrives, before its own arrival
+        // code logs its impression (the frame's Navigated comes after that).
+        connect(frame, &platform::ui::Frame::ContentChanged, this, [this] {
+            if (_frame && _frame->Content()) emit Navigated(_frame->Content()->TypeName());
+        });
     }
     QStringList BackStackPageTypeNames() const override
     {
@@ -92,8 +96,9 @@ private:
 App::App(QObject *parent) : QObject(parent)
 {
     g_app = this;
-    // Crash reports carry a description made by CrashDescription; the
-    // reporting itself is files under the local folder (WriteCrashReport).
+    // Crash reports: files under the local folder "crashReports", written at
+    // std::terminate, at a fatal signal and for a task that failed unobserved.
+    InstallCrashReporting();
     // The theme is dark: the QML views use the dark palette throughout.
     LaunchParameters::SetContextProvider([] {
         return LaunchParameters::Context{ApplicationSettings::Current().UserId(),
@@ -280,14 +285,18 @@ QCoro::Task<> App::SetRootFrame(platform::appmodel::ApplicationExecutionState pr
     QPointer<ViewContext> context(ctx);
     bool restored = false;
     if (!ctx->Content()) {
+        // Its window is made for this view, whichever is served meanwhile.
+        std::optional<ViewContext::Serving> making(std::in_place, ctx);
         auto *rv = new zupo::RootVisual(ctx, ctx);
         ctx->SetContent(rv);
         ctx->SetRootFrame(rv->RootFrame());
         if (!ctx->IsShareView()) rv->SetLeftNavPane(new LeftNavPaneControl(ctx, rv));
         if (g_windowFactory) g_windowFactory(ctx, rv);
+        making.reset();
         // The main window's history is saved even when it opens while a share is in progress.
         if (!ctx->IsShareView()) {
             SectionObserver().SubscribeToNavigation(new SectionFrameAdapter(rv->RootFrame()));
+            FollowPageForCrashReports(rv->RootFrame());
             SuspensionManager::RegisterFrame(rv->RootFrame(), QStringLiteral("AppFrame"));
             rv->RootFrame()->SetCacheSize(2);
             if (previous == platform::appmodel::ApplicationExecutionState::Terminated) {
@@ -374,7 +383,6 @@ QCoro::Task<> App::OnShareTargetActivated(platform::appmodel::ActivationArgs arg
     // A fresh view with its own bus and popup layer.
     ViewContext *share = ViewContext::NewShare();
     g_share = new platform::appmodel::ShareOperation(args.Files, share);
-    ViewContext::SetCurrent(share);
     co_await SetRootFrame(args.PreviousExecutionState, share);
     if (auto *rv = zupo::RootVisual::Of(share)) rv->HideNavPanel();
     QPointer<App> self(this);
@@ -390,7 +398,6 @@ void App::ShareWindowVisibilityChanged(bool visible)
         disconnect(share->Window(), &platform::ui::WindowService::VisibilityChanged, this, nullptr);
     if (g_share) g_share->ReportCompleted();
     g_share = nullptr;
-    ViewContext::SetCurrent(nullptr);
 }
 
 // ---- suspension, resumption, sign-out
@@ -436,9 +443,11 @@ QCoro::Task<> App::SignOut()
         }
     };
     auto &settings = ApplicationSettings::Current();
-    step("user", [&] { settings.SetUser(nullptr); });
-    step("session", [&] { settings.SetZupoSession(nullptr); });
-    step("facebook", [&] { settings.SetFbSession(nullptr); });
+    // A keyring that is locked or cannot be reached keeps the session: this
+    // run is signed out all the same, the next start finishes the removal,
+    // and the user is told that sign-out did not finish.
+    bool removed = true;
+    step("secure objects", [&] { removed = settings.ForgetSignedInUser(); });
     SetClearBackStack(true);
     try {
         co_await settings.SetRecentSearches({});
@@ -464,6 +473,16 @@ QCoro::Task<> App::SignOut()
         qCWarning(lcApp) << "sign-out: tile reset:" << e.what();
     }
     g_isSigningOut = false;
+    if (!removed) {
+        auto notice = std::make_shared<platform::ui::MessageDialog>(ResourceHelper::GetString(QStringLiteral("SignOutNotFinishedMsg")));
+        notice->AddCommand(QStringLiteral("close"), 0);
+        notice->SetCancelCommandIndex(0);
+        try {
+            co_await notice->ShowAsync(ViewContext::Main()->Dialogs());
+        } catch (const std::exception &e) {
+            qCWarning(lcApp) << "sign-out notice:" << e.what();
+        }
+    }
 }
 
 // ---- dialogs
@@ -503,19 +522,62 @@ QString App::CrashDescription(const QString &typeName, const QString &message, c
     return text + QStringLiteral("\nProblemHash:") + GetHash(QStringLiteral("SHA1"), text);
 }
 
+QString App::CrashReportsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/crashReports");
+}
+
+namespace {
+QByteArray CrashReportHeader()
+{
+    return QStringLiteral("AppId: %1\n").arg(ApplicationSettings::Current().CrashAppId()).toUtf8();
+}
+} // namespace
+
 QString App::WriteCrashReport(const QString &typeName, const QString &message, const QString &stackTrace)
 {
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/crashReports");
+    const QString folder = CrashReportsFolder();
     if (!QDir().mkpath(folder)) return {};
-    const QString path = folder + QStringLiteral("/crash-%1-%2.txt")
-                                      .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz")),
-                                           QUuid::createUuid().toString(QUuid::Id128).left(8));
+    const QString path = folder + QLatin1Char('/') + platform::system::CrashHandler::NewReportName();
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return {};
-    f.write(QStringLiteral("AppId: %1\n").arg(ApplicationSettings::Current().CrashAppId()).toUtf8());
+    f.write(CrashReportHeader());
     f.write(CrashDescription(typeName, message, stackTrace).toUtf8());
-    return f.commit() ? path : QString();
+    if (!f.commit()) return {};
+    qCWarning(lcApp) << "crash report written:" << path;
+    return path;
+}
+
+void App::InstallCrashReporting()
+{
+    platform::system::CrashHandler::Install(CrashReportsFolder(), CrashReportHeader(),
+                                            [](const QString &type, const QString &message, const QString &stack) {
+                                                WriteCrashReport(type, message, stack);
+                                            });
+    // A task that failed with nobody awaiting it is reported, and the app goes on.
+    SetDetachedFailureReporter([](const char *what, const std::exception_ptr &error) {
+        QString type = QStringLiteral("unknown exception"), message;
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception &e) {
+            type = platform::system::CrashHandler::TypeName(typeid(e).name());
+            message = QString::fromUtf8(e.what());
+        } catch (...) {
+        }
+        WriteCrashReport(type, message, QStringLiteral("in the task: ") + QString::fromUtf8(what));
+    });
+}
+
+void App::FollowPageForCrashReports(platform::ui::Frame *rootFrame)
+{
+    // The signal handler cannot ask the frame: it is told the page part after every change.
+    auto update = [rootFrame = QPointer<platform::ui::Frame>(rootFrame)] {
+        platform::ui::Page *page = rootFrame ? rootFrame->Content() : nullptr;
+        platform::system::CrashHandler::SetPagePart(
+            page ? (QStringLiteral("\n\nPage: ") + page->TypeName()).toUtf8() : QByteArray());
+    };
+    connect(rootFrame, &platform::ui::Frame::ContentChanged, rootFrame, update);
+    update();
 }
 
 } // namespace zupo

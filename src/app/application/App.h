@@ -136,6 +136,10 @@ public:
     // Writes a crash report as a file under the local folder "crashReports";
     // returns its path (empty when it could not be written).
     static QString WriteCrashReport(const QString &typeName, const QString &message, const QString &stackTrace);
+    static QString CrashReportsFolder();
+    // std::terminate, the fatal signals and unobserved task failures write
+    // reports (the constructor calls it; it may run more than once).
+    static void InstallCrashReporting();
 
     // How long sign-out waits before it resets the tile (tests shorten it).
     static void SetSignOutTileDelay(int ms);
@@ -144,6 +148,8 @@ public:
     static QCoro::Task<std::shared_ptr<ZupoUserModel>> FetchUser(QString userId);
 
 private:
+    // Keeps the page part of signal reports in step with the main root frame.
+    void FollowPageForCrashReports(platform::ui::Frame *rootFrame);
     QCoro::Task<> ShowEndOfServiceNotice();
     QCoro::Task<> RegisterBackgroundTasks();
     QCoro::Task<> StartPollerIfSignedIn();

@@ -52,6 +52,7 @@ struct AppHost::State
     explicit State() : instance(platform::appmodel::SingleInstance::DefaultKey()) {}
     platform::appmodel::SingleInstance instance;
     bool forwarded = false;
+    int exitCode = 0;
     platform::appmodel::Lifecycle lifecycle;
     std::unique_ptr<App> app;
     std::unique_ptr<QQmlEngine> engine;
@@ -61,12 +62,35 @@ struct AppHost::State
 AppHost::AppHost(const QStringList &args) : _state(std::make_unique<State>())
 {
     State &s = *_state;
+    // One app per user and data folder: a second one on the same settings,
+    // vault and session file would overwrite the first one's work.
+    using Forward = platform::appmodel::SingleInstance::Forward;
     // The running instance has a current folder of its own: it gets the files by absolute path.
-    if (s.instance.TryForward(platform::appmodel::CommandLine::ToArguments(platform::appmodel::CommandLine::Parse(args)))) {
+    const QStringList forwarded =
+        platform::appmodel::CommandLine::ToArguments(platform::appmodel::CommandLine::Parse(args));
+    Forward forward = s.instance.TryForward(forwarded);
+    // Two starts at once: the one that did not get the name hands over to
+    // the other (which may also have ended meanwhile, freeing the name).
+    for (int attempt = 0; forward == Forward::NoInstance && !s.instance.Listen(); ++attempt) {
+        if (attempt == 3) {
+            qCWarning(lcHost) << "cannot listen for further starts";
+            break;
+        }
+        forward = s.instance.TryForward(forwarded);
+    }
+    switch (forward) {
+    case Forward::NoInstance: break;
+    case Forward::Sent: s.forwarded = true; return;
+    case Forward::Queued:
+        qCWarning(lcHost).noquote() << "Zupo is already running; it is busy and opens this when it answers.";
         s.forwarded = true;
         return;
+    case Forward::Unreached:
+        qCWarning(lcHost).noquote() << "Zupo is already running but does not answer; nothing was opened. Try again later.";
+        s.forwarded = true;
+        s.exitCode = 1;
+        return;
     }
-    if (!s.instance.Listen()) qCWarning(lcHost) << "cannot listen for further starts";
 
     const auto previous = s.lifecycle.Start();
     s.lifecycle.InstallTerminationHandler();
@@ -120,6 +144,7 @@ AppHost::AppHost(const QStringList &args) : _state(std::make_unique<State>())
     s.lifecycle.SetResumingHandler([&app] { app.OnResuming(); });
     QObject::connect(&s.instance, &platform::appmodel::SingleInstance::ArgumentsReceived, &app,
                      [&app](const QStringList &forwarded) {
+                         qCInfo(lcHost) << "a second start handed over its command line";
                          auto a = platform::appmodel::CommandLine::Parse(forwarded);
                          a.PreviousExecutionState = platform::appmodel::ApplicationExecutionState::Running;
                          Activate(app, a);
@@ -164,7 +189,7 @@ int AppHost::Run(int argc, char *argv[])
     ConfigureApplication();
 
     AppHost host(qapp.arguments().mid(1));
-    if (host.Forwarded()) return 0;
+    if (host.Forwarded()) return host._state->exitCode;
     return qapp.exec();
 }
 

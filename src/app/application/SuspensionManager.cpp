@@ -9,6 +9,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDateTime>
+#include <QPoint>
+#include <QPointF>
+#include <QSize>
+#include <QSizeF>
+#include <QUrl>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSaveFile>
@@ -30,6 +36,23 @@ constexpr auto kStringListType = "Zupo.State.StringList";
 constexpr auto kInt32Type = "Zupo.State.Int32";
 constexpr auto kInt64Type = "Zupo.State.Int64";
 constexpr auto kDoubleType = "Zupo.State.Double";
+constexpr auto kSingleType = "Zupo.State.Single";
+constexpr auto kUInt32Type = "Zupo.State.UInt32";
+constexpr auto kUInt64Type = "Zupo.State.UInt64";
+constexpr auto kDateTimeType = "Zupo.State.DateTime";
+constexpr auto kUrlType = "Zupo.State.Uri";
+constexpr auto kPointType = "Zupo.State.Point";
+constexpr auto kPointFType = "Zupo.State.PointF";
+constexpr auto kSizeType = "Zupo.State.Size";
+constexpr auto kSizeFType = "Zupo.State.SizeF";
+constexpr auto kBytesType = "Zupo.State.Bytes";
+
+// A value of a type the file cannot hold. Only its own entry is left out.
+class UnsupportedValue : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 const char *const kKeyProp = "_FrameSessionStateKey";
 const char *const kBaseKeyProp = "_FrameSessionBaseKeyParams";
@@ -50,7 +73,23 @@ QJsonObject EncodeDict(const StateDictionary &d, const char *type)
 {
     QJsonObject o;
     o.insert(QStringLiteral("$type"), QLatin1String(type));
-    for (auto it = d.constBegin(); it != d.constEnd(); ++it) o.insert(it.key(), Encode(it.value()));
+    for (auto it = d.constBegin(); it != d.constEnd(); ++it) {
+        // One value that cannot be written costs its own entry, not the whole save.
+        try {
+            o.insert(it.key(), Encode(it.value()));
+        } catch (const std::exception &e) {
+            qCWarning(lcSession) << "session state: left out" << it.key() << "-" << e.what();
+        }
+    }
+    return o;
+}
+
+QJsonObject Pair(const char *type, const char *a, const QJsonValue &x, const char *b, const QJsonValue &y)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("$type"), QLatin1String(type));
+    o.insert(QLatin1String(a), x);
+    o.insert(QLatin1String(b), y);
     return o;
 }
 
@@ -72,6 +111,26 @@ QJsonValue Encode(const QVariant &v)
     case QMetaType::Int: return Wrapped(kInt32Type, v.toInt());
     case QMetaType::LongLong: return Wrapped(kInt64Type, QString::number(v.toLongLong()));
     case QMetaType::Double: return Wrapped(kDoubleType, v.toDouble());
+    case QMetaType::Float: return Wrapped(kSingleType, double(v.toFloat()));
+    case QMetaType::UInt: return Wrapped(kUInt32Type, double(v.toUInt()));
+    case QMetaType::ULongLong: return Wrapped(kUInt64Type, QString::number(v.toULongLong()));
+    case QMetaType::QDateTime: {
+        const QDateTime d = v.toDateTime();
+        if (!d.isValid()) return QJsonValue();
+        // The instant and how it was given: UTC, an offset, or local clock time.
+        const QString kind = d.timeSpec() == Qt::UTC ? QStringLiteral("Utc")
+            : d.timeSpec() == Qt::OffsetFromUTC      ? QStringLiteral("Offset")
+                                                     : QStringLiteral("Local");
+        QJsonObject o = Pair(kDateTimeType, "$value", QString::number(d.toMSecsSinceEpoch()), "Kind", kind);
+        if (kind == QLatin1String("Offset")) o.insert(QStringLiteral("Offset"), d.offsetFromUtc());
+        return o;
+    }
+    case QMetaType::QUrl: return Wrapped(kUrlType, v.toUrl().toString(QUrl::FullyEncoded));
+    case QMetaType::QPoint: return Pair(kPointType, "X", v.toPoint().x(), "Y", v.toPoint().y());
+    case QMetaType::QPointF: return Pair(kPointFType, "X", v.toPointF().x(), "Y", v.toPointF().y());
+    case QMetaType::QSize: return Pair(kSizeType, "Width", v.toSize().width(), "Height", v.toSize().height());
+    case QMetaType::QSizeF: return Pair(kSizeFType, "Width", v.toSizeF().width(), "Height", v.toSizeF().height());
+    case QMetaType::QByteArray: return Wrapped(kBytesType, QString::fromLatin1(v.toByteArray().toBase64()));
     case QMetaType::QStringList: {
         QJsonObject o;
         o.insert(QStringLiteral("$type"), QLatin1String(kStringListType));
@@ -102,7 +161,7 @@ QJsonValue Encode(const QVariant &v)
         if (!doc.isObject()) throw std::runtime_error("record did not write as an object");
         return doc.object();
     }
-    throw std::runtime_error(std::string("session state cannot hold a value of type ") + t.name());
+    throw UnsupportedValue(std::string("a value of type ") + t.name() + " cannot be kept");
 }
 
 QVariant Decode(const QJsonValue &v);
@@ -140,6 +199,34 @@ QVariant Decode(const QJsonValue &v)
         if (!ok) throw std::runtime_error("bad 64-bit value in session state");
         return QVariant::fromValue(n);
     }
+    const QJsonValue value = o.value(QStringLiteral("$value"));
+    auto number = [&](const char *what) {
+        bool ok = false;
+        const qulonglong n = value.toString().toULongLong(&ok);
+        if (!ok) throw std::runtime_error(std::string("bad ") + what + " in session state");
+        return n;
+    };
+    if (type == QLatin1String(kSingleType)) return QVariant::fromValue(float(value.toDouble()));
+    if (type == QLatin1String(kUInt32Type)) return QVariant::fromValue(uint(value.toDouble()));
+    if (type == QLatin1String(kUInt64Type)) return QVariant::fromValue(qulonglong(number("unsigned value")));
+    if (type == QLatin1String(kDateTimeType)) {
+        const qint64 ms = qint64(number("date"));
+        const QString kind = o.value(QStringLiteral("Kind")).toString();
+        if (kind == QLatin1String("Utc")) return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+        if (kind == QLatin1String("Offset"))
+            return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, o.value(QStringLiteral("Offset")).toInt());
+        return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+    }
+    if (type == QLatin1String(kUrlType)) return QUrl(value.toString(), QUrl::StrictMode);
+    if (type == QLatin1String(kPointType))
+        return QPoint(o.value(QStringLiteral("X")).toInt(), o.value(QStringLiteral("Y")).toInt());
+    if (type == QLatin1String(kPointFType))
+        return QPointF(o.value(QStringLiteral("X")).toDouble(), o.value(QStringLiteral("Y")).toDouble());
+    if (type == QLatin1String(kSizeType))
+        return QSize(o.value(QStringLiteral("Width")).toInt(), o.value(QStringLiteral("Height")).toInt());
+    if (type == QLatin1String(kSizeFType))
+        return QSizeF(o.value(QStringLiteral("Width")).toDouble(), o.value(QStringLiteral("Height")).toDouble());
+    if (type == QLatin1String(kBytesType)) return QByteArray::fromBase64(value.toString().toLatin1());
     if (type == QLatin1String(kStringListType)) {
         QStringList l;
         for (const auto &e : o.value(QStringLiteral("$values")).toArray()) l << e.toString();

@@ -16,6 +16,9 @@
 // Each task completes on the GUI loop at the first event; a null item, or one
 // destroyed before the event, ends the task with TaskCanceledError.
 
+#include <QPointer>
+#include <iterator>
+#include <memory>
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPointF>
@@ -48,11 +51,86 @@ public:
             if (auto *t = qobject_cast<T *>(child)) return t;
         return nullptr;
     }
+    // Every descendant of type T, breadth-first, as a lazy sequence: the tree
+    // is read only as far as the loop goes, and the children of an item of
+    // type T join the walk only when the next item is asked for.
+    template <typename T>
+    class ChildrenOfType;
+    template <typename T>
+    static ChildrenOfType<T> GetLogicalChildrenByType(QQuickItem *parent);
     static QList<QQuickItem *> GetVisualChildren(QQuickItem *parent);
     static QList<QQuickItem *> GetLogicalChildrenBreadthFirst(QQuickItem *parent);
     // The first descendant with that object name, breadth-first.
     static QQuickItem *FindByName(QQuickItem *parent, const QString &objectName);
 };
+
+template <typename T>
+class VisualTreeExtensions::ChildrenOfType
+{
+public:
+    explicit ChildrenOfType(QQuickItem *parent) : _parent(parent) {}
+
+    class Iterator
+    {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = T *;
+        using difference_type = std::ptrdiff_t;
+        using pointer = T **;
+        using reference = T *;
+
+        Iterator() = default;
+        explicit Iterator(QQuickItem *parent) : _queue(std::make_shared<QList<QPointer<QQuickItem>>>())
+        {
+            if (parent)
+                for (QQuickItem *child : GetVisualChildren(parent)) _queue->append(child);
+            Advance();
+        }
+        T *operator*() const { return _current; }
+        Iterator &operator++()
+        {
+            Advance();
+            return *this;
+        }
+        bool operator==(const Iterator &other) const { return _current == other._current; }
+        bool operator!=(const Iterator &other) const { return !(*this == other); }
+
+    private:
+        void Advance()
+        {
+            if (_taken)
+                for (QQuickItem *child : GetVisualChildren(_taken)) _queue->append(child);
+            _taken = nullptr;
+            _current = nullptr;
+            while (_queue && !_queue->isEmpty()) {
+                QQuickItem *item = _queue->takeFirst();
+                if (!item) continue; // gone meanwhile
+                if (T *match = qobject_cast<T *>(item)) {
+                    _current = match;
+                    _taken = item;
+                    return;
+                }
+                for (QQuickItem *child : GetVisualChildren(item)) _queue->append(child);
+            }
+        }
+
+        std::shared_ptr<QList<QPointer<QQuickItem>>> _queue;
+        QPointer<QQuickItem> _taken;
+        T *_current = nullptr;
+    };
+
+    Iterator begin() const { return Iterator(_parent); }
+    Iterator end() const { return Iterator(); }
+
+private:
+    QPointer<QQuickItem> _parent;
+};
+
+template <typename T>
+VisualTreeExtensions::ChildrenOfType<T> VisualTreeExtensions::GetLogicalChildrenByType(QQuickItem *parent)
+{
+    return ChildrenOfType<T>(parent);
+}
 
 class ExtensionsForUi
 {

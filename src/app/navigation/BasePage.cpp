@@ -74,6 +74,9 @@ void BasePage::LoadState(QObject *, LoadStateEventArgs &e)
                 }
             }
             _navigationObject = std::move(decoded);
+        } else if (text == QLatin1String("null")) {
+            // What a navigation with a null object sends: the page has no object now.
+            _navigationObject.reset();
         }
     } else {
         _navigationObject.reset();

@@ -1,6 +1,7 @@
 #include "app/navigation/NavigationExtensions.h"
 
 #include "app/application/App.h"
+#include "app/navigation/ViewContext.h"
 #include "platform/ui/Frame.h"
 
 namespace zupo {
@@ -36,9 +37,11 @@ bool NavigationExtensions::NavigateWithObject(platform::ui::Frame *frame, const 
     return frame->Navigate(sourcePageType, WriteObject(param));
 }
 
-void NavigationExtensions::GoBackTo(platform::ui::Frame *, const QString &sourcePageType)
+void NavigationExtensions::GoBackTo(platform::ui::Frame *frame, const QString &sourcePageType)
 {
-    platform::ui::Frame *root = App::RootFrame();
+    // The root frame of the window the caller's frame belongs to.
+    auto *view = frame ? qobject_cast<ViewContext *>(frame->Context()) : nullptr;
+    platform::ui::Frame *root = view ? view->RootFrame() : App::RootFrame();
     // With nothing behind the page there is nowhere to go; stay.
     if (!root || root->BackStackDepth() == 0) return;
     int index = root->BackStackDepth() - 1;

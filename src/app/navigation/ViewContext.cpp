@@ -7,6 +7,10 @@
 #include "platform/ui/WindowService.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QWindow>
 
 namespace zupo {
 
@@ -14,9 +18,52 @@ namespace {
 QPointer<ViewContext> g_main;
 QPointer<ViewContext> g_share;
 QPointer<ViewContext> g_current;
+// The view whose window delivers the input event being handled, until the
+// event loop turns to the next thing.
+QPointer<ViewContext> g_input;
+quint64 g_inputTurn = 0;
+
+class InputViewTracker : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!event->isInputEvent()) return false;
+        const QObject *window = watched;
+        if (auto *item = qobject_cast<QQuickItem *>(watched)) window = item->window();
+        if (!window || !window->isWindowType()) return false;
+        ViewContext *view = ViewContext::OfWindow(window);
+        if (!view) return false;
+        g_input = view;
+        const quint64 turn = ++g_inputTurn;
+        QMetaObject::invokeMethod(
+            this, [turn] {
+                if (g_inputTurn == turn) g_input = nullptr;
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+};
+
+void InstallViewTracking()
+{
+    static bool done = false;
+    if (done || !qApp) return;
+    done = true;
+    qApp->installEventFilter(new InputViewTracker(qApp));
+    platform::ui::Frame::SetNavigationScope([](platform::ui::Frame *frame) -> std::shared_ptr<void> {
+        auto *view = frame ? qobject_cast<ViewContext *>(frame->Context()) : nullptr;
+        if (!view) return nullptr;
+        return std::make_shared<ViewContext::Serving>(view);
+    });
+}
 } // namespace
 
-ViewContext::ViewContext(bool isShareView, QObject *parent) : QObject(parent), _isShareView(isShareView) {}
+ViewContext::ViewContext(bool isShareView, QObject *parent) : QObject(parent), _isShareView(isShareView)
+{
+    InstallViewTracking();
+}
 
 ViewContext::~ViewContext() = default;
 
@@ -77,9 +124,19 @@ void ViewContext::ClearShare()
     g_share = nullptr;
 }
 
-ViewContext *ViewContext::Current() { return g_current ? g_current.data() : Main(); }
+ViewContext *ViewContext::Current()
+{
+    if (g_current) return g_current;
+    if (g_input) return g_input;
+    return Main();
+}
 
-void ViewContext::SetCurrent(ViewContext *c) { g_current = c; }
+ViewContext *ViewContext::OfWindow(const QObject *window)
+{
+    for (ViewContext *view : {g_main.data(), g_share.data()})
+        if (view && window && view->_window && view->_window->Window() == window) return view;
+    return nullptr;
+}
 
 ViewContext::Serving::Serving(ViewContext *view)
 {

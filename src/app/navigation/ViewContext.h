@@ -76,9 +76,13 @@ public:
     // Creates a fresh share context (dropping the previous one) / forgets it.
     static ViewContext *NewShare();
     static void ClearShare();
-    // The view being served: the share view while it is active, else the main view.
+    // The view being served: the one a Serving guard names (the work of one
+    // window: its activation, its frames' navigation), else the window whose
+    // input is being handled, else the main view. The share window never
+    // becomes the current view for everything else while it is open.
     static ViewContext *Current();
-    static void SetCurrent(ViewContext *c);
+    // The context whose window is this one (or null).
+    static ViewContext *OfWindow(const QObject *window);
     // Drops both views' contexts (tests that start the app more than once).
     static void ResetForTest();
 

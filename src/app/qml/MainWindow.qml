@@ -43,7 +43,8 @@ Window {
         Keys.onReleased: function(event) {
             if (window.dialogs.IsOpen || !window.titleBar)
                 return
-            event.accepted = window.titleBar.KeyUp(event.key, event.modifiers, window.focusIsTextInput())
+            event.accepted = window.titleBar.KeyUp(event.key, event.modifiers, window.focusIsTextInput(),
+                                                   event.isAutoRepeat)
         }
 
         Item {

@@ -180,8 +180,10 @@ bool CustomTitleBarControl::KeyDown(int key, int modifiers)
     return false;
 }
 
-bool CustomTitleBarControl::KeyUp(int key, int, bool focusIsTextInput)
+bool CustomTitleBarControl::KeyUp(int key, int, bool focusIsTextInput, bool isAutoRepeat)
 {
+    // A held key repeats its releases: only the real one goes back, once.
+    if (isAutoRepeat) return key == Qt::Key_Backspace && !focusIsTextInput;
     if (key == Qt::Key_Backspace && !focusIsTextInput) {
         GoBackCommand();
         return true;

@@ -51,7 +51,7 @@ public:
     // Key down (or system key down); returns whether handled.
     Q_INVOKABLE bool KeyDown(int key, int modifiers);
     // Key up; focusIsTextInput: a text field, password box or rich text has focus.
-    Q_INVOKABLE bool KeyUp(int key, int modifiers, bool focusIsTextInput);
+    Q_INVOKABLE bool KeyUp(int key, int modifiers, bool focusIsTextInput, bool isAutoRepeat = false);
     // Mouse press with the buttons held (Qt::MouseButtons bits).
     Q_INVOKABLE bool PointerPressed(int buttons);
 

@@ -2,6 +2,20 @@
 
 Q_LOGGING_CATEGORY(lcZupoAsync, "zupo.async")
 
+namespace zupo {
+
+namespace {
+DetachedFailureReporter &Reporter()
+{
+    static DetachedFailureReporter r;
+    return r;
+}
+} // namespace
+
+void SetDetachedFailureReporter(DetachedFailureReporter reporter) { Reporter() = std::move(reporter); }
+
+} // namespace zupo
+
 namespace zupo::detail {
 
 void LogDetachedFailure(const char *what, const std::exception_ptr &error)
@@ -12,6 +26,13 @@ void LogDetachedFailure(const char *what, const std::exception_ptr &error)
         qCWarning(lcZupoAsync, "%s failed: %s", what, e.what());
     } catch (...) {
         qCWarning(lcZupoAsync, "%s failed with an unknown error", what);
+    }
+    if (const DetachedFailureReporter &report = Reporter()) {
+        try {
+            report(what, error);
+        } catch (const std::exception &e) {
+            qCWarning(lcZupoAsync, "reporting the failure of %s failed: %s", what, e.what());
+        }
     }
 }
 

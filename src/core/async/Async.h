@@ -16,6 +16,7 @@
 #include <atomic>
 #include <coroutine>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -31,6 +32,11 @@ class TaskCanceledError : public std::runtime_error
 public:
     TaskCanceledError() : std::runtime_error("A task was canceled.") {}
 };
+
+// Told of every failure of a task started by RunDetached, after it is logged
+// (the app writes a crash report). None by default; replaced by each call.
+using DetachedFailureReporter = std::function<void(const char *what, const std::exception_ptr &error)>;
+void SetDetachedFailureReporter(DetachedFailureReporter reporter);
 
 namespace detail {
 void LogDetachedFailure(const char *what, const std::exception_ptr &error);

@@ -15,9 +15,16 @@ public:
     // key: what makes instances the same (the user and their data folder).
     explicit SingleInstance(const QString &key, QObject *parent = nullptr);
 
-    // When another instance runs: sends it args and returns true.
-    bool TryForward(const QStringList &args, int timeoutMs = 2000);
-    // Becomes the running instance; false when the socket cannot be made.
+    enum class Forward {
+        Sent,       // the running instance has the arguments
+        Queued,     // it runs but did not answer in time: it reads them when it goes on
+        Unreached,  // it runs but took no connection in time (or is not this user's): nothing was sent
+        NoInstance, // nobody runs
+    };
+    // Hands args to a running instance.
+    Forward TryForward(const QStringList &args, int timeoutMs = 2000);
+    // Becomes the running instance; false when another instance holds the
+    // name (a live one, however slow: a dead one's name is free again).
     bool Listen();
     QString ServerName() const { return _name; }
 

@@ -5,7 +5,13 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QPointer>
 #include <QtDebug>
+
+#include <QTimer>
+#include <coroutine>
+#include <memory>
+#include <vector>
 
 namespace platform::storage {
 
@@ -52,6 +58,59 @@ bool WriteFileAtomically(const QString &path, const QByteArray &content)
         return false;
     }
     return true;
+}
+
+namespace {
+// Awaits the stream's next news: more to read, its end, its close or its end of life.
+// The waiting coroutine resumes from the event loop, not inside the stream's signal.
+struct MoreToRead
+{
+    QIODevice *stream;
+    std::shared_ptr<std::vector<QMetaObject::Connection>> connections =
+        std::make_shared<std::vector<QMetaObject::Connection>>();
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto fired = std::make_shared<bool>(false);
+        auto wake = [handle, fired, connections = connections] {
+            if (*fired) return;
+            *fired = true;
+            for (const auto &c : *connections) QObject::disconnect(c);
+            QTimer::singleShot(0, [handle] { handle.resume(); });
+        };
+        connections->push_back(QObject::connect(stream, &QIODevice::readyRead, wake));
+        connections->push_back(QObject::connect(stream, &QIODevice::readChannelFinished, wake));
+        connections->push_back(QObject::connect(stream, &QIODevice::aboutToClose, wake));
+        connections->push_back(QObject::connect(stream, &QObject::destroyed, wake));
+    }
+    void await_resume() const noexcept {}
+};
+} // namespace
+
+QCoro::Task<std::optional<qint64>> WriteStreamAtomically(QString path, QIODevice *source)
+{
+    QPointer<QIODevice> stream(source);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw StorageError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    qint64 total = 0;
+    std::vector<char> buffer(64 * 1024);
+    while (true) {
+        if (!stream) co_return std::nullopt;
+        const qint64 n = stream->read(buffer.data(), qint64(buffer.size()));
+        if (n < 0 && !stream->atEnd()) co_return std::nullopt; // the file is discarded with the QSaveFile
+        if (n <= 0) {
+            if (stream->atEnd() || !stream->isOpen()) break;
+            co_await MoreToRead{stream};
+            continue;
+        }
+        if (file.write(buffer.data(), n) != n)
+            throw StorageError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+        total += n;
+    }
+    if (!file.commit()) throw StorageError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    co_return total;
 }
 
 } // namespace platform::storage

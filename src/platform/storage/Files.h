@@ -6,7 +6,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QCoroTask>
 #include <optional>
+
+class QIODevice;
 #include <stdexcept>
 
 namespace platform::storage {
@@ -26,5 +29,11 @@ QString TemporaryFolder();   // a folder of this application under TempLocation
 std::optional<QByteArray> ReadFile(const QString &path);
 // Replaces the content atomically (QSaveFile); false when it failed, with a log line.
 bool WriteFileAtomically(const QString &path, const QByteArray &content);
+// Copies a readable stream into the file while it arrives (awaiting more when
+// it has none yet) and replaces the file only once the stream ended well.
+// The bytes written; no value when the stream failed (a read gave -1 before
+// its end), which leaves the file as it was. Throws StorageError when the
+// file cannot be written.
+QCoro::Task<std::optional<qint64>> WriteStreamAtomically(QString path, QIODevice *stream);
 
 } // namespace platform::storage

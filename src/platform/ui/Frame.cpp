@@ -9,7 +9,17 @@
 
 namespace platform::ui {
 
+namespace {
+Frame::NavigationScope &Scope()
+{
+    static Frame::NavigationScope scope;
+    return scope;
+}
+} // namespace
+
 Frame::Frame(QObject *parent) : QObject(parent) {}
+
+void Frame::SetNavigationScope(NavigationScope scope) { Scope() = std::move(scope); }
 
 Frame *Page::Frame() const { return static_cast<ui::Frame *>(_frame.data()); }
 
@@ -136,6 +146,7 @@ void Frame::Retire(Page *page)
 bool Frame::NavigateCore(const PageStackEntry &target, NavigationMode mode)
 {
     if (_navigating) return false; // a page's own navigation handler may not re-enter
+    const std::shared_ptr<void> scope = Scope() ? Scope()(this) : nullptr;
     if (!PageRegistry::Has(target.SourcePageType)) {
         emit NavigationFailed(target.SourcePageType);
         return false;

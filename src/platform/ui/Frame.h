@@ -7,6 +7,8 @@
 
 #include <QList>
 #include <QObject>
+#include <functional>
+#include <memory>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -75,6 +77,10 @@ public:
     void SetNavigationState(const QString &state);
 
     // The view context this frame belongs to (main or share window); opaque here.
+    // Made at the start of every navigation and dropped at its end: the app
+    // serves the frame's own view meanwhile (page construction, arrival).
+    using NavigationScope = std::function<std::shared_ptr<void>(Frame *frame)>;
+    static void SetNavigationScope(NavigationScope scope);
     QObject *Context() const { return _context; }
     void SetContext(QObject *c) { _context = c; }
 
