@@ -3,6 +3,7 @@
 #include "app/application/App.h"
 #include "app/navigation/PopupPageManager.h"
 #include "app/navigation/ViewContext.h"
+#include "core/BitmapImageSource.h"
 #include "core/PageTypes.h"
 #include "core/ResourceHelper.h"
 #include "core/async/Async.h"
@@ -20,6 +21,8 @@
 #include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QTimer>
 
@@ -65,6 +68,17 @@ void PublishUserUpdated()
     if (auto bus = ViewContext::Current()->Bus()) bus->Publish(UserUpdated{});
 }
 
+// The Facebook sign-in's cookies in the web client's jar (the system browser's
+// own cookies are out of our reach).
+void ForgetFacebookCookies()
+{
+    auto *nam = App::Api().findChild<QNetworkAccessManager *>();
+    QNetworkCookieJar *jar = nam ? nam->cookieJar() : nullptr;
+    if (!jar) return;
+    const QUrl auth(ApplicationSettings::Current().FacebookWebUrl() + QStringLiteral("/dialog/oauth"));
+    for (const QNetworkCookie &cookie : jar->cookiesForUrl(auth)) jar->deleteCookie(cookie);
+}
+
 // The value written for every credential of a disconnected account.
 const QString kDisconnected = QStringLiteral("\\s");
 
@@ -86,6 +100,15 @@ QString SettingsPage::Phone() const
 }
 
 QString SettingsPage::Version() const { return QLatin1Char('v') + ApplicationSettings::Current().ClientVersion(); }
+
+QString SettingsPage::ResetPasswordLabel() const { return Text("ResetPasswordCapitalized"); }
+QString SettingsPage::LogoutLabel() const { return Text("Logout"); }
+QString SettingsPage::InviteFriendsLabel() const { return Text("InviteFriends"); }
+QString SettingsPage::FindPeopleLabel() const { return Text("FindPeople"); }
+QString SettingsPage::RulesLabel() const { return Text("Rules"); }
+QString SettingsPage::LegalLabel() const { return Text("Legal"); }
+QString SettingsPage::PrivacyPolicyLabel() const { return Text("PrivacyPolicy"); }
+QString SettingsPage::TermsOfServiceLabel() const { return Text("TermsOfService"); }
 
 QVariantList SettingsPage::Swatches() const
 {
@@ -270,6 +293,53 @@ QCoro::Task<> SettingsPage::Verify(bool email)
         self->SetUserRecord(ApplicationSettings::Current().User());
     });
     popups->Show();
+}
+
+// ---- avatar
+
+void SettingsPage::EditAvatar_Tapped()
+{
+    PopupPageManager *popups = PopupPageManager::Current();
+    if (!popups || !popups->Frame()) return;
+    const QString modal = QStringLiteral("Zupo.Views.FullScreenEditAvatarModal");
+    if (!popups->Frame()->Navigate(modal)) {
+        qCInfo(lcSettingsPage) << "avatar modal unavailable:" << modal;
+        return;
+    }
+    QPointer<SettingsPage> self(this);
+    auto token = std::make_shared<int>(0);
+    *token = popups->add_OnClosing([self, popups, token](PopupPageManager *) {
+        popups->remove_OnClosing(*token);
+        if (!self) return;
+        // The modal stored the new avatar in the record; the ellipse fades it in.
+        if (self->_avatar) self->_avatar->setProperty("opacity", 0.0);
+        self->SetUserRecord(ApplicationSettings::Current().User());
+        if (!self->_user) return;
+        self->_user->RefreshBitmapSource();
+        if (self->_avatar) self->ShowAvatar(self->_avatar);
+    });
+    popups->Show();
+}
+
+void SettingsPage::ShowAvatar(QObject *ellipse)
+{
+    BitmapImageSource *source = _user ? _user->AvatarBitmapSource() : nullptr;
+    if (!source) return;
+    ellipse->setProperty("opacity", 0.0);
+    ellipse->setProperty("fill", QVariant::fromValue<QObject *>(source));
+    source->Refresh(ellipse);
+}
+
+void SettingsPage::UserAvatar_DataContextChanged(QObject *ellipse)
+{
+    _avatar = ellipse;
+    BitmapImageSource *source = _user ? _user->AvatarBitmapSource() : nullptr;
+    if (!ellipse || !source) return;
+    auto *shown = qobject_cast<BitmapImageSource *>(ellipse->property("fill").value<QObject *>());
+    // An ellipse already showing this address with some opacity stays as it is.
+    if (shown && shown->Source() == source->UrlSource && ellipse->property("opacity").toDouble() > 0) return;
+    source->CleanUp();
+    ShowAvatar(ellipse);
 }
 
 void SettingsPage::EmailVerify_OnTapped() { RunDetached(Run(Verify(true)), "e-mail verification"); }
@@ -465,6 +535,7 @@ QCoro::Task<> SettingsPage::FacebookLoginButton_Click()
         auto revoke = App::Api().FbPermissionsDelete(fb->Id(), fb->Token());
         co_await std::move(revoke); // its answer changes nothing here
         if (!self) co_return;
+        ForgetFacebookCookies();
         ApplicationSettings::Current().SetFbSession(nullptr);
     }
     // The unlink went through: the flag goes whether a session was stored or not.

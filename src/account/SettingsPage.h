@@ -9,6 +9,7 @@
 #include "models/ZupoUserModel.h"
 
 #include <QColor>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -62,6 +63,15 @@ class SettingsPage : public BasePage
     Q_PROPERTY(bool PhoneVerified READ PhoneVerified NOTIFY UserDisplaysChanged)
     Q_PROPERTY(QString Version READ Version CONSTANT)
     Q_PROPERTY(QVariantList Swatches READ Swatches CONSTANT)
+    // Button labels, read from their text keys on every get.
+    Q_PROPERTY(QString ResetPassword READ ResetPasswordLabel CONSTANT)
+    Q_PROPERTY(QString Logout READ LogoutLabel CONSTANT)
+    Q_PROPERTY(QString InviteFriends READ InviteFriendsLabel CONSTANT)
+    Q_PROPERTY(QString FindPeople READ FindPeopleLabel CONSTANT)
+    Q_PROPERTY(QString Rules READ RulesLabel CONSTANT)
+    Q_PROPERTY(QString Legal READ LegalLabel CONSTANT)
+    Q_PROPERTY(QString PrivacyPolicy READ PrivacyPolicyLabel CONSTANT)
+    Q_PROPERTY(QString TermsOfService READ TermsOfServiceLabel CONSTANT)
 public:
     static constexpr const char *TypeName = "Zupo.Views.SettingsPage";
     static constexpr const char *GreenFill = "#36B98D";
@@ -92,6 +102,14 @@ public:
     QString PhoneVerifiedFill() const { return QString::fromLatin1(PhoneVerified() ? GreenFill : RedFill); }
     QString Version() const;
     QVariantList Swatches() const;
+    QString ResetPasswordLabel() const;
+    QString LogoutLabel() const;
+    QString InviteFriendsLabel() const;
+    QString FindPeopleLabel() const;
+    QString RulesLabel() const;
+    QString LegalLabel() const;
+    QString PrivacyPolicyLabel() const;
+    QString TermsOfServiceLabel() const;
 
     void SetCurrentColor(const QString &value);
     void TurnOffAllColors();
@@ -137,6 +155,9 @@ public:
     Q_INVOKABLE void PhoneVerify_OnTapped();
     Q_INVOKABLE void Switch_Clicked(const QString &name);
     Q_INVOKABLE void Button_Click(const QString &name);
+    // The avatar: the edit modal, and the ellipse that shows the picture.
+    Q_INVOKABLE void EditAvatar_Tapped();
+    Q_INVOKABLE void UserAvatar_DataContextChanged(QObject *ellipse);
 
 signals:
     void UserChanged();
@@ -160,7 +181,10 @@ private:
     void ReadSwitches();
     void SetUserRecord(std::shared_ptr<ZupoUserModel> user);
 
+    void ShowAvatar(QObject *ellipse);
+
     std::shared_ptr<ZupoUserModel> _user;
+    QPointer<QObject> _avatar;
     bool _active = false;
 };
 

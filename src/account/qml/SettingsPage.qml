@@ -24,6 +24,20 @@ Item {
         wrapMode: Text.Wrap
         width: parent ? parent.width : 0
     }
+    // The verification mark beside the e-mail address and phone number: green
+    // with a check when verified, red with a warning otherwise.
+    component Indicator: Rectangle {
+        id: indicator
+        property bool verified
+        property string fill
+        signal tapped()
+        x: parent ? parent.width - width : 0
+        y: 22
+        width: 36; height: 36; radius: 18
+        color: indicator.fill
+        Text { anchors.centerIn: parent; text: indicator.verified ? "\u2713" : "!"; color: "white"; font.bold: true }
+        TapHandler { onTapped: indicator.tapped() }
+    }
     // A profile field: its box, its limit, and its save when left.
     component Field: Column {
         id: field
@@ -61,16 +75,19 @@ Item {
         clip: true
         onContentYChanged: root.page.VerticalOffset = contentY
         onContentHeightChanged: restore()
+        // Scrolls to the asked-for position once the content is tall enough
+        // for it (the sections lay themselves out one after the other); the
+        // user's own scrolling ends the wait.
         function restore() {
-            if (root.page.RestoreVerticalOffset >= 0 && contentHeight > height) {
-                contentY = Math.min(root.page.RestoreVerticalOffset, contentHeight - height)
-                root.page.RestoreVerticalOffset = -1
-            }
+            const wanted = root.page.RestoreVerticalOffset
+            if (wanted < 0 || height <= 0) return
+            contentY = Math.max(0, Math.min(wanted, contentHeight - height))
+            if (contentHeight - height >= wanted) root.page.RestoreVerticalOffset = -1
         }
-        Connections {
-            target: root.page
-            function onRestoreVerticalOffsetChanged() { scrollViewer.restore() }
-        }
+        onMovementStarted: root.page.RestoreVerticalOffset = -1
+        // The page asks for a scroll position by setting it.
+        readonly property real pendingOffset: root.page.RestoreVerticalOffset
+        onPendingOffsetChanged: Qt.callLater(restore)
 
         Column {
             id: column
@@ -79,6 +96,47 @@ Item {
             spacing: 8
 
             Heading { text: qsTr("PROFILE") }
+            Item {
+                width: parent.width
+                height: 96
+                // The round avatar: transparent until its picture opened, then faded in.
+                Item {
+                    id: avatar
+                    objectName: "ProfileAvatar"
+                    property var fill: null
+                    width: 80; height: 80
+                    opacity: 0
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: width / 2
+                        color: "#333333"
+                        clip: true
+                        Image {
+                            anchors.fill: parent
+                            fillMode: Image.PreserveAspectCrop
+                            asynchronous: true
+                            source: avatar.fill ? avatar.fill.Source : ""
+                            onStatusChanged: {
+                                if (!avatar.fill) return
+                                if (status === Image.Ready) avatar.fill.BitmapOnImageOpened()
+                                else if (status === Image.Error) avatar.fill.BitmapOnImageFailed()
+                            }
+                        }
+                    }
+                    TapHandler { onTapped: root.page.EditAvatar_Tapped() }
+                    // The record shown changed: the page decides whether the picture loads again.
+                    readonly property var user: root.page.User
+                    onUserChanged: root.page.UserAvatar_DataContextChanged(avatar)
+                    Component.onCompleted: root.page.UserAvatar_DataContextChanged(avatar)
+                }
+                Button {
+                    objectName: "EditAvatarButton"
+                    anchors.left: avatar.right; anchors.leftMargin: 16
+                    anchors.verticalCenter: avatar.verticalCenter
+                    text: qsTr("Edit")
+                    onClicked: root.page.EditAvatar_Tapped()
+                }
+            }
             Field { name: "Username"; label: qsTr("Name"); value: root.page.UsernameText; limit: 32; error: root.page.UsernameErrorMessage }
             Field { name: "Bio"; label: qsTr("Bio"); value: root.page.BioText; limit: 140; error: root.page.BioErrorMessage }
             Field { name: "Location"; label: qsTr("Location"); value: root.page.LocationText; limit: 30; error: root.page.LocationErrorMessage }
@@ -107,31 +165,17 @@ Item {
             ErrorLine { text: root.page.ProfileColorErrorMessage }
 
             Heading { text: qsTr("ACCOUNT") }
-            Row {
+            Item {
                 width: parent.width
-                spacing: 8
-                Field { name: "Email"; label: qsTr("E-mail"); value: root.page.EmailText; error: root.page.EmailErrorMessage; width: parent.width - 44 }
-                Rectangle {
-                    objectName: "EmailVerify"
-                    width: 36; height: 36; radius: 18
-                    anchors.verticalCenter: parent.verticalCenter
-                    color: root.page.EmailVerifiedFill
-                    Text { anchors.centerIn: parent; text: root.page.EmailVerified ? "\u2713" : "!"; color: "white"; font.bold: true }
-                    TapHandler { onTapped: root.page.EmailVerify_OnTapped() }
-                }
+                height: emailField.height
+                Field { id: emailField; name: "Email"; label: qsTr("E-mail"); value: root.page.EmailText; error: root.page.EmailErrorMessage; width: parent.width - 44 }
+                Indicator { objectName: "EmailVerify"; fill: root.page.EmailVerifiedFill; verified: root.page.EmailVerified; onTapped: root.page.EmailVerify_OnTapped() }
             }
-            Row {
+            Item {
                 width: parent.width
-                spacing: 8
-                Field { name: "Phone"; label: qsTr("Phone"); value: root.page.PhoneText; error: root.page.PhoneErrorMessage; width: parent.width - 44 }
-                Rectangle {
-                    objectName: "PhoneVerify"
-                    width: 36; height: 36; radius: 18
-                    anchors.verticalCenter: parent.verticalCenter
-                    color: root.page.PhoneVerifiedFill
-                    Text { anchors.centerIn: parent; text: root.page.PhoneVerified ? "\u2713" : "!"; color: "white"; font.bold: true }
-                    TapHandler { onTapped: root.page.PhoneVerify_OnTapped() }
-                }
+                height: phoneField.height
+                Field { id: phoneField; name: "Phone"; label: qsTr("Phone"); value: root.page.PhoneText; error: root.page.PhoneErrorMessage; width: parent.width - 44 }
+                Indicator { objectName: "PhoneVerify"; fill: root.page.PhoneVerifiedFill; verified: root.page.PhoneVerified; onTapped: root.page.PhoneVerify_OnTapped() }
             }
 
             Heading { text: qsTr("PRIVACY") }
@@ -163,15 +207,15 @@ Item {
             Flow {
                 width: parent.width
                 spacing: 8
-                Button { objectName: "ButtonResetPassword"; text: qsTr("Reset Password"); onClicked: root.page.Button_Click("ResetPassword") }
-                Button { objectName: "ButtonFindPeople"; text: qsTr("Find people"); onClicked: root.page.Button_Click("FindPeople") }
-                Button { objectName: "ButtonInviteFriends"; text: qsTr("Invite friends"); onClicked: root.page.Button_Click("InviteFriends") }
-                Button { objectName: "ButtonRules"; text: qsTr("Rules"); onClicked: root.page.Button_Click("Rules") }
-                Button { objectName: "ButtonPrivacyPolicy"; text: qsTr("Privacy policy"); onClicked: root.page.Button_Click("PrivacyPolicy") }
-                Button { objectName: "ButtonToS"; text: qsTr("Terms of service"); onClicked: root.page.Button_Click("ToS") }
-                Button { objectName: "ButtonLegal"; text: qsTr("Legal"); onClicked: root.page.Button_Click("Legal") }
+                Button { objectName: "ButtonResetPassword"; text: root.page.ResetPassword; onClicked: root.page.Button_Click("ResetPassword") }
+                Button { objectName: "ButtonFindPeople"; text: root.page.FindPeople; onClicked: root.page.Button_Click("FindPeople") }
+                Button { objectName: "ButtonInviteFriends"; text: root.page.InviteFriends; onClicked: root.page.Button_Click("InviteFriends") }
+                Button { objectName: "ButtonRules"; text: root.page.Rules; onClicked: root.page.Button_Click("Rules") }
+                Button { objectName: "ButtonPrivacyPolicy"; text: root.page.PrivacyPolicy; onClicked: root.page.Button_Click("PrivacyPolicy") }
+                Button { objectName: "ButtonToS"; text: root.page.TermsOfService; onClicked: root.page.Button_Click("ToS") }
+                Button { objectName: "ButtonLegal"; text: root.page.Legal; onClicked: root.page.Button_Click("Legal") }
             }
-            Button { objectName: "ButtonLogout"; text: qsTr("Sign out"); onClicked: root.page.Button_Click("Logout") }
+            Button { objectName: "ButtonLogout"; text: root.page.Logout; onClicked: root.page.Button_Click("Logout") }
             Text { text: root.page.Version; color: "#8a8a8a" }
         }
     }
