@@ -288,6 +288,7 @@ QString ApplicationSettings::FacebookGraphUrl() const { return Service("Facebook
 QString ApplicationSettings::FacebookAppId() const { return Service("FacebookAppId"); }
 QString ApplicationSettings::LiveApiUrl() const { return Service("LiveApiUrl"); }
 QString ApplicationSettings::HelpUrl() const { return Service("HelpUrl"); }
+QString ApplicationSettings::WebUrl() const { return Service("WebUrl"); }
 QString ApplicationSettings::CrashAppId() const { return Service("CrashAppId"); }
 
 } // namespace zupo

@@ -117,6 +117,7 @@ public:
     QString FacebookAppId() const;       // ZUPO_FACEBOOK_APP_ID
     QString LiveApiUrl() const;          // ZUPO_LIVE_API_URL: the Microsoft account host
     QString HelpUrl() const;             // ZUPO_HELP_URL: the end-of-service help page
+    QString WebUrl() const;              // ZUPO_WEB_URL: the product site (rules, privacy, terms)
     QString CrashAppId() const;          // ZUPO_CRASH_APP_ID
     QString PasswordResetUrl() const;    // ZUPO_PASSWORD_RESET_URL: the forgotten-password page
     QString FacebookWebUrl() const;      // ZUPO_FACEBOOK_WEB_URL: Facebook's sign-in host

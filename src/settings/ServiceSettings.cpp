@@ -19,6 +19,7 @@ const QList<ServiceSetting> &ServiceSettings::All()
         {"FacebookAppId", "ZUPO_FACEBOOK_APP_ID", ""},
         {"LiveApiUrl", "ZUPO_LIVE_API_URL", "https://apis.live.net"},
         {"HelpUrl", "ZUPO_HELP_URL", "https://zupo.example/help"},
+        {"WebUrl", "ZUPO_WEB_URL", "https://zupo.example"},
         {"CrashAppId", "ZUPO_CRASH_APP_ID", ""},
         {"PasswordResetUrl", "ZUPO_PASSWORD_RESET_URL", "https://zupo.example/forgot-password"},
         {"FacebookWebUrl", "ZUPO_FACEBOOK_WEB_URL", "https://www.facebook.com"},

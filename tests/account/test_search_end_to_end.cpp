@@ -51,11 +51,7 @@ QStringList LinesFrom(const QString &path, int from, const QString &start)
 
 QQuickItem *FindShown(const QString &name, QQuickWindow **window) { return test::FindShown(name, window, true); }
 
-void Click(QQuickWindow *window, QQuickItem *item)
-{
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
-                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-}
+using test::Click;
 
 } // namespace
 

@@ -248,6 +248,11 @@ private slots:
     }
 
     void cleanup() { SearchPage::SetSearchCall(nullptr); }
+    void cleanupTestCase()
+    {
+        qDeleteAll(_searches);
+        _searches.clear();
+    }
 
     // Typing quickly: each key cancels the search before; only the running
     // search's reply fills the list; a cancelled failure leaves HasError

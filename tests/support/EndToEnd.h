@@ -83,6 +83,13 @@ inline QQuickItem *FindShown(const QString &name, QQuickWindow **window, bool vi
     return nullptr;
 }
 
+// A left click in the middle of the item, as a user would.
+inline void Click(QQuickWindow *window, QQuickItem *item)
+{
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
 struct SampleSession
 {
     QString UserId;
@@ -108,6 +115,20 @@ inline std::optional<SampleSession> SignInAtServer(const QString &baseUrl, const
                     data.value(QStringLiteral("key")).toString()};
     if (s.Key.isEmpty() || s.UserId == QLatin1String("0")) return std::nullopt;
     return s;
+}
+
+// The signed-in user's record as the server holds it now (the reply's data).
+inline QJsonObject FetchMe(const QString &baseUrl, const SampleSession &session)
+{
+    QNetworkAccessManager net;
+    QNetworkRequest request(QUrl(baseUrl + QStringLiteral("/users/me")));
+    request.setRawHeader("zupo-session-id", session.Key.toUtf8());
+    QNetworkReply *reply = net.get(request);
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    if (!done.wait(10000)) return {};
+    const QJsonObject data = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("data")).toObject();
+    reply->deleteLater();
+    return data;
 }
 
 } // namespace zupo::test

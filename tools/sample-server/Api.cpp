@@ -1127,8 +1127,10 @@ Reply Api::UsersApi(const Request &r, qint64 viewer, const QStringList &s)
             return BadRequest(K("A user name has 1 to 30 characters."));
         if (has("username") && _store.UserByName(value("username")) && _store.UserByName(value("username")) != id)
             return BadRequest(K("That user name is taken."));
-        if (has("profileBackground") && !colour.match(value("profileBackground")).hasMatch())
-            return BadRequest(K("profileBackground must be 0x and six hexadecimal digits."));
+        // An empty colour clears the choice (the profile shows the default).
+        if (has("profileBackground") && !value("profileBackground").isEmpty()
+            && !colour.match(value("profileBackground")).hasMatch())
+            return BadRequest(K("profileBackground must be 0x and six hexadecimal digits, or empty."));
         if (has("email") && (!value("email").contains(u'@') || value("email").contains(u' ')))
             return BadRequest(K("That is not an e-mail address."));
         if (has("email") && _store.UserByEmail(value("email")) && _store.UserByEmail(value("email")) != id)
@@ -1143,9 +1145,15 @@ Reply Api::UsersApi(const Request &r, qint64 viewer, const QStringList &s)
                 return BadRequest(K("avatarUrl is not an avatar you uploaded."));
             avatar = QStringLiteral("uploads/") + key + QStringLiteral(".jpg");
         }
-        if ((has("kwazoId") || has("kwazoOauthToken")) && (value("kwazoId").isEmpty() || value("kwazoOauthToken").isEmpty()))
+        // The client unlinks an account by writing "\s" into its credentials
+        // (and an empty Facebook id).
+        const QString unlinked = QStringLiteral("\\s");
+        const bool kwazoUnlink = has("kwazoId") && value("kwazoId") == unlinked;
+        const bool facebookUnlink = has("facebookOauthToken") && value("facebookOauthToken") == unlinked
+            && value("facebookId").isEmpty();
+        if (!kwazoUnlink && (has("kwazoId") || has("kwazoOauthToken")) && (value("kwazoId").isEmpty() || value("kwazoOauthToken").isEmpty()))
             return BadRequest(K("kwazoId and kwazoOauthToken are needed together."));
-        if (has("facebookId") && (value("facebookId").isEmpty() || value("facebookOauthToken").isEmpty()))
+        if (!facebookUnlink && has("facebookId") && (value("facebookId").isEmpty() || value("facebookOauthToken").isEmpty()))
             return BadRequest(K("facebookId and facebookOauthToken are needed together."));
         const QPair<const char *, const char *> plain[] = {{"username", "username"}, {"description", "description"},
                                                            {"location", "location"}, {"profileBackground", "color"},
@@ -1163,13 +1171,19 @@ Reply Api::UsersApi(const Request &r, qint64 viewer, const QStringList &s)
             me[K("private")] = value("private") == QLatin1String("1");
         if (!avatar.isEmpty())
             me[K("avatar")] = avatar;
-        if (has("kwazoId")) {
+        if (kwazoUnlink) {
+            me[K("kwazoId")] = QString();
+            me[K("kwazoConnected")] = false;
+            me[K("kwazoName")] = QString();
+        } else if (has("kwazoId")) {
             me[K("kwazoId")] = value("kwazoId");
             me[K("kwazoConnected")] = true;
             if (me[K("kwazoName")].toString().isEmpty())
                 me[K("kwazoName")] = me[K("username")].toString() + QStringLiteral("_kw");
         }
-        if (has("facebookId"))
+        if (facebookUnlink)
+            me[K("facebookConnected")] = false;
+        else if (has("facebookId"))
             me[K("facebookConnected")] = true;
         Changed();
         return Envelope(QJsonObject{{K("avatarUrl"), Url(me[K("avatar")].toString())}});

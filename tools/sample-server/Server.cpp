@@ -285,6 +285,15 @@ bool Server::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket
         if ((r.Method == "POST" && r.Path == QLatin1String("/loops")) || form) {
             QByteArray body = r.Body;
             line += ' ' + body.replace('\n', ' ').replace('\r', ' ');
+        } else if (r.Method == "PUT" && r.Segments.value(0) == QLatin1String("users")) {
+            // Profile and preference edits, with credentials masked.
+            QList<QByteArray> fields = r.Body.split('&');
+            for (QByteArray &field : fields) {
+                const QByteArray name = field.left(field.indexOf('=')).toLower();
+                if (name.contains("oauth") || name.contains("token") || name.contains("password") || name.contains("secret"))
+                    field = field.left(field.indexOf('=') + 1) + "***";
+            }
+            line += ' ' + fields.join('&').replace('\n', ' ').replace('\r', ' ');
         }
         if (_requestNotes)
             line += RequestNotes(r);

@@ -1,6 +1,7 @@
 #include "app/application/AppHost.h"
 
 #include "account/SearchPage.h"
+#include "account/SettingsPage.h"
 
 #include "app/application/App.h"
 #include "settings/ApplicationWebSettings.h"
@@ -102,6 +103,7 @@ AppHost::AppHost(const QStringList &args) : _state(std::make_unique<State>())
     InitializeUpload();
     RegisterSearchPage();
     InitializeBackground();
+    RegisterSettingsPages();
     ShellPages::Register();
     WebSettings::Set(std::make_shared<ApplicationWebSettings>());
     s.app = std::make_unique<App>();
