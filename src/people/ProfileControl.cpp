@@ -497,35 +497,27 @@ QCoro::Task<bool> ProfileControl::RefreshLikesAsync(QString userId, QString like
 
 QCoro::Task<bool> ProfileControl::RefreshFollowersAsync()
 {
-    if (SessionUserId().isEmpty() || !_user) co_return true;
-    QPointer<ProfileControl> self(this);
-    _followersList->HasError = false;
-    _followersList->HasConnectivityError = false;
-    const QString id = _user->UserId();
-    const QColor brush = _user->ProfileBgBrush();
-    co_await _followersList->OnActivate(id, ZupoUserListTypes::Followers, brush, {}, QString(), nullptr);
-    if (!self) co_return false;
-    if (_followersList->HasError) {
-        HandleError(_followersList->HasConnectivityError);
-        co_return false;
-    }
-    SetIsConnectivityErrorGridVisible(false);
-    SetIsGeneralErrorGridVisible(false);
-    co_return true;
+    co_return co_await RefreshUsersAsync(_followersList, ZupoUserListTypes::Followers);
 }
 
 QCoro::Task<bool> ProfileControl::RefreshFollowingAsync()
 {
+    co_return co_await RefreshUsersAsync(_followingList, ZupoUserListTypes::Following);
+}
+
+QCoro::Task<bool> ProfileControl::RefreshUsersAsync(ZupoUserListControl *list, ZupoUserListType type)
+{
+    // Anyone's followers and followings need a session; signed out the list stays empty.
     if (SessionUserId().isEmpty() || !_user) co_return true;
     QPointer<ProfileControl> self(this);
-    _followingList->HasError = false;
-    _followingList->HasConnectivityError = false;
+    list->HasError = false;
+    list->HasConnectivityError = false;
     const QString id = _user->UserId();
     const QColor brush = _user->ProfileBgBrush();
-    co_await _followingList->OnActivate(id, ZupoUserListTypes::Following, brush, {}, QString(), nullptr);
+    co_await list->OnActivate(id, type, brush, {}, QString(), nullptr);
     if (!self) co_return false;
-    if (_followingList->HasError) {
-        HandleError(_followingList->HasConnectivityError);
+    if (list->HasError) {
+        HandleError(list->HasConnectivityError);
         co_return false;
     }
     SetIsConnectivityErrorGridVisible(false);

@@ -161,6 +161,7 @@ public:
     QCoro::Task<bool> RefreshFollowersAsync();
     QCoro::Task<bool> RefreshFollowingAsync();
     QCoro::Task<bool> RefreshListAsync(ZupoListViewModel *list);
+    QCoro::Task<bool> RefreshUsersAsync(ZupoUserListControl *list, ZupoUserListType type);
     void HandleError(bool isConnectivityError);
     void ShowEmptyGrid(ProfileTab tab);
     void UpdateTileSize(int count);

@@ -11,9 +11,8 @@
 #include "core/Extensions.h"
 #include "core/ResourceHelper.h"
 #include "core/async/Async.h"
-#include "core/json/JsonWriter.h"
 #include "core/json/Serialization.h"
-#include "feed/FeedServices.h"
+#include "feed/ZupoActionHelper.h"
 #include "feed/ZupoMediaSource.h"
 #include "feed/ZupoTimelinePageParams.h"
 #include "feed/ZupoViewModel.h"
@@ -288,29 +287,9 @@ QCoro::Task<> ProfileControl::DeleteSelected()
 void ProfileControl::Edit_MenuItemClicked()
 {
     ZupoViewModel *post = _selectedThumbnail ? _selectedThumbnail->Zupo() : nullptr;
-    ZupoModel *record = RecordOf(post);
-    if (!record) return;
-    ZupoMediaSource *source = post->MediaSource();
-    // The frame's history goes into the session-state file: the plain
-    // addresses, never the session-keyed ones.
-    const QString video = FeedServices::WithoutSessionKey(source ? source->UrlSource.toString() : QString());
-    const QString fallback = FeedServices::WithoutSessionKey(source ? source->FallbackUrlSource.toString() : QString());
-    QString entities = QStringLiteral("[]");
-    try {
-        entities = Serialization::SerializeType(record->Entities());
-    } catch (const JsonError &) {
-    }
-    JsonWriter w;
-    w.BeginObject()
-        .Member(u"$type", QStringLiteral("Zupo.Models.EditCaptionNavigationParamters, Zupo.Windows"))
-        .Member(u"Description", record->Description())
-        .Member(u"ZupoId", record->PostId())
-        .Name(u"Entities")
-        .Raw(entities)
-        .Member(u"VideoUri", video)
-        .Member(u"FallbackVideoUri", fallback)
-        .EndObject();
-    if (platform::ui::Frame *frame = App::RootFrame()) frame->Navigate(QStringLiteral("Zupo.Views.EditCaptionPage"), w.Text());
+    if (!RecordOf(post)) return;
+    if (platform::ui::Frame *frame = App::RootFrame())
+        frame->Navigate(QStringLiteral("Zupo.Views.EditCaptionPage"), ZupoActionHelper::EditCaptionParameter(post));
 }
 
 void ProfileControl::UploadJob_OnTapped(QObject *item, double windowX, double windowY)

@@ -153,17 +153,7 @@ void ProfileControl::SuggestedUser_FollowButton_Clicked(QObject *user)
 
 void ProfileControl::SuggestedUserContainerChanging(QObject *avatar, QObject *user, bool recycling)
 {
-    auto *u = qobject_cast<ZupoUserModel *>(user);
-    if (!u) return;
-    BitmapImageSource *bitmap = u->AvatarBitmapSource();
-    if (!bitmap) return;
-    if (recycling) {
-        if (avatar) avatar->setProperty("fill", QVariant::fromValue<QObject *>(nullptr));
-        bitmap->CleanUp();
-    } else if (avatar) {
-        avatar->setProperty("fill", QVariant::fromValue<QObject *>(bitmap));
-        bitmap->Refresh(avatar);
-    }
+    ZupoUserListControl::ShowOrReleaseAvatar(avatar, user, recycling);
 }
 
 void ProfileControl::AcceptFollow_Clicked() { RunDetached(AcceptFollow(), "profile accept"); }
