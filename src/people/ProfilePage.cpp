@@ -3,6 +3,7 @@
 #include "app/application/App.h"
 #include "app/navigation/PageStateExtensions.h"
 #include "app/navigation/ViewContext.h"
+#include "background/app/TilePins.h"
 #include "core/async/Async.h"
 #include "models/ClientEvents.h"
 #include "models/SkrivoService.h"
@@ -74,10 +75,8 @@ QCoro::Task<> ProfilePage::LoadStateAsync(LoadStateEventArgs e)
     if (!self) co_return;
     SetIsLoading(false);
     IsFinishedLoading = true;
-    bool pinned = false;
-    if (ITileHelper *tiles = App::TileHelperInstance(); tiles && _profile->User())
-        pinned = tiles->ProfileTileExists(_profile->User()->UserId());
-    App::PublishPinState(this, true, pinned);
+    ITilePins *pins = TilePins::Current();
+    App::PublishPinState(this, true, pins && pins->ProfileTileExists(_profile->User()));
 }
 
 void ProfilePage::SaveState(QObject *, SaveStateEventArgs &e)
@@ -89,16 +88,14 @@ void ProfilePage::SaveState(QObject *, SaveStateEventArgs &e)
 
 QCoro::Task<bool> ProfilePage::TogglePin()
 {
-    ITileHelper *tiles = App::TileHelperInstance();
-    ZupoUserModel *user = _profile->User();
-    if (!tiles || !user) co_return false;
-    const QString id = user->UserId();
-    if (tiles->ProfileTileExists(id)) {
-        co_await tiles->DeleteProfileTile(id);
+    ITilePins *pins = TilePins::Current();
+    QPointer<ZupoUserModel> user(_profile->User());
+    if (!pins || !user) co_return false;
+    if (pins->ProfileTileExists(user)) {
+        co_await pins->DeleteProfileTile(user);
         co_return false;
     }
-    const QString name = user->Username();
-    co_return co_await tiles->CreateProfileTile(id, name);
+    co_return co_await pins->CreateProfileTile(user);
 }
 
 // ---- MePage

@@ -20,7 +20,7 @@
 #include "web/DataConsistencyProvider.h"
 #include "support/Await.h"
 #include "support/FakeMediaPlayer.h"
-#include "support/FakeShellServices.h"
+#include "support/FakeTilePins.h"
 #include "support/TempAppData.h"
 #include "support/people/ProfileWorld.h"
 
@@ -95,7 +95,7 @@ class TestProfilePages : public QObject
     Q_OBJECT
     PeopleFixture _f;
     ProfileWorld _world;
-    std::shared_ptr<FakeTileHelper> _tiles = std::make_shared<FakeTileHelper>();
+    FakeTilePins _pins;
 
     int Count(const QByteArray &method, const QByteArray &path) const
     {
@@ -129,7 +129,6 @@ private slots:
         PageRegistry::Register<ProfilePage>(QString::fromLatin1(ProfilePage::TypeName), QUrl(QStringLiteral("qrc:/Zupo/People/ProfilePage.qml")));
         PageRegistry::Register<MePage>(QString::fromLatin1(MePage::TypeName), QUrl(QStringLiteral("qrc:/Zupo/People/MePage.qml")));
         _f.Root.SetCacheSize(2);
-        App::SetTileHelper(_tiles);
     }
     void init()
     {
@@ -157,9 +156,9 @@ private slots:
 
         auto *page = qobject_cast<ProfilePage *>(_f.Root.Content());
         QCOMPARE(Await(page->TogglePin()), true);
-        QCOMPARE(_tiles->PinnedProfiles, QStringList{"7"});
+        QCOMPARE(_pins.Pinned, QSet<QString>{TilePins::GetProfileTileId(QStringLiteral("7"))});
         QCOMPARE(Await(page->TogglePin()), false);
-        QVERIFY(_tiles->PinnedProfiles.isEmpty());
+        QVERIFY(_pins.Pinned.isEmpty());
 
         _f.Root.Navigate(QStringLiteral("Test.A"));
         _f.Server.ClearRequests();

@@ -60,21 +60,6 @@ public:
         PinnedSearches.removeAll(query);
         co_return;
     }
-
-    // Profile tiles as a set of pinned user ids.
-    QStringList PinnedProfiles;
-    bool ProfileTileExists(const QString &userId) override { return PinnedProfiles.contains(userId); }
-    QCoro::Task<bool> CreateProfileTile(QString userId, QString) override
-    {
-        if (PinnedProfiles.contains(userId)) co_return false;
-        PinnedProfiles.append(userId);
-        co_return true;
-    }
-    QCoro::Task<> DeleteProfileTile(QString userId) override
-    {
-        PinnedProfiles.removeAll(userId);
-        co_return;
-    }
 };
 
 } // namespace zupo::test

@@ -37,16 +37,6 @@ public:
     // True when the tile is pinned afterwards.
     virtual QCoro::Task<bool> CreateSearchTile(QString query) = 0;
     virtual QCoro::Task<> DeleteSearchTile(QString query) = 0;
-
-    // Profile tiles: a launcher that opens the user's profile page. Until the
-    // tiles land these answer "not pinned" and pin nothing.
-    virtual bool ProfileTileExists(const QString &userId) { Q_UNUSED(userId) return false; }
-    // True when the tile is pinned afterwards; false when one exists already.
-    virtual QCoro::Task<bool> CreateProfileTile(QString userId, QString username)
-    {
-        Q_UNUSED(userId) Q_UNUSED(username) co_return false;
-    }
-    virtual QCoro::Task<> DeleteProfileTile(QString userId) { Q_UNUSED(userId) co_return; }
 };
 
 // A page that can be pinned to the launcher: the result tells whether it is
