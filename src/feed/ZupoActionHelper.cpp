@@ -3,6 +3,10 @@
 #include "feed/FeedServices.h"
 #include "feed/RecordAccess.h"
 #include "feed/ZupoViewModel.h"
+#include "feed/ZupoMediaSource.h"
+#include "core/json/JsonWriter.h"
+#include "core/json/Serialization.h"
+#include "models/Entity.h"
 #include "models/BaseZupoResponseModel.h"
 #include "models/ClientEvents.h"
 #include "models/RezupoModel.h"
@@ -122,6 +126,31 @@ QCoro::Task<> ZupoActionHelper::FollowUser(QString userId)
     const bool isPrivate = user.Model->Data->Private();
     const auto follow = co_await api->FollowUser(userId, isPrivate);
     if (!follow.HasError() && !isPrivate) AddToStoredUser("FollowingCount", 1);
+}
+
+QString ZupoActionHelper::EditCaptionParameter(ZupoViewModel *post)
+{
+    if (!post) return QString();
+    QObject *model = post->Model();
+    ZupoMediaSource *source = post->MediaSource();
+    const QString video = FeedServices::WithoutSessionKey(source ? source->UrlSource.toString() : QString());
+    const QString fallback = FeedServices::WithoutSessionKey(source ? source->FallbackUrlSource.toString() : QString());
+    QString entities = QStringLiteral("[]");
+    try {
+        entities = Serialization::SerializeType(Record::Value(model, "Entities").value<QList<Entity *>>());
+    } catch (const JsonError &) {
+    }
+    JsonWriter w;
+    w.BeginObject()
+        .Member(u"$type", QStringLiteral("Zupo.Models.EditCaptionNavigationParamters, Zupo.Windows"))
+        .Member(u"Description", Record::Str(model, "Description"))
+        .Member(u"ZupoId", post->PostId())
+        .Name(u"Entities")
+        .Raw(entities)
+        .Member(u"VideoUri", video)
+        .Member(u"FallbackVideoUri", fallback)
+        .EndObject();
+    return w.Text();
 }
 
 } // namespace zupo

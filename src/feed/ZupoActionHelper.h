@@ -31,6 +31,11 @@ public:
     // A count of a post record ("Likes", "Reposts", "Comments"), and a change of it.
     static qint64 Count(const QObject *model, const char *stat);
     static void AddToCount(QObject *model, const char *stat, qint64 delta);
+
+    // The edit-caption page's parameter for a post, type-named. The frame's
+    // history goes into the session-state file: the video addresses are the
+    // plain ones, never those carrying the session key.
+    static QString EditCaptionParameter(ZupoViewModel *post);
 };
 
 } // namespace zupo

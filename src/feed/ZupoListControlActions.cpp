@@ -426,27 +426,7 @@ void ZupoListControl::CopyLinkToClipboard(ZupoViewModel *target)
 void ZupoListControl::NavigateToEditCaption(ZupoViewModel *target)
 {
     if (!target) return;
-    QObject *model = target->Model();
-    ZupoMediaSource *source = target->MediaSource();
-    // The frame's history goes into the session-state file: no session key in it.
-    const QString video = FeedServices::WithoutSessionKey(source ? source->UrlSource.toString() : QString());
-    const QString fallback = FeedServices::WithoutSessionKey(source ? source->FallbackUrlSource.toString() : QString());
-    QString entities = QStringLiteral("[]");
-    try {
-        entities = Serialization::SerializeType(Record::Value(model, "Entities").value<QList<Entity *>>());
-    } catch (const JsonError &) {
-    }
-    JsonWriter w;
-    w.BeginObject()
-        .Member(u"$type", QStringLiteral("Zupo.Models.EditCaptionNavigationParamters, Zupo.Windows"))
-        .Member(u"Description", Record::Str(model, "Description"))
-        .Member(u"ZupoId", target->PostId())
-        .Name(u"Entities")
-        .Raw(entities)
-        .Member(u"VideoUri", video)
-        .Member(u"FallbackVideoUri", fallback)
-        .EndObject();
-    NavigateTo("Zupo.Views.EditCaptionPage", w.Text());
+    NavigateTo("Zupo.Views.EditCaptionPage", ZupoActionHelper::EditCaptionParameter(target));
 }
 
 void ZupoListControl::GoToProfile(const QString &userId, int navigationState, const QString &currentZupoId)

@@ -9,6 +9,7 @@
 #include "people/FullFindFriendsPage.h"
 #include "people/FullScreenBlockAndReportModal.h"
 #include "people/NotificationsPage.h"
+#include "people/ProfilePage.h"
 #include "people/ZupoUserListPage.h"
 #include "platform/ui/PageRegistry.h"
 
@@ -35,6 +36,9 @@ void InitializePeople()
                                                 QUrl(QStringLiteral("qrc:/Zupo/People/FullFindFriendsPage.qml")));
     PageRegistry::Register<NotificationsPage>(QString::fromLatin1(NotificationsPage::TypeName),
                                               QUrl(QStringLiteral("qrc:/Zupo/People/NotificationsPage.qml")));
+    PageRegistry::Register<ProfilePage>(QString::fromLatin1(ProfilePage::TypeName),
+                                        QUrl(QStringLiteral("qrc:/Zupo/People/ProfilePage.qml")));
+    PageRegistry::Register<MePage>(QString::fromLatin1(MePage::TypeName), QUrl(QStringLiteral("qrc:/Zupo/People/MePage.qml")));
 }
 
 } // namespace zupo

@@ -236,7 +236,7 @@ void ZupoUserListControl::User_Tapped(QObject *user)
     EntityHelper::tbUser_Tapped(u->UserId(), App::RootFrame());
 }
 
-void ZupoUserListControl::ContainerContentChanging(QObject *avatar, QObject *user, bool recycling)
+void ZupoUserListControl::ShowOrReleaseAvatar(QObject *avatar, QObject *user, bool recycling)
 {
     auto *u = qobject_cast<ZupoUserModel *>(user);
     if (!u) return;

@@ -77,7 +77,12 @@ public:
     // A row was clicked: the user's profile (the Me page for oneself).
     Q_INVOKABLE void User_Tapped(QObject *user);
     // A row's avatar: shown on a (re)used row, released on a recycled one.
-    Q_INVOKABLE void ContainerContentChanging(QObject *avatar, QObject *user, bool recycling);
+    Q_INVOKABLE void ContainerContentChanging(QObject *avatar, QObject *user, bool recycling)
+    {
+        ShowOrReleaseAvatar(avatar, user, recycling);
+    }
+    // The avatar of a user's row: shown (fill and fade in) or released.
+    static void ShowOrReleaseAvatar(QObject *avatar, QObject *user, bool recycling);
     Q_INVOKABLE void ListScrolled(double offset) { _verticalOffset = offset; }
     Q_INVOKABLE void ScrollApplied() { SetScrollTarget(-1); }
 

@@ -191,6 +191,9 @@ void StubServer::OnReadyRead(QTcpSocket *socket)
         _requests.append(req);
         emit RequestReceived(req);
         Answer(socket, req);
+        // Answering can close the connection at once (the client went away):
+        // its buffer is gone then, and buf with it.
+        if (!_buffers.contains(socket)) return;
     }
 }
 

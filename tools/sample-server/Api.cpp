@@ -734,6 +734,8 @@ Reply Api::Timelines(const Request &r, qint64 viewer, const QStringList &s)
                 const QList<qint64> pop = Popular();
                 std::stable_sort(liked.begin(), liked.end(), [&pop](qint64 x, qint64 y) { return pop.indexOf(x) < pop.indexOf(y); });
             }
+            else if (sort == QLatin1String("oldest"))
+                std::reverse(liked.begin(), liked.end());
             return Timeline(viewer, Visible(viewer, liked), r, true);
         }
         bool hasReposts = false;
@@ -760,6 +762,8 @@ Reply Api::Timelines(const Request &r, qint64 viewer, const QStringList &s)
                     return pop.indexOf(x.E.PostId) < pop.indexOf(y.E.PostId);
                 });
             }
+            else if (sort == QLatin1String("oldest"))
+                std::reverse(items.begin(), items.end());
             for (const auto &i : items)
                 entries.append(i.E);
         }

@@ -6,6 +6,8 @@ Item {
     id: root
     objectName: "ControlRoot"
     required property var control
+    // the list itself, for hosts that follow its scrolling
+    property alias listView: list
     readonly property color fillColor: root.control.SecondaryBrush.a > 0 ? root.control.SecondaryBrush : "#00BF8F"
 
     ListView {
