@@ -33,6 +33,8 @@ public:
     // posts: how many posts to make (0: one per clip); posts past the clips
     // reuse them in turn, so long timelines need no more media.
     void Seed(const MediaCounts &media, int posts = 0);
+    // count more comments on a post, older than the seeded ones (ApiComments.cpp)
+    void AddSampleComments(qint64 postId, int count);
 
     // Persistence: the whole state as one JSON object (FromJson returns false and
     // leaves the store untouched when the object is not a state this server wrote).
