@@ -95,6 +95,9 @@ class ZupoListControl : public NotifyControl, public IIncrementalSource<ZupoView
     Q_PROPERTY(QObject *NarrowCommentBox READ NarrowCommentBoxObject CONSTANT)
     Q_PROPERTY(QObject *WideCommentBox READ WideCommentBoxObject CONSTANT)
     ZUPO_PROPERTY(double, NarrowCommentHeight)
+    // Where a restored comment list scrolls to once it shows its comments (-1: nowhere).
+    Q_PROPERTY(double NarrowCommentsOffsetTarget READ NarrowCommentsOffsetTarget NOTIFY CommentsOffsetTargetChanged)
+    Q_PROPERTY(double WideCommentsOffsetTarget READ WideCommentsOffsetTarget NOTIFY CommentsOffsetTargetChanged)
     ZUPO_PROPERTY(bool, ShowTimelineInjection)
     ZUPO_PROPERTY(QString, SecondaryBrush)
     ZUPO_PROPERTY(QString, PageTitle)
@@ -437,6 +440,11 @@ public:
     // The comment as rich text with its user and tag links (opened through OpenLink).
     Q_INVOKABLE QString CommentBodyHtml(QObject *comment) const;
     void HandleCommentDisplaySize();
+    // The panes report their lists' offsets; a restore sets targets the panes apply once.
+    Q_INVOKABLE void CommentsListScrolled(bool narrow, double offset);
+    Q_INVOKABLE void CommentsOffsetApplied(bool narrow);
+    double NarrowCommentsOffsetTarget() const { return _narrowCommentsTarget; }
+    double WideCommentsOffsetTarget() const { return _wideCommentsTarget; }
     // The box of the pane on screen (wide while neither caption of the narrow layouts shows).
     ZupoTextEditBox *CurrentCommentBox() const;
 
@@ -515,6 +523,7 @@ signals:
     // The replay after a sign-in has finished (it runs unawaited).
     void loggedInReplayed();
     void CommentsViewModelChanged();
+    void CommentsOffsetTargetChanged();
     // Asks the view to show the newest comment of the narrow or the wide pane.
     void scrollCommentsToBottomRequested(bool narrow);
     // Shows the menu of that key at a window point; editCaptionVisible: its edit-caption item.
@@ -544,6 +553,10 @@ private:
     void OpenBlockModal(ZupoViewModel *target, int reportType, bool endsLooping);
     QCoro::Task<> Unblock(QString userId, QPointer<ZupoViewModel> post);
     QCoro::Task<> RefreshFalse();
+    double _narrowCommentsOffset = 0;
+    double _wideCommentsOffset = 0;
+    double _narrowCommentsTarget = -1;
+    double _wideCommentsTarget = -1;
     QString _openMenu;
     bool _menuEndsLooping = false;
     QString Text(const QString &key) const;

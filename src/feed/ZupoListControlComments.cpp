@@ -237,6 +237,17 @@ QQuickItem *FindNamed(QQuickItem *item, const QString &name)
 }
 } // namespace
 
+void ZupoListControl::CommentsListScrolled(bool narrow, double offset)
+{
+    (narrow ? _narrowCommentsOffset : _wideCommentsOffset) = offset;
+}
+
+void ZupoListControl::CommentsOffsetApplied(bool narrow)
+{
+    (narrow ? _narrowCommentsTarget : _wideCommentsTarget) = -1;
+    emit CommentsOffsetTargetChanged();
+}
+
 void ZupoListControl::HandleCommentDisplaySize()
 {
     if (!_activeZupo || !_comments) return;

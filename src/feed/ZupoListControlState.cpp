@@ -36,6 +36,8 @@ const QString kCommentsList = QStringLiteral("ZupoList.CommentsViewModel.Comment
 const QString kCommentsHasMore = QStringLiteral("ZupoList.CommentsViewModel.HasMoreItems");
 const QString kCommentsFirstWide = QStringLiteral("ZupoList.CommentsViewModel.IsFirstWideOpen");
 const QString kCommentsFirstNarrow = QStringLiteral("ZupoList.CommentsViewModel.IsFirstNarrowOpen");
+const QString kNarrowCommentsOffset = QStringLiteral("ZupoList.NarrowCommentsListOffset");
+const QString kWideCommentsOffset = QStringLiteral("ZupoList.WideCommentsListOffset");
 const QString kSort = QStringLiteral("ZupoList.Sort");
 const QString kAreRezuposHidden = QStringLiteral("ZupoList.AreRezuposHidden");
 const QString kLastAuthenticatedUser = QStringLiteral("ZupoList.LastAuthenticatedUser");
@@ -174,6 +176,14 @@ QCoro::Task<> ZupoListControl::OnActivate(const LoadStateEventArgs *loadStateEve
                 } else {
                     SetComments(new zupo::CommentsViewModel(commentsPostId, this));
                 }
+                // The comment lists go back to where they were scrolled (saved while the pane was open).
+                _narrowCommentsTarget = args->PageState->contains(kNarrowCommentsOffset)
+                                            ? PageStateExtensions::LoadValueOrDefault<double>(args, kNarrowCommentsOffset, 0.0)
+                                            : -1;
+                _wideCommentsTarget = args->PageState->contains(kWideCommentsOffset)
+                                          ? PageStateExtensions::LoadValueOrDefault<double>(args, kWideCommentsOffset, 0.0)
+                                          : -1;
+                emit CommentsOffsetTargetChanged();
             }
             SetShowTimelineInjection(BoolOf(args, kShowTimelineInjection));
             if (ShowTimelineInjection()) {
@@ -297,6 +307,10 @@ void ZupoListControl::OnDeactivate(StateDictionary *pageState)
             s.insert(kCommentsHasMore, _comments->HasMoreItems());
             s.insert(kCommentsFirstWide, _comments->IsFirstWideOpen());
             s.insert(kCommentsFirstNarrow, _comments->IsFirstNarrowOpen());
+            if (IsCommentsActivated()) {
+                s.insert(kNarrowCommentsOffset, _narrowCommentsOffset);
+                s.insert(kWideCommentsOffset, _wideCommentsOffset);
+            }
         } else {
             s.insert(kCommentsPostId, QVariant());
             s.insert(kCommentsList, QVariant());

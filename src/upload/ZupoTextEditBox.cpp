@@ -86,6 +86,9 @@ void ZupoTextEditBox::SetRichEditBox(QQuickItem *box)
         connect(box, SIGNAL(cursorPositionChanged()), this, SLOT(TextBox_OnSelectionChanged()));
         connect(box, SIGNAL(selectionStartChanged()), this, SLOT(TextBox_OnSelectionChanged()));
         connect(box, SIGNAL(selectionEndChanged()), this, SLOT(TextBox_OnSelectionChanged()));
+        connect(box, SIGNAL(cursorPositionChanged()), this, SLOT(RememberSelection()));
+        connect(box, SIGNAL(selectionStartChanged()), this, SLOT(RememberSelection()));
+        connect(box, SIGNAL(selectionEndChanged()), this, SLOT(RememberSelection()));
         connect(box, &QQuickItem::activeFocusChanged, this, &ZupoTextEditBox::TextBox_OnGotFocus);
         if (!_captionText.isEmpty() && DocumentText() != _captionText) {
             // A text set before the view existed (a page restored its caption).
@@ -320,8 +323,15 @@ void ZupoTextEditBox::WriteDocument(const QString &text)
     cursor.endEditBlock();
 }
 
-int ZupoTextEditBox::SelectionStart() const { return _box ? _box->property("selectionStart").toInt() : 0; }
-int ZupoTextEditBox::SelectionEnd() const { return _box ? _box->property("selectionEnd").toInt() : 0; }
+int ZupoTextEditBox::SelectionStart() const { return _box ? _box->property("selectionStart").toInt() : _lastSelectionStart; }
+int ZupoTextEditBox::SelectionEnd() const { return _box ? _box->property("selectionEnd").toInt() : _lastSelectionEnd; }
+
+void ZupoTextEditBox::RememberSelection()
+{
+    if (!_box) return;
+    _lastSelectionStart = _box->property("selectionStart").toInt();
+    _lastSelectionEnd = _box->property("selectionEnd").toInt();
+}
 
 void ZupoTextEditBox::SetCaret(int position)
 {

@@ -147,6 +147,7 @@ signals:
 
 private slots:
     void OnBoxTextChanged();
+    void RememberSelection();
     void TextBox_OnSelectionChanged();
 
 private:
@@ -187,6 +188,9 @@ private:
     bool _ignoreTextChanged = false;
     bool _ignoreSelectionChanged = false;
     bool _ignoreListChange = false;
+    // The box's selection as last seen, for when the box has gone (its pane was unloaded).
+    int _lastSelectionStart = 0;
+    int _lastSelectionEnd = 0;
 };
 
 } // namespace zupo

@@ -272,6 +272,65 @@ private slots:
         QVERIFY(!_events.contains(EventTypes::Comment));
     }
 
+    // The window turns narrow while a comment is being typed: the text, its
+    // picked mention and the caret move to the narrow pane, which opens with the focus.
+    void typedCommentMovesToTheNarrowPane()
+    {
+        HomeView home;
+        QVERIFY2(OpenPane(home), qPrintable(home.Error()));
+        ZupoListControl *list = home.page.ZupoList();
+        QTRY_VERIFY(home.Shown("TextInputBoxWide") && home.Shown("TextInputBoxWide")->hasActiveFocus());
+        for (QChar c : QString("hey @bo")) QTest::keyClick(&home.window, c.toLatin1());
+        QTRY_VERIFY(list->WideCommentBox()->IsAutoCompleteListOpen());
+        QTRY_VERIFY(!list->WideCommentBox()->IsBusy());
+        QTest::keyClick(&home.window, Qt::Key_Down);
+        QTest::keyClick(&home.window, Qt::Key_Return);
+        QTRY_COMPARE(list->WideCommentBox()->Text(), QString("hey bob "));
+        QTest::qWait(150); // the pick gives the focus back first
+        for (QChar c : QString("yo")) QTest::keyClick(&home.window, c.toLatin1());
+        QTest::keyClick(&home.window, Qt::Key_Left);
+        home.Resize(QSize(480, 900));
+        QTRY_VERIFY(list->IsNarrowState());
+        QVERIFY(list->IsCommentsActivated());
+        QQuickItem *narrow = nullptr;
+        QTRY_VERIFY((narrow = home.Shown("TextInputBoxNarrow")));
+        QCOMPARE(list->NarrowCommentBox()->Text(), QString("hey bob yo"));
+        QCOMPARE(narrow->property("cursorPosition").toInt(), 9);
+        QCOMPARE(list->NarrowCommentBox()->TappedAutoCompleteList().size(), 1);
+        QCOMPARE(list->NarrowCommentBox()->TappedAutoCompleteList()[0]->Indices(), (QList<int>{4, 7}));
+        QTRY_VERIFY(narrow->hasActiveFocus());
+    }
+
+    // Leaving the page keeps the comments, their paging and the list's
+    // offset; coming back shows them without asking the server again.
+    void savedAndRestored()
+    {
+        HomeView home;
+        QVERIFY2(OpenPane(home), qPrintable(home.Error()));
+        ZupoListControl *list = home.page.ZupoList();
+        QQuickItem *more = nullptr;
+        QTRY_VERIFY((more = home.Shown("LoadMoreButton")));
+        Click(home, more);
+        QTRY_COMPARE(Shown(list).size(), 5);
+        list->CommentsListScrolled(false, 42); // as the wide list reports its offset
+        StateDictionary state;
+        list->OnDeactivate(&state);
+        QCOMPARE(state.value("ZupoList.CommentsViewModel.PostId").toString(), QString("1"));
+        QCOMPARE(state.value("ZupoList.WideCommentsListOffset").toDouble(), 42.0);
+        const int requests = int(CommentRequests().size());
+
+        LoadStateEventArgs args(QVariant(), state, std::nullopt);
+        ZupoListControl restored;
+        restored.SetSource(ZupoListTypes::HomeTimeline);
+        QCoro::waitFor(restored.OnActivate(&args));
+        QCOMPARE(Shown(&restored), (QStringList{"older one", "older two", "first", "second", "third"}));
+        QVERIFY(!restored.Comments()->HasMoreItems());
+        QVERIFY(restored.IsCommentsActivated());
+        QCOMPARE(restored.WideCommentsOffsetTarget(), 42.0);
+        QTest::qWait(100);
+        QCOMPARE(int(CommentRequests().size()), requests);
+    }
+
     // Escape first closes the suggestions, then the pane.
     void escapeRows()
     {

@@ -45,6 +45,18 @@ Rectangle {
         clip: true
         spacing: 8
         model: pane.comments ? pane.comments.CommentsList : null
+        onContentYChanged: if (pane.control) pane.control.CommentsListScrolled(pane.narrow, contentY - originY)
+        // A restored pane scrolls back once its comments are laid out.
+        readonly property real offsetTarget: pane.control
+                                             ? (pane.narrow ? pane.control.NarrowCommentsOffsetTarget : pane.control.WideCommentsOffsetTarget) : -1
+        function applyOffset() {
+            if (offsetTarget < 0 || count === 0) return
+            contentY = originY + Math.max(0, Math.min(offsetTarget, contentHeight - height))
+            pane.control.CommentsOffsetApplied(pane.narrow)
+        }
+        onOffsetTargetChanged: applyOffset()
+        onCountChanged: applyOffset()
+        Component.onCompleted: applyOffset()
         header: Column {
             width: ListView.view ? ListView.view.width : 0
             spacing: 4
