@@ -14,6 +14,10 @@ const ResourceDictionary &ThemeResources::Application()
             {QStringLiteral("ZupoGreenBrush"), QColor(0x00, 0xBF, 0x8F)},
             {QStringLiteral("WhiteBrush"), QColor(Qt::white)},
             {QStringLiteral("ZupoGrayMediumSoftBrush"), QColor(0x8C, 0x8C, 0x8C)},
+            // the caption editor: entity runs, and its counter near and under the limit
+            {QStringLiteral("ZupoGreenColor"), QColor(0x00, 0xBF, 0x8F)},
+            {QStringLiteral("ZupoWarningBrush"), QColor(0xE0, 0x55, 0x55)},
+            {QStringLiteral("ZupoLightGrayHardBrush"), QColor(0x88, 0x88, 0x88)},
             // the activity glyphs
             {QStringLiteral("ZupoYellowBrush"), QColor(0xF2, 0xC8, 0x0F)},
             {QStringLiteral("ZupoPurpleBrush"), QColor(0x94, 0x5E, 0xCF)},

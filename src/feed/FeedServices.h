@@ -121,8 +121,6 @@ public:
     // The sign-in modal with the action to resume after a successful sign-in
     // (none: nothing to resume), and the sign-up modal.
     std::function<void(std::shared_ptr<LoggedInSuccessActionParam> onSuccess)> ShowSignIn;
-    // The context menu of a grid tile, at a point of the window; isMine: the signed-in user's post.
-    std::function<void(ZupoViewModel *post, double x, double y, bool isMine)> ShowGridContextMenu;
     std::function<void()> ShowSignupDialog;
     // Navigates the root frame to a page by its type name with a parameter
     // (type-named JSON, or empty); false when nothing was shown (a page not

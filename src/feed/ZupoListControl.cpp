@@ -7,6 +7,7 @@
 #include "feed/QuickSnapListView.h"
 #include "feed/RecordAccess.h"
 #include "platform/media/MediaPlayer.h"
+#include "upload/ZupoTextEditBox.h"
 
 namespace zupo {
 
@@ -67,6 +68,8 @@ ZupoListControl::ZupoListControl(QObject *parent)
     _gridPull->RefreshControl = this;
     _ZupoListOpacity = 1.0;
     _SecondaryBrush = QStringLiteral("#00bf8f");
+    _narrowCommentBox = new ZupoTextEditBox(QColor(_SecondaryBrush), true, CommentMaxLength, this);
+    _wideCommentBox = new ZupoTextEditBox(QColor(_SecondaryBrush), true, CommentMaxLength, this);
     _player = DefaultPlayerFactory()(this);
     _gridPlayer = DefaultPlayerFactory()(this);
     connect(_player, &IMediaPlayer::MarkerReached, this, [this](const platform::media::TimelineMarker &m) {
@@ -329,6 +332,7 @@ QCoro::Task<PagedItemsResult<ZupoViewModel>> ZupoListControl::GetPagedItems(int 
 QCoro::Task<PagedItemsResult<ZupoViewModel>> ZupoListControl::Refresh(QString initialAnchor, QString zupoToPlayId)
 {
     QPointer<ZupoListControl> self(this);
+    const bool commentsOpen = IsCommentsActivated();
     SetErrorRefreshingList(false);
     PagedItemsResult<ZupoViewModel> result;
     if (initialAnchor.trimmed().isEmpty()) result = co_await _zupoList->Refresh();
@@ -347,6 +351,10 @@ QCoro::Task<PagedItemsResult<ZupoViewModel>> ZupoListControl::Refresh(QString in
             if (!zupoToPlayId.isEmpty()) co_await PlayZupo(zupoToPlayId);
             else co_await PlayZupo(0);
         }
+    }
+    if (self && commentsOpen) {
+        auto comments = RefreshComments(true);
+        co_await std::move(comments);
     }
     co_return result;
 }

@@ -27,6 +27,7 @@
 #include "app/navigation/NavigationHelper.h"
 #include "app/controls/NotifyControl.h"
 #include "app/controls/PullToRefreshControl.h"
+#include "feed/CommentsViewModel.h"
 #include "feed/FeedServices.h"
 #include "feed/IncrementalLoadingCollection.h"
 #include "feed/ListLayout.h"
@@ -53,8 +54,14 @@ namespace zupo {
 
 class QuickSnapListView;
 
+class ZupoTextEditBox;
+class Entity;
+
 class ZupoListControl : public NotifyControl, public IIncrementalSource<ZupoViewModel>, public IEventHandler<LoggedIn>,
-                        public IPullToRefresh
+                        public IEventHandler<LoginModalClosed>, public IEventHandler<ScrollToTop>,
+                        public IEventHandler<MuteSettingChanged>, public IEventHandler<TitleBarChanged>,
+                        public IEventHandler<CommentSettingsChange>, public IEventHandler<UserBlocked>,
+                        public IEventHandler<ZupoBlocked>, public IPullToRefresh
 {
     Q_OBJECT
     Q_PROPERTY(QObject *ZupoList READ ZupoListObject CONSTANT)
@@ -80,6 +87,17 @@ class ZupoListControl : public NotifyControl, public IIncrementalSource<ZupoView
     ZUPO_PROPERTY(bool, IsFullScreenEnabled)
     ZUPO_PROPERTY(bool, IsMuted)
     ZUPO_PROPERTY(bool, IsCommentsActivated)
+    // The comments pane (ZupoListControlComments.cpp).
+    Q_PROPERTY(QObject *CommentsViewModel READ CommentsObject NOTIFY CommentsViewModelChanged)
+    ZUPO_PROPERTY(bool, HasComments)
+    Q_PROPERTY(double CommentsOpacity READ CommentsOpacity NOTIFY IsCommentsActivatedChanged)
+    Q_PROPERTY(bool IsCommentsHitTestActive READ IsCommentsActivated NOTIFY IsCommentsActivatedChanged)
+    Q_PROPERTY(QObject *NarrowCommentBox READ NarrowCommentBoxObject CONSTANT)
+    Q_PROPERTY(QObject *WideCommentBox READ WideCommentBoxObject CONSTANT)
+    ZUPO_PROPERTY(double, NarrowCommentHeight)
+    // Where a restored comment list scrolls to once it shows its comments (-1: nowhere).
+    Q_PROPERTY(double NarrowCommentsOffsetTarget READ NarrowCommentsOffsetTarget NOTIFY CommentsOffsetTargetChanged)
+    Q_PROPERTY(double WideCommentsOffsetTarget READ WideCommentsOffsetTarget NOTIFY CommentsOffsetTargetChanged)
     ZUPO_PROPERTY(bool, ShowTimelineInjection)
     ZUPO_PROPERTY(QString, SecondaryBrush)
     ZUPO_PROPERTY(QString, PageTitle)
@@ -126,6 +144,9 @@ class ZupoListControl : public NotifyControl, public IIncrementalSource<ZupoView
     Q_PROPERTY(double GridScrollTarget READ GridScrollTarget NOTIFY GridScrollTargetChanged)
 public:
     static constexpr int PageSize = 80;
+    static constexpr int CommentMaxLength = 120;
+    static constexpr int CommentsFirstPageSize = 20;
+    static constexpr int CommentsPageSize = 10;
     static inline const QString LoopIndicatorActiveState = QStringLiteral("FadeIn");
     static inline const QString LoopIndicatorHiddenState = QStringLiteral("FadeOut");
 
@@ -250,7 +271,7 @@ public:
     Q_INVOKABLE void PressAndHold(bool isMouse);
     // Keys arrive on release; returns whether the key was handled. A text
     // field with the focus (a comment box) keeps the keys it types.
-    Q_INVOKABLE bool KeyReleased(int key, bool textInputFocused = false);
+    Q_INVOKABLE bool KeyReleased(int key, bool textInputFocused = false, bool commentBoxFocused = false);
     // The window's accelerator keys, heard while the list is active.
     void Dispatcher_AcceleratorKeyActivated(platform::ui::AcceleratorKeyEventArgs *e);
     Q_INVOKABLE void PlayTapped();
@@ -386,8 +407,87 @@ public:
     Q_INVOKABLE void ZupoToggleButton_PointerExited(QObject *button);
 
     // ---- comments (ZupoListControlComments.cpp)
+    // The comments of the active post (none before they were loaded).
+    zupo::CommentsViewModel *Comments() const { return _comments; }
+    QObject *CommentsObject() const;
+    void SetComments(zupo::CommentsViewModel *comments);
+    double CommentsOpacity() const { return IsCommentsActivated() ? 1.0 : 0.0; }
+    ZupoTextEditBox *NarrowCommentBox() const { return _narrowCommentBox; }
+    ZupoTextEditBox *WideCommentBox() const { return _wideCommentBox; }
+    QObject *NarrowCommentBoxObject() const;
+    QObject *WideCommentBoxObject() const;
+    // Loads the first page of the active post's comments into a new model,
+    // then opens (true), closes (false) or toggles (none) the pane.
+    QCoro::Task<> RefreshComments(std::optional<bool> open);
     // Opens (true), closes (false) or toggles (none) the comments pane.
     void HandleCommentsTapped(std::optional<bool> open);
+    Q_INVOKABLE void CommentsCount_OnTapped() { Comments_OnTapped(); }
+    Q_INVOKABLE void CommentCloseTapped() { HandleCommentsTapped(false); }
+    // The load-more button: the page before the oldest shown goes above it.
+    Q_INVOKABLE void LoadMore_Click();
+    QCoro::Task<> LoadMore();
+    // Posts the comment of the pane on screen with its mentions and tags.
+    QCoro::Task<> PostComment();
+    // The layout became narrow (true) or wide: the comment being typed moves to the other pane.
+    void SyncTextEditBoxes(bool isNarrow);
+    // A page reusing its list for another one.
+    void ClearCommentData();
+    // The author of a comment (its avatar or name); none: the active post's author.
+    Q_INVOKABLE void Comments_UserTapped(QObject *comment);
+    Q_INVOKABLE void AutoCompleteListView_OnItemClick(QObject *item);
+    void Mention_Click(Entity *item);
+    void Tag_Click(Entity *item);
+    // The comment as rich text with its user and tag links (opened through OpenLink).
+    Q_INVOKABLE QString CommentBodyHtml(QObject *comment) const;
+    void HandleCommentDisplaySize();
+    // The panes report their lists' offsets; a restore sets targets the panes apply once.
+    Q_INVOKABLE void CommentsListScrolled(bool narrow, double offset);
+    Q_INVOKABLE void CommentsOffsetApplied(bool narrow);
+    double NarrowCommentsOffsetTarget() const { return _narrowCommentsTarget; }
+    double WideCommentsOffsetTarget() const { return _wideCommentsTarget; }
+    // The box of the pane on screen (wide while neither caption of the narrow layouts shows).
+    ZupoTextEditBox *CurrentCommentBox() const;
+
+    // ---- context menus and the bus (ZupoListControlMenus.cpp). The view
+    // holds the menus by key and shows the one asked for at a window point.
+    bool IsMenuFlyoutOpen = false;
+    QString OpenMenu() const { return _openMenu; }
+    // The tile whose menu was opened last.
+    ZupoViewModel *GridSelectedZupo() const { return _gridSelectedZupo; }
+    void ShowGridContextMenu(double x, double y, bool isMine);
+    void ShowSettingsContextMenu(double x, double y);
+    void ShowContextMenu(double x, double y);
+    // The "..." buttons of the wide and narrow layouts and the user drop-down, at window points.
+    Q_INVOKABLE void ContextMenu_OnTapped(double windowX, double windowY);
+    Q_INVOKABLE void ContextMenuNarrow_OnTapped(double windowX, double windowY);
+    Q_INVOKABLE void DropdownMenuUser_Click(double windowX, double windowY);
+    // The menu shown closed (after an item's action, if one was chosen).
+    Q_INVOKABLE void MenuClosed();
+    Q_INVOKABLE void Share_GridMenuItemClicked();
+    Q_INVOKABLE void CopyLink_GridMenuItemClicked();
+    Q_INVOKABLE void Delete_GridMenuItemClicked();
+    Q_INVOKABLE void EditCaption_GridMenuItemClicked();
+    Q_INVOKABLE void Like_GridMenuItemClicked();
+    Q_INVOKABLE void Rezupo_GridMenuItemClicked();
+    Q_INVOKABLE void BlockZupo_GridMenuItemClicked();
+    Q_INVOKABLE void Share_MenuItemClicked();
+    Q_INVOKABLE void CopyLink_MenuItemClicked();
+    Q_INVOKABLE void Delete_MenuItemClicked();
+    Q_INVOKABLE void RestrictComments_MenuItemClicked();
+    Q_INVOKABLE void EditCaption_MenuItemClicked();
+    Q_INVOKABLE void BlockZupo_MenuItemClicked();
+    Q_INVOKABLE void UnblockZupo_MenuItemClicked();
+    Q_INVOKABLE void Settings_OnClick();
+    Q_INVOKABLE void ShareProfile_MenuItemClicked();
+    Q_INVOKABLE void BlockUser_MenuItemClicked();
+    Q_INVOKABLE void UnblockUser_MenuItemClicked();
+    void Handle(const LoginModalClosed &message) override;
+    void Handle(const ScrollToTop &message) override;
+    void Handle(const MuteSettingChanged &message) override;
+    void Handle(const TitleBarChanged &message) override;
+    void Handle(const CommentSettingsChange &message) override;
+    void Handle(const UserBlocked &message) override;
+    void Handle(const ZupoBlocked &message) override;
 
     // ---- the view
     Q_INVOKABLE void AttachListView(QQuickItem *listView);
@@ -422,6 +522,14 @@ signals:
     void heartRequested(double x, double y, int rotation);
     // The replay after a sign-in has finished (it runs unawaited).
     void loggedInReplayed();
+    void CommentsViewModelChanged();
+    void CommentsOffsetTargetChanged();
+    // Asks the view to show the newest comment of the narrow or the wide pane.
+    void scrollCommentsToBottomRequested(bool narrow);
+    // Shows the menu of that key at a window point; editCaptionVisible: its edit-caption item.
+    void showMenuRequested(const QString &key, double x, double y, bool editCaptionVisible);
+    // A comment was posted, or failed to (the view and tests wait on it).
+    void commentPosted(bool ok);
 
 private:
     QCoro::Task<> RetryPage();
@@ -437,6 +545,20 @@ private:
     void OpenUserList(const std::optional<QString> &postId, const QString &titleKey, int source);
     QCoro::Task<> ReplayLoggedIn(LoggedIn message);
     QPointer<ZupoViewModel> _gridSelectedZupo;
+    QPointer<zupo::CommentsViewModel> _comments;
+    ZupoTextEditBox *_narrowCommentBox = nullptr;
+    ZupoTextEditBox *_wideCommentBox = nullptr;
+    void ScrollCommentsToBottom();
+    void ShowMenu(const QString &key, double x, double y, bool editCaptionVisible, bool endsLooping);
+    void OpenBlockModal(ZupoViewModel *target, int reportType, bool endsLooping);
+    QCoro::Task<> Unblock(QString userId, QPointer<ZupoViewModel> post);
+    QCoro::Task<> RefreshFalse();
+    double _narrowCommentsOffset = 0;
+    double _wideCommentsOffset = 0;
+    double _narrowCommentsTarget = -1;
+    double _wideCommentsTarget = -1;
+    QString _openMenu;
+    bool _menuEndsLooping = false;
     QString Text(const QString &key) const;
     ZupoViewModel *ItemAtOrNull(int index) const { return _zupoList->ItemAt(index); }
     ZupoViewModel *ItemOfContainer(QObject *container) const;

@@ -358,11 +358,14 @@ void ZupoListControl::EndModalLooping()
 
 void ZupoListControl::ShowBlockDialog(int reportType)
 {
-    ZupoViewModel *target = _activeZupo;
-    if (!target) return;
+    if (_activeZupo) OpenBlockModal(_activeZupo, reportType, true);
+}
+
+void ZupoListControl::OpenBlockModal(ZupoViewModel *target, int reportType, bool endsLooping)
+{
     PopupPageManager *popups = PopupPageManager::Current();
-    if (!popups) return;
-    KeepLoopingWhileModalOpen();
+    if (!target || !popups) return;
+    if (endsLooping) KeepLoopingWhileModalOpen();
     QObject *model = target->Model();
     const bool forUser = reportType == ReportUser && _user;
     QString repostUserId, repostUserName;
@@ -385,12 +388,13 @@ void ZupoListControl::ShowBlockDialog(int reportType)
         .EndObject();
     QPointer<ZupoListControl> self(this);
     if (!popups->Frame()->Navigate(QStringLiteral("Zupo.Views.FullScreenBlockAndReportModal"), w.Text())) {
-        EndModalLooping();
+        if (endsLooping) EndModalLooping();
         return;
     }
-    popups->add_OnClosing([self](PopupPageManager *) {
-        if (self) self->EndModalLooping();
-    });
+    if (endsLooping)
+        popups->add_OnClosing([self](PopupPageManager *) {
+            if (self) self->EndModalLooping();
+        });
     popups->Show();
 }
 

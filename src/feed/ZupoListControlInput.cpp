@@ -2,6 +2,9 @@
 // heart, looping by press and hold, keys, the hover rule of the looping
 // indicator and the previews that play in the grid under the mouse.
 #include "feed/ZupoListControl.h"
+#include "upload/ZupoTextEditBox.h"
+
+#include <QQuickItem>
 
 #include "core/async/Async.h"
 #include "feed/TappedToLikeControl.h"
@@ -183,18 +186,36 @@ bool IsListKey(int key)
 }
 } // namespace
 
-bool ZupoListControl::KeyReleased(int key, bool textInputFocused)
+bool ZupoListControl::KeyReleased(int key, bool textInputFocused, bool commentBoxFocused)
 {
     // While nothing plays the list's keys are taken and do nothing; other
     // keys (Backspace for back, for one) go on to the window.
     if (!_activeZupo) return IsListKey(key);
+    const bool suggestionsOpen = _narrowCommentBox->IsAutoCompleteListOpen() || _wideCommentBox->IsAutoCompleteListOpen();
+    ZupoTextEditBox *paneBox = IsNarrowState() ? _narrowCommentBox : _wideCommentBox;
+    // The comment boxes' rows: Up and Down walk the suggestions, Enter picks
+    // one or posts the comment, Escape closes the suggestions first.
+    if (commentBoxFocused && suggestionsOpen && (key == Qt::Key_Down || key == Qt::Key_Up)) {
+        paneBox->MoveHighlight(key == Qt::Key_Down ? 1 : -1);
+        return true;
+    }
+    if (commentBoxFocused && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        if (!paneBox->PickHighlighted()) RunDetached(PostComment(), "comment");
+        return true;
+    }
+    if (key == Qt::Key_Escape && suggestionsOpen) {
+        _narrowCommentBox->AttemptCloseList();
+        _wideCommentBox->AttemptCloseList();
+        if (QQuickItem *box = paneBox->RichEditBox()) box->forceActiveFocus(Qt::OtherFocusReason);
+        return true;
+    }
     switch (key) {
     case Qt::Key_Down:
-        if (textInputFocused || PopupOpen()) return false;
+        if (textInputFocused || PopupOpen() || IsMenuFlyoutOpen) return false;
         Next();
         return true;
     case Qt::Key_Up:
-        if (textInputFocused || PopupOpen()) return false;
+        if (textInputFocused || PopupOpen() || IsMenuFlyoutOpen) return false;
         Previous();
         return true;
     case Qt::Key_Space:
@@ -231,7 +252,9 @@ void ZupoListControl::Dispatcher_AcceleratorKeyActivated(platform::ui::Accelerat
     // Only a real release counts; presses and repeats pass untouched, and a
     // dialog over the window keeps its keys.
     if (!e || !e->IsKeyUp || e->IsRepeat || FeedServices::IsDialogOpen()) return;
-    e->Handled = KeyReleased(e->VirtualKey, e->FocusIsTextInput);
+    QObject *focus = _window ? _window->focusObject() : nullptr;
+    const bool commentBoxFocused = focus && (focus == _narrowCommentBox->RichEditBox() || focus == _wideCommentBox->RichEditBox());
+    e->Handled = KeyReleased(e->VirtualKey, e->FocusIsTextInput, commentBoxFocused);
 }
 
 void ZupoListControl::SetWindow(QObject *window)

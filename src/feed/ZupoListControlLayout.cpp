@@ -66,7 +66,7 @@ void ZupoListControl::GridItemRightTapped(QObject *post, double windowX, double 
     _gridSelectedZupo = vm;
     const QString me = FeedServices::Current().SessionUserId();
     const bool isMine = !me.isNull() && Record::Str(vm->Model(), "UserId") == me;
-    if (FeedServices::Current().ShowGridContextMenu) FeedServices::Current().ShowGridContextMenu(vm, windowX, windowY, isMine);
+    ShowGridContextMenu(windowX, windowY, isMine);
 }
 
 void ZupoListControl::ShowGrid()
@@ -206,6 +206,11 @@ void ZupoListControl::UpdateLayout(ListLayoutState state)
         emit IsNarrowStateChanged();
         emit PropertyChanged(QStringLiteral("IsNarrowState"));
         UpdateNarrowBio(); // UpdateNarrowState
+        // The comment being typed moves to the pane of the new layout, which opens.
+        if (_activeZupo && IsCommentsActivated()) {
+            SyncTextEditBoxes(narrow);
+            HandleCommentsTapped(true);
+        }
     }
     UpdateZupoSize();
     SyncLoopButtonsAndHideInlineNextButton();

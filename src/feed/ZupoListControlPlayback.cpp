@@ -2,6 +2,7 @@
 // moves from post to post, loop counting on the source's markers, the live
 // loop count, and the batched loop reports.
 #include "feed/ZupoListControl.h"
+#include "feed/CommentsViewModel.h"
 
 #include <QHash>
 #include <QLoggingCategory>
@@ -79,7 +80,20 @@ QCoro::Task<> ZupoListControl::OnItemActivated(ListViewSnapPointsEventArgs e)
     const bool popupOpen = FeedServices::IsPopupOpen();
     // A list of one post always loops it.
     const bool loopWish = ((post->LoopZupo() || IsCommentsActivated()) && !popupOpen) || Source == ZupoListTypes::SingleZupo;
-    if (IsCommentsActivated()) HandleCommentsTapped(true);
+    // The comments follow the active post: a new post gets its own (closed
+    // unless the list keeps them open).
+    if (!_comments || KeepCommentsOpen) {
+        auto refresh = RefreshComments(IsCommentsActivated());
+        co_await std::move(refresh);
+        if (!self || !post || _activeZupo != post) co_return;
+    }
+    if (!_comments || _comments->PostId() != post->PostId()) {
+        auto refresh = RefreshComments(false);
+        co_await std::move(refresh);
+        if (!self || !post || _activeZupo != post) co_return;
+    } else {
+        HandleCommentsTapped(IsCommentsActivated());
+    }
     post->SetLoopZupo(loopWish);
     // The mouse resting on the post keeps it looping (the hover rule).
     SetHoverStates(post, loopWish, true);

@@ -8,6 +8,8 @@
 
 #include "app/navigation/PageStateExtensions.h"
 #include "app/navigation/ViewContext.h"
+#include "core/json/Serialization.h"
+#include "feed/CommentsViewModel.h"
 #include "feed/RecordAccess.h"
 #include "feed/ZupoMediaSource.h"
 #include "models/BaseZupoResponseModel.h"
@@ -34,6 +36,8 @@ const QString kCommentsList = QStringLiteral("ZupoList.CommentsViewModel.Comment
 const QString kCommentsHasMore = QStringLiteral("ZupoList.CommentsViewModel.HasMoreItems");
 const QString kCommentsFirstWide = QStringLiteral("ZupoList.CommentsViewModel.IsFirstWideOpen");
 const QString kCommentsFirstNarrow = QStringLiteral("ZupoList.CommentsViewModel.IsFirstNarrowOpen");
+const QString kNarrowCommentsOffset = QStringLiteral("ZupoList.NarrowCommentsListOffset");
+const QString kWideCommentsOffset = QStringLiteral("ZupoList.WideCommentsListOffset");
 const QString kSort = QStringLiteral("ZupoList.Sort");
 const QString kAreRezuposHidden = QStringLiteral("ZupoList.AreRezuposHidden");
 const QString kLastAuthenticatedUser = QStringLiteral("ZupoList.LastAuthenticatedUser");
@@ -156,6 +160,31 @@ QCoro::Task<> ZupoListControl::OnActivate(const LoadStateEventArgs *loadStateEve
                 items.last()->SetIsNextButtonEnabled(false);
                 if (Source == ZupoListTypes::SingleZupo) items.first()->SetLoopZupo(true);
             }
+            // The comments pane's model comes back with its comments (copies).
+            {
+                const QString commentsPostId = TextOf(args, kCommentsPostId);
+                const QVariant savedComments = args->PageState->value(kCommentsList);
+                if (savedComments.isValid() && !savedComments.isNull()) {
+                    QList<CommentModel *> comments;
+                    for (const QVariant &v : savedComments.toList())
+                        if (auto *c = qobject_cast<CommentModel *>(v.value<QObject *>())) comments << c;
+                    auto *model = new zupo::CommentsViewModel(commentsPostId, comments, this);
+                    model->SetHasMoreItems(BoolOf(args, kCommentsHasMore));
+                    model->SetIsFirstWideOpen(BoolOf(args, kCommentsFirstWide));
+                    model->SetIsFirstNarrowOpen(BoolOf(args, kCommentsFirstNarrow));
+                    SetComments(model);
+                } else {
+                    SetComments(new zupo::CommentsViewModel(commentsPostId, this));
+                }
+                // The comment lists go back to where they were scrolled (saved while the pane was open).
+                _narrowCommentsTarget = args->PageState->contains(kNarrowCommentsOffset)
+                                            ? PageStateExtensions::LoadValueOrDefault<double>(args, kNarrowCommentsOffset, 0.0)
+                                            : -1;
+                _wideCommentsTarget = args->PageState->contains(kWideCommentsOffset)
+                                          ? PageStateExtensions::LoadValueOrDefault<double>(args, kWideCommentsOffset, 0.0)
+                                          : -1;
+                emit CommentsOffsetTargetChanged();
+            }
             SetShowTimelineInjection(BoolOf(args, kShowTimelineInjection));
             if (ShowTimelineInjection()) {
                 if (QObject *card = PageStateExtensions::LoadValueOrDefault<QObject *>(args, kTimelineInjection, nullptr)) {
@@ -266,11 +295,29 @@ void ZupoListControl::OnDeactivate(StateDictionary *pageState)
         s.insert(kIsFullScreenEnabled, IsFullScreenEnabled());
         s.insert(kNavigationStack, QVariantList());
         s.insert(kIsCommentsActivated, IsCommentsActivated());
-        s.insert(kCommentsPostId, QVariant());
-        s.insert(kCommentsList, QVariant());
-        s.insert(kCommentsHasMore, QVariant());
-        s.insert(kCommentsFirstWide, QVariant());
-        s.insert(kCommentsFirstNarrow, QVariant());
+        if (_comments) {
+            QVariantList comments;
+            for (CommentModel *c : _comments->CommentsList()->Items()) {
+                auto copyOfComment = Serialization::DeepCopy(c);
+                copyOfComment->setParent(_savedRecordsHolder);
+                comments.append(QVariant::fromValue<QObject *>(copyOfComment.release()));
+            }
+            s.insert(kCommentsPostId, _comments->PostId());
+            s.insert(kCommentsList, comments);
+            s.insert(kCommentsHasMore, _comments->HasMoreItems());
+            s.insert(kCommentsFirstWide, _comments->IsFirstWideOpen());
+            s.insert(kCommentsFirstNarrow, _comments->IsFirstNarrowOpen());
+            if (IsCommentsActivated()) {
+                s.insert(kNarrowCommentsOffset, _narrowCommentsOffset);
+                s.insert(kWideCommentsOffset, _wideCommentsOffset);
+            }
+        } else {
+            s.insert(kCommentsPostId, QVariant());
+            s.insert(kCommentsList, QVariant());
+            s.insert(kCommentsHasMore, QVariant());
+            s.insert(kCommentsFirstWide, QVariant());
+            s.insert(kCommentsFirstNarrow, QVariant());
+        }
         s.insert(kSort, TextOrNull(Sort));
         s.insert(kAreRezuposHidden, AreRezuposHidden);
         s.insert(kLastAuthenticatedUser, TextOrNull(LastAuthenticatedUser));

@@ -286,7 +286,13 @@ QString ZupoViewModel::RichBody(int fontSize, bool trim) const
     const QList<Entity *> entities = Record::Value(_model, "Entities").value<QList<Entity *>>();
     const RichText rich = EntityHelper::RichTextBlock(Record::Str(_model, "Description"), entities,
                                                       EntityHelper::RichTextOptions{});
-    const QString color = _secondaryBrush.isEmpty() ? QStringLiteral("#00bf8f") : _secondaryBrush;
+    Q_UNUSED(trim) // the narrow view elides the laid-out text itself
+    return LinkedHtml(rich, _secondaryBrush, fontSize);
+}
+
+QString ZupoViewModel::LinkedHtml(const RichText &rich, const QString &linkColor, int fontSize)
+{
+    const QString color = linkColor.isEmpty() ? QStringLiteral("#00bf8f") : linkColor;
     QString html = QStringLiteral("<span style=\"font-size:%1px;font-weight:300\">").arg(fontSize);
     for (const RichTextSegment &seg : rich.Segments) {
         const QString text = seg.Text.toHtmlEscaped();
@@ -299,16 +305,26 @@ QString ZupoViewModel::RichBody(int fontSize, bool trim) const
             else if (seg.Action == RichTextSegment::LinkAction::NavigateTag)
                 link = QString::fromLatin1(DeepLinkConstants::Tag) + target;
         }
-        if (link.isEmpty()) html += text;
-        else html += QStringLiteral("<a href=\"%1\" style=\"color:%2;text-decoration:none\">%3</a>")
-                         .arg(link.toHtmlEscaped(), color.toHtmlEscaped(), text);
+        if (link.isEmpty()) {
+            // A run with a look of its own (a comment's time) keeps it.
+            QString style;
+            if (seg.Foreground.isValid()) style += QStringLiteral("color:%1;").arg(seg.Foreground.name());
+            if (seg.FontSize > 0) style += QStringLiteral("font-size:%1px;").arg(seg.FontSize);
+            if (style.isEmpty()) html += text;
+            else html += QStringLiteral("<span style=\"%1\">%2</span>").arg(style, text);
+        } else if (seg.IsLeadingUser) {
+            // The author in front of a comment: white and semi-bold, a space before the text.
+            html += QStringLiteral("<a href=\"%1\" style=\"color:#ffffff;font-weight:600;text-decoration:none\">%2</a> ")
+                        .arg(link.toHtmlEscaped(), text);
+        } else {
+            html += QStringLiteral("<a href=\"%1\" style=\"color:%2;text-decoration:none\">%3</a>")
+                        .arg(link.toHtmlEscaped(), color.toHtmlEscaped(), text);
+        }
     }
     html += QStringLiteral("</span>");
-    Q_UNUSED(trim) // the narrow view elides the laid-out text itself
     return html;
 }
 
-// [the rich text, whether the view trims it with an ellipsis]
 QVariantList ZupoViewModel::RichBodyWide() const { return {RichBody(19, false), false}; }
 QVariantList ZupoViewModel::RichBodyNarrow() const { return {RichBody(16, true), true}; }
 QVariantList ZupoViewModel::RichBodyGrid() const { return {RichBody(12, false), false}; }

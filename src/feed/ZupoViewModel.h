@@ -20,6 +20,7 @@ namespace zupo {
 
 class ZupoMediaSource;
 class BitmapImageSource;
+struct RichText;
 
 class ZupoViewModel : public NotifyObject
 {
@@ -150,6 +151,8 @@ public:
     ZupoMediaSource *ThumbnailMediaSource();
     QObject *MediaSourceObject();
     QVariantList RichBodyWide() const;
+    // Rich text as HTML: runs escaped, user and tag links as deep links in the link colour.
+    static QString LinkedHtml(const RichText &rich, const QString &linkColor, int fontSize);
     QVariantList RichBodyNarrow() const;
     QVariantList RichBodyGrid() const;
     BitmapImageSource *AvatarBitmapSource();

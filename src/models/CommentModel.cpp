@@ -1,9 +1,13 @@
 #include "models/CommentModel.h"
 
+#include "core/json/TypeTable.h"
 #include "models/EntityHelper.h"
 #include "models/ModelColors.h"
 #include "models/ModelTexts.h"
 #include "web/WebSettings.h"
+
+// Saved with the comments pane's state.
+ZUPO_REGISTER_TYPE(zupo::CommentModel, "Zupo.Models.CommentModel, Zupo.Windows")
 
 namespace zupo {
 

@@ -145,7 +145,9 @@ private slots:
         connect(&c, &ZupoListControl::ErrorStateChanged, &c, [&] { errorShown |= c.IsGeneralErrorGridVisible(); });
         QCoro::waitFor(c.OnActivate(nullptr));
         QCOMPARE(errorShown, status != 200);
-        const auto requests = _server.Requests();
+        QList<test::StubRequest> requests;
+        for (const test::StubRequest &r : _server.Requests())
+            if (!r.Path().endsWith("/comments")) requests << r; // the active post's comments are read too
         QCOMPARE(requests.size(), 2);
         QCOMPARE(QString::fromLatin1(requests[0].Method + ' ' + requests[0].Target), expected);
         QVERIFY(requests[1].Target.startsWith("/timelines/users/" + userId.toLatin1()));

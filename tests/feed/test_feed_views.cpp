@@ -262,11 +262,10 @@ private slots:
         platform::ui::PageRegistry::Register<test::RecordingPage>(QString::fromLatin1(PageTypes::ZupoTimelinePage), QUrl());
         platform::ui::Frame frame;
         ViewContext::Main()->SetRootFrame(&frame);
-        QList<std::pair<QString, bool>> menus; // post id, whether it is the user's
-        FeedServices::Current().ShowGridContextMenu = [&](ZupoViewModel *post, double, double, bool mine) {
-            menus.append({post->PostId(), mine});
-        };
         ZupoListControl control;
+        QStringList menus; // the menus the control asked the view for
+        connect(&control, &ZupoListControl::showMenuRequested, this,
+                [&menus](const QString &key, double, double, bool) { menus << key; });
         control.SetSource(ZupoListTypes::Tag);
         control.SearchTag = QStringLiteral("cats");
         control.SetIsFullScreenEnabled(true);
@@ -305,9 +304,16 @@ private slots:
         QTRY_VERIFY((tile = test::FindItem(item, QStringLiteral("ZupoGridItem"), true)) != nullptr);
         const QPoint picture = tile->mapToScene(QPointF(tile->width() / 2, 60)).toPoint();
         QTest::mouseClick(&window, Qt::RightButton, {}, picture);
-        QTRY_COMPARE(menus.size(), 1);
-        QCOMPARE(menus[0].first, qobject_cast<ZupoViewModel *>(tile->property("item").value<QObject *>())->PostId());
-        QVERIFY(!menus[0].second);
+        // someone else's post, signed in
+        QTRY_COMPARE(menus, QStringList{"ZupoThumbnailContextMenu"});
+        QCOMPARE(control.GridSelectedZupo(), qobject_cast<ZupoViewModel *>(tile->property("item").value<QObject *>()));
+        QVERIFY(control.IsMenuFlyoutOpen);
+        QObject *menu = item->findChild<QObject *>(QStringLiteral("ZupoThumbnailContextMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("visible").toBool());
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QTRY_VERIFY(!control.IsMenuFlyoutOpen);
         QVERIFY(!control.IsListMode()); // a right tap opens no post
         view.reset();
         ViewContext::Main()->SetRootFrame(nullptr);

@@ -91,7 +91,11 @@ class TestPostActions : public QObject
     QList<QByteArray> Sent() const
     {
         QList<QByteArray> out;
-        for (const StubRequest &r : _server.Requests()) out << r.Method + ' ' + r.Path().mid(4); // without "/api"
+        for (const StubRequest &r : _server.Requests()) {
+            // The active post's comments are read at its activation; they are no action's.
+            if (r.Method == "GET" && r.Path().endsWith("/comments")) continue;
+            out << r.Method + ' ' + r.Path().mid(4); // without "/api"
+        }
         return out;
     }
 

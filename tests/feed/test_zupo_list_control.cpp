@@ -660,6 +660,8 @@ private slots:
         ZupoListControl c;
         c.SetSource(ZupoListTypes::PopularNow);
         Wait(c.OnActivate(nullptr));
+        QTRY_VERIFY(c.Comments()); // the activation read the active post's comments
+        server.ClearRequests();
         QSignalSpy hearts(&c, &ZupoListControl::heartRequested);
         c.DoubleTapped(100, 100);
         c.DoubleTapped(100, 100);

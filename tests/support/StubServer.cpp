@@ -128,6 +128,7 @@ void StubServer::OnNewConnection()
     while (QTcpSocket *socket = _server.nextPendingConnection()) {
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            if (_waiting.contains(socket)) emit ClosedUnanswered(_waiting.take(socket));
             _buffers.remove(socket);
             socket->deleteLater();
         });
@@ -225,8 +226,9 @@ void StubServer::Answer(QTcpSocket *socket, const StubRequest &request)
 {
     const StubReply reply = Choose(request);
     QPointer<QTcpSocket> guard(socket);
-    auto send = [guard, reply] {
+    auto send = [this, guard, reply] {
         if (!guard) return;
+        _waiting.remove(guard.data());
         if (reply.Drop) {
             guard->abort();
             return;
@@ -247,7 +249,10 @@ void StubServer::Answer(QTcpSocket *socket, const StubRequest &request)
         guard->write(out);
         guard->flush();
     };
-    if (reply.DelayMs > 0) QTimer::singleShot(reply.DelayMs, this, send);
+    if (reply.DelayMs > 0) {
+        _waiting.insert(socket, request);
+        QTimer::singleShot(reply.DelayMs, this, send);
+    }
     else send();
 }
 

@@ -86,6 +86,8 @@ public:
 
 signals:
     void RequestReceived(const zupo::test::StubRequest &request);
+    // The client closed the connection while a delayed reply to request was pending (it gave up).
+    void ClosedUnanswered(const zupo::test::StubRequest &request);
 
 private:
     void OnNewConnection();
@@ -99,6 +101,7 @@ private:
     QList<QPair<QPair<QByteArray, QByteArray>, StubReply>> _routes;
     QList<StubRequest> _requests;
     QHash<QTcpSocket *, QByteArray> _buffers;
+    QHash<QTcpSocket *, StubRequest> _waiting; // delayed replies not sent yet
 };
 
 } // namespace zupo::test

@@ -823,37 +823,8 @@ Reply Api::Posts(const Request &r, qint64 viewer, const QStringList &s)
                 ids << rp[K("userId")].toInteger();
         return Users(viewer, ids, r);
     }
-    if (what == QLatin1String("comments") && (n == 3 || n == 4) && m == "GET") {
-        QList<qint64> ids;
-        for (auto it = _store.comments.begin(); it != _store.comments.end(); ++it)
-            if (it->value(K("postId")).toInteger() == id)
-                ids << it.key();
-        std::sort(ids.begin(), ids.end(), [this](qint64 x, qint64 y) {
-            return FromIso(_store.comments[x][K("at")]) < FromIso(_store.comments[y][K("at")]);
-        });
-        const Page page = PageOf(r);
-        if (!page.Ok)
-            return BadRequest(K("The page or size parameter is not a valid number."));
-        qint64 offset = qint64(page.Number - 1) * page.Size;
-        const QString anchor = r.QueryValue(K("anchor"));
-        if (!anchor.isEmpty() && !ParseCount(anchor, &offset))
-            return BadRequest(K("The anchor parameter is not one this server gave out."));
-        if (n == 4) {
-            qint64 focus = 0;
-            if (!IdArg(s[3], &focus) || !ids.contains(focus))
-                return NotFound();
-            offset = ids.indexOf(focus);
-        }
-        QJsonArray records;
-        for (qint64 i = offset; i < ids.size() && i < offset + page.Size; ++i)
-            records.append(CommentRecord(viewer, ids[i]));
-        const bool more = offset + page.Size < ids.size();
-        return Envelope(QJsonObject{{K("records"), records},
-                                    {K("anchor"), more ? QString::number(offset + page.Size) : QString()},
-                                    {K("count"), qint64(ids.size())},
-                                    {K("nextPage"), more ? QJsonValue(page.Number + 1) : QJsonValue()},
-                                    {K("previousPage"), page.Number > 1 ? QJsonValue(page.Number - 1) : QJsonValue()}});
-    }
+    if (what == QLatin1String("comments") && (n == 3 || n == 4) && m == "GET")
+        return Comments(r, viewer, id, author, s);
 
     // everything below changes something and needs a session
     if (!viewer)
@@ -900,32 +871,8 @@ Reply Api::Posts(const Request &r, qint64 viewer, const QStringList &s)
         Changed();
         return Envelope();
     }
-    if (what == QLatin1String("comments") && n == 3 && m == "POST") {
-        QJsonParseError err{};
-        const QJsonDocument doc = QJsonDocument::fromJson(r.Body, &err);
-        if (err.error != QJsonParseError::NoError || !doc.isObject() || !doc[K("comment")].isString())
-            return BadRequest(K("A comment needs its text."));
-        const QString text = doc[K("comment")].toString();
-        if (text.trimmed().isEmpty() || text.size() > 500)
-            return BadRequest(K("A comment has 1 to 500 characters."));
-        const QString setting = _store.posts[id][K("commentSettings")].toString();
-        if (author != viewer && (setting == QLatin1String("disabled")
-                                 || (setting == QLatin1String("private") && !_store.Follows(author, viewer))))
-            return Forbidden(K("Comments on this post are restricted."));
-        const qint64 cid = _store.NewId();
-        _store.comments.insert(cid, QJsonObject{{K("id"), cid}, {K("postId"), id}, {K("userId"), viewer},
-                                                {K("text"), text}, {K("entities"), doc[K("entities")].toArray()},
-                                                {K("at"), IsoTime(QDateTime::currentDateTimeUtc())}});
-        _store.Notify(author, K("grouped comment"), viewer, id, text);
-        for (const auto &e : doc[K("entities")].toArray()) {
-            const QJsonObject o = e.toObject();
-            qint64 mentioned = 0;
-            if (o[K("type")].toString() == QLatin1String("mention") && IdArg(o[K("id")].toVariant().toString(), &mentioned))
-                _store.Notify(mentioned, K("mentioned comment"), viewer, id, text);
-        }
-        Changed();
-        return Envelope(CommentRecord(viewer, cid));
-    }
+    if (what == QLatin1String("comments") && n == 3 && m == "POST")
+        return Comments(r, viewer, id, author, s);
     if (what == QLatin1String("commentSettings") && n == 3 && m == "PUT") {
         const QString v = r.FormValue(K("v"));
         if (v != QLatin1String("enabled") && v != QLatin1String("private") && v != QLatin1String("disabled"))

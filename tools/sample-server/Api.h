@@ -115,6 +115,7 @@ private:
     // endpoint groups
     Reply Timelines(const Request &r, qint64 viewer, const QStringList &s);
     Reply Posts(const Request &r, qint64 viewer, const QStringList &s);
+    Reply Comments(const Request &r, qint64 viewer, qint64 postId, qint64 author, const QStringList &s); // ApiComments.cpp
     Reply UsersApi(const Request &r, qint64 viewer, const QStringList &s);
     Reply Search(const Request &r, qint64 viewer, const QStringList &s);
     Reply Upload(const Request &r, qint64 viewer, const QString &kind);

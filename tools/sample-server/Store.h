@@ -34,6 +34,8 @@ public:
     // reuse them in turn, so long timelines need no more media.
     // activities: how many more activities ann has, older than the sample ones.
     void Seed(const MediaCounts &media, int posts = 0, int activities = 0);
+    // count more comments on a post, older than the seeded ones (ApiComments.cpp)
+    void AddSampleComments(qint64 postId, int count);
 
     // Persistence: the whole state as one JSON object (FromJson returns false and
     // leaves the store untouched when the object is not a state this server wrote).

@@ -48,7 +48,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption activities(QStringLiteral("activities"),
                                         QStringLiteral("How many more activities ann has, older than the sample ones (default 0)."),
                                         QStringLiteral("N"), QStringLiteral("0"));
-    args.addOptions({port, data, media, posts, activities, requestLog, requestNotes, nextAfter});
+    const QCommandLineOption manyComments(QStringLiteral("many-comments"),
+                                          QStringLiteral("Give the newest post N more comments, older than its others (default 0)."),
+                                          QStringLiteral("N"), QStringLiteral("0"));
+    args.addOptions({port, data, media, posts, activities, requestLog, requestNotes, nextAfter, manyComments});
     args.process(app);
     if (!args.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "unexpected argument %s\n", qPrintable(args.positionalArguments().first()));
@@ -77,6 +80,13 @@ int main(int argc, char *argv[])
     const int nextAfterSeconds = args.value(nextAfter).toInt(&nextAfterOk);
     if (!nextAfterOk || nextAfterSeconds < 1 || nextAfterSeconds > 86400) {
         std::fprintf(stderr, "--next-after needs a number of seconds from 1 to 86400\n");
+        return 2;
+    }
+
+    bool commentsOk = false;
+    const int extraComments = args.value(manyComments).toInt(&commentsOk);
+    if (!commentsOk || extraComments < 0 || extraComments > 100000) {
+        std::fprintf(stderr, "--many-comments needs a number from 0 to 100000\n");
         return 2;
     }
 
@@ -115,8 +125,16 @@ int main(int argc, char *argv[])
             }
         }
     }
-    if (store.users.isEmpty())
+    if (store.users.isEmpty()) {
         store.Seed(MediaCounts{ZUPO_SAMPLE_CLIPS, ZUPO_SAMPLE_AVATARS, ZUPO_SAMPLE_CHANNELS}, postCount, activityCount);
+        if (extraComments > 0 && !store.posts.isEmpty()) {
+            qint64 newest = store.posts.firstKey();
+            for (auto it = store.posts.begin(); it != store.posts.end(); ++it)
+                if (FromIso(it->value(QStringLiteral("created"))) > FromIso(store.posts[newest][QStringLiteral("created")]))
+                    newest = it.key();
+            store.AddSampleComments(newest, extraComments);
+        }
+    }
     QDir().mkpath(folders.Uploads);
 
     Server server(store, folders, stateFile);

@@ -135,6 +135,7 @@ FocusScope {
                         font.bold: true
                         textFormat: Text.PlainText
                     }
+                    PostMenuButton { control: root.control; anchors.verticalCenter: parent.verticalCenter }
                 }
                 Text {
                     id: overlayCaption
@@ -220,6 +221,7 @@ FocusScope {
                 font.bold: true
                 textFormat: Text.PlainText
             }
+            PostMenuButton { control: root.control; anchors.verticalCenter: parent.verticalCenter }
         }
         Text {
             visible: root.item && root.item.IsRezupod
@@ -309,5 +311,29 @@ FocusScope {
             onHoveredChanged: root.control.SetPointerRegion(root.item, "NextZupoButton", hovered)
             onClicked: if (root.isActive) root.control.Next()
         }
+    }
+
+    // The comments of the active post: beside it in the wide layout, under it
+    // (or over its caption in the square layout) in the narrow ones.
+    Loader {
+        objectName: "WideCommentsLoader"
+        active: root.isActive && root.control.IsListMode && root.wide
+        x: sidePanel.x
+        width: sidePanel.width
+        height: Math.min(root.control.CommentsMaxHeight, root.height * 0.7)
+        y: root.height - height - 8
+        z: 3
+        sourceComponent: CommentsPane { control: root.control; narrow: false }
+    }
+    Loader {
+        objectName: "NarrowCommentsLoader"
+        active: root.isActive && root.control.IsListMode && !root.wide
+        x: 0
+        width: root.width
+        readonly property real wanted: Math.max(160, root.control.NarrowCommentHeight)
+        y: root.square ? Math.max(0, wrapper.y + wrapper.height - wanted) : wrapper.y + wrapper.height
+        height: Math.min(wanted, root.height - y)
+        z: 3
+        sourceComponent: CommentsPane { control: root.control; narrow: true }
     }
 }

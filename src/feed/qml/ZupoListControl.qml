@@ -68,7 +68,11 @@ Item {
             control: root.control
             width: mainList.width
             height: mainList.height
-            onActiveFocusChanged: if (activeFocus) hiddenButton.forceActiveFocus()
+            // A comment box keeps the focus it was given.
+            onActiveFocusChanged: {
+                const f = root.Window.activeFocusItem
+                if (activeFocus && !(f && f.objectName.startsWith("TextInputBox"))) hiddenButton.forceActiveFocus()
+            }
         }
 
         HoverHandler {
@@ -268,6 +272,12 @@ Item {
     Connections {
         target: root.Window.window
         function onActiveChanged() { if (root.Window.window && !root.Window.window.active) root.control.WindowLostFocus() }
+    }
+
+    ZupoListMenus {
+        anchors.fill: parent
+        z: 5
+        control: root.control
     }
 
     Component {

@@ -1,0 +1,133 @@
+// The whole app (its real start) in this process with an offscreen window,
+// signed in against the sample server: the active post's first page of
+// comments, the pane opened with the comments button, a mention picked from
+// the user search by keys, the comment posted with Enter and the first page
+// read again, all in the server's request log; the new comment is on the
+// server with its mention.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <QCoroNetworkReply>
+#include <QCoroTask>
+
+#include "app/application/AppHost.h"
+#include "models/ZupoAuthToken.h"
+#include "platform/security/CredentialVault.h"
+#include "settings/ApplicationSettings.h"
+#include "support/EndToEnd.h"
+#include "support/SampleServerProcess.h"
+#include "support/TempAppData.h"
+
+using namespace zupo;
+using test::FindLine;
+using test::FindShown;
+using test::LogLines;
+
+class TestCommentsEndToEnd : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir _dir;
+    QString _log;
+    std::unique_ptr<test::SampleServerProcess> _server;
+    platform::security::MemoryVault _vault;
+
+    QJsonArray Comments(const QString &postId)
+    {
+        QNetworkAccessManager net;
+        QNetworkReply *reply = net.get(QNetworkRequest(QUrl(_server->BaseUrl() + "/posts/" + postId + "/comments?size=100")));
+        QCoro::waitFor(qCoro(reply).waitForFinished());
+        const QJsonArray records = QJsonDocument::fromJson(reply->readAll())["data"]["records"].toArray();
+        reply->deleteLater();
+        return records;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_dir.isValid());
+        _log = _dir.filePath(QStringLiteral("requests.log"));
+        _server = std::make_unique<test::SampleServerProcess>(QStringList{QStringLiteral("--request-log"), _log});
+        QVERIFY2(_server->Start(), qPrintable(_server->ErrorString()));
+        qputenv("ZUPO_API_URL", _server->BaseUrl().toUtf8());
+        qputenv("ZUPO_MEDIA_URL", _server->BaseUrl().toUtf8());
+        const auto session = test::SignInAtServer(_server->BaseUrl(), QStringLiteral("ann@example.com"));
+        QVERIFY(session);
+        platform::security::SetVault(&_vault);
+        auto token = std::make_shared<ZupoAuthToken>();
+        token->SetUserId(session->UserId);
+        token->SetKey(session->Key);
+        ApplicationSettings::Current().SetZupoSession(token);
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+    }
+    void cleanupTestCase() { platform::security::SetVault(nullptr); }
+
+    void commentWithAMention()
+    {
+        const int before = int(LogLines(_log).size());
+        AppHost host({});
+        QQuickWindow *window = nullptr;
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((list = FindShown(QStringLiteral("ZupoMainList"), &window)) != nullptr, 20000);
+        QObject *control = list->parentItem()->property("control").value<QObject *>();
+        QVERIFY(control);
+        QTRY_COMPARE_WITH_TIMEOUT(control->property("ActiveIndex").toInt(), 0, 20000);
+        QObject *post = control->property("ActiveZupo").value<QObject *>();
+        const QString postId = post->property("PostId").toString();
+        const QString firstPage = "GET /posts/" + postId + "/comments?page=0&size=20";
+        const int read = test::WaitForLine(_log, firstPage, before);
+        QVERIFY2(read >= 0, qPrintable(LogLines(_log).join('\n')));
+
+        window->requestActivate();
+        if (QQuickItem *notice = test::FindItem(window->contentItem(), QStringLiteral("DialogContent"))) {
+            QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 20000);
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTRY_VERIFY(!notice->isVisible());
+        }
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((button = test::FindItem(window->contentItem(), QStringLiteral("CommentsButton"), true)), 10000);
+        QTest::mouseClick(window, Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        QTRY_VERIFY(control->property("IsCommentsActivated").toBool());
+        QQuickItem *box = nullptr;
+        QTRY_VERIFY((box = test::FindItem(window->contentItem(), QStringLiteral("TextInputBoxWide"), true))
+                    || (box = test::FindItem(window->contentItem(), QStringLiteral("TextInputBoxNarrow"), true)));
+        QTRY_VERIFY(box->hasActiveFocus());
+        for (QChar c : QString("Great one @bo")) QTest::keyClick(window, c.toLatin1());
+        QVERIFY(test::WaitForLine(_log, "GET /users/search/bo?st=mention", read) >= 0);
+        QObject *editor = control->property(box->objectName() == "TextInputBoxWide" ? "WideCommentBox" : "NarrowCommentBox").value<QObject *>();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->property("IsAutoCompleteListOpen").toBool(), 10000);
+        QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(editor->property("Text").toString(), QString("Great one bob "));
+        QTRY_VERIFY(box->hasActiveFocus());
+        const int posted = int(LogLines(_log).size());
+        QTest::keyClick(window, Qt::Key_Return);
+        const int postLine = test::WaitForLine(_log, "POST /posts/" + postId + "/comments", posted);
+        QVERIFY2(postLine >= 0, qPrintable(LogLines(_log).join('\n')));
+        QVERIFY2(test::WaitForLine(_log, firstPage, postLine) >= 0, qPrintable(LogLines(_log).join('\n')));
+        QTRY_COMPARE(editor->property("Text").toString(), QString());
+
+        const QJsonArray comments = Comments(postId);
+        QVERIFY(!comments.isEmpty());
+        const QJsonObject newest = comments.last().toObject();
+        QCOMPARE(newest["comment"].toString(), QString("Great one bob "));
+        const QJsonArray entities = newest["entities"].toArray();
+        QCOMPARE(entities.size(), 1);
+        QCOMPARE(entities[0]["type"].toString(), QString("mention"));
+        QCOMPARE(entities[0]["range"].toArray(), (QJsonArray{10, 13}));
+        // the pane shows it, from the first page read again
+        QTRY_VERIFY(!test::FindItems(window->contentItem(), [](QQuickItem *i) {
+                         return i->objectName() == "CommentBody" && i->property("text").toString().remove(QChar(0x200B)).contains("Great one");
+                     }).isEmpty());
+    }
+};
+
+ZUPO_TEST_MAIN(TestCommentsEndToEnd)
+#include "test_comments_end_to_end.moc"
