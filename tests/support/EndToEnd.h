@@ -83,6 +83,22 @@ inline QQuickItem *FindShown(const QString &name, QQuickWindow **window, bool vi
     return nullptr;
 }
 
+// A click in the middle of the item.
+inline void ClickItem(QQuickWindow *window, QQuickItem *item)
+{
+    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+// Waits for the shown item named `name`, lets it settle, then clicks it.
+inline bool ClickShown(const QString &name, QQuickWindow **window, int ms = 20000)
+{
+    QQuickItem *item = nullptr;
+    if (!QTest::qWaitFor([&] { return (item = FindShown(name, window, true)) != nullptr; }, ms)) return false;
+    QTest::qWait(150);
+    ClickItem(*window, item);
+    return true;
+}
+
 struct SampleSession
 {
     QString UserId;
