@@ -1,15 +1,22 @@
 #include "account/AccountWiring.h"
 
 #include "account/AccountServices.h"
+#include "account/BrowserSignIn.h"
+#include "account/FacebookAuthenticationHelper.h"
+#include "account/KwazoAuthenticationHelper.h"
 #include "account/FullScreenLoginModal.h"
 #include "account/FullScreenRestrictCommentsModal.h"
 #include "account/FullScreenVerifyModal.h"
 #include "account/ImportLoggedOutPage.h"
+#include "account/KwazoLoginPage.h"
 #include "account/SignupPage.h"
 #include "app/application/App.h"
 #include "feed/ZupoActionHelper.h"
 #include "feed/ZupoViewModel.h"
 #include "models/SkrivoService.h"
+#include "people/FindFriendsPage.h"
+#include "platform/auth/WebAuthenticationBroker.h"
+#include "upload/UploadServices.h"
 
 namespace zupo {
 
@@ -34,9 +41,20 @@ void InitializeAccount()
         co_await rezupo;
     };
     s.FollowUser = [](QString userId) { return ZupoActionHelper::FollowUser(userId); };
+    // Account connections: the desktop's browser with our loopback listener,
+    // for the posting pages' share toggles and find friends.
+    platform::auth::SetBroker(std::make_shared<platform::auth::LoopbackBroker>([](const QUrl &url) { App::Launch(url); }));
+    UploadServices::Current().ConnectKwazo = [] { return KwazoAuthenticationHelper::AuthenticateAsync(); };
+    UploadServices::Current().ConnectFacebook = [] { return FacebookAuthenticationHelper::AuthenticateAsync(); };
+    KwazoAuthentication() = []() -> QCoro::Task<KwazoConnection> {
+        const AuthenticationResult result = co_await KwazoAuthenticationHelper::AuthenticateAsync();
+        co_return KwazoConnection{result.Success, result.ErrorMessage};
+    };
+    BrowserSignInOverlay::Register();
     FullScreenLoginModal::Register();
     SignupPage::Register();
     ImportLoggedOutPage::Register();
+    KwazoLoginPage::Register();
     FullScreenVerifyModal::Register();
     FullScreenRestrictCommentsModal::Register();
 }

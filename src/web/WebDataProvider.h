@@ -82,6 +82,15 @@ struct HttpProgress
 };
 using HttpProgressCallback = std::function<void(const HttpProgress &)>;
 
+// The token an OAuth 1.0a request is signed with, and that token's secret
+// (the request token's secret signs the verifier exchange).
+struct OAuthToken
+{
+    OAuthToken(QString token = {}, QString secret = {}) : Token(std::move(token)), Secret(std::move(secret)) {}
+    QString Token;
+    QString Secret;
+};
+
 class WebDataProvider : public QObject
 {
     Q_OBJECT
@@ -102,7 +111,7 @@ public:
                                   std::optional<CancellationToken> cancellation = std::nullopt);
     template <typename T>
     QCoro::Task<ApiResult<T>> Post(QString path, std::optional<ParameterCollection> parameters, WebPlatform platform,
-                                   QString payloadJson = {}, QString oauthToken = {}, QString callbackUrl = {},
+                                   QString payloadJson = {}, OAuthToken oauthToken = {}, QString callbackUrl = {},
                                    std::optional<CancellationToken> cancellation = std::nullopt);
     // stream is the caller's, open for reading, and must live until the call ends.
     template <typename T>
@@ -334,7 +343,7 @@ private:
     // request failed (a failing HTTP status alone is no failure here).
     static bool KeepOutcome(const Request &request, QNetworkReply *reply, ApiResult<> &result);
     static QString WithQuery(const QString &path, const std::optional<ParameterCollection> &parameters);
-    QByteArray KwazoAuthorization(const QString &url, const QString &token, const QString &callbackUrl,
+    QByteArray KwazoAuthorization(const QString &url, const OAuthToken &token, const QString &callbackUrl,
                                   const std::optional<ParameterCollection> &parameters) const;
     static QByteArray FormBody(const ParameterCollection &parameters) { return parameters.ToDataString().toUtf8(); }
     static std::shared_ptr<const Exception> Failure(const std::exception &e);
@@ -413,7 +422,7 @@ QCoro::Task<ApiResult<T>> WebDataProvider::Get(QString path, std::optional<Param
 
 template <typename T>
 QCoro::Task<ApiResult<T>> WebDataProvider::Post(QString path, std::optional<ParameterCollection> parameters,
-                                                WebPlatform platform, QString payloadJson, QString oauthToken,
+                                                WebPlatform platform, QString payloadJson, OAuthToken oauthToken,
                                                 QString callbackUrl, std::optional<CancellationToken> cancellation)
 {
     ApiResult<T> result;

@@ -95,8 +95,9 @@ QCoro::Task<ApiResult<AccessToken>> WebDataProvider::KwazoAccessToken(const Requ
     if (!requestToken) throw std::invalid_argument("a request token is required");
     ParameterCollection p;
     p.Add(QStringLiteral("oauth_verifier"), requestToken->OAuth_Verifier());
+    // Signed with the request token's secret as well, as OAuth 1.0a services check.
     auto text = co_await Post<QString>(Kwazo("/oauth/access_token"), p, WebPlatform::Kwazo, QString(),
-                                       requestToken->OAuth_Token());
+                                       OAuthToken(requestToken->OAuth_Token(), requestToken->OAuth_Token_Secret()));
     if (!text.ResponseContent.isNull() && !text.HasError()) {
         const auto pairs = RequestText::DecodeForm(text.ResponseContent);
         const auto token = RequestText::Find(pairs, QStringLiteral("oauth_token"));

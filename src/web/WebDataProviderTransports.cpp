@@ -136,11 +136,11 @@ QString WebDataProvider::WithQuery(const QString &path, const std::optional<Para
     return path + joiner + parameters->ToDataString();
 }
 
-QByteArray WebDataProvider::KwazoAuthorization(const QString &url, const QString &token, const QString &callbackUrl,
+QByteArray WebDataProvider::KwazoAuthorization(const QString &url, const OAuthToken &token, const QString &callbackUrl,
                                                const std::optional<ParameterCollection> &parameters) const
 {
     const QString credential = OAuth::GenerateAuthorizationHeader(
-        QStringLiteral("POST"), url, ApiKey, ApiSecret, token, QString(), callbackUrl,
+        QStringLiteral("POST"), url, ApiKey, ApiSecret, token.Token, token.Secret, callbackUrl,
         parameters ? &*parameters : nullptr);
     return "OAuth " + credential.toUtf8();
 }

@@ -90,6 +90,16 @@ inline void Click(QQuickWindow *window, QQuickItem *item)
                       item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
 }
 
+// Waits for the shown item named `name`, lets it settle, then clicks it.
+inline bool ClickShown(const QString &name, QQuickWindow **window, int ms = 20000)
+{
+    QQuickItem *item = nullptr;
+    if (!QTest::qWaitFor([&] { return (item = FindShown(name, window, true)) != nullptr; }, ms)) return false;
+    QTest::qWait(150);
+    Click(*window, item);
+    return true;
+}
+
 struct SampleSession
 {
     QString UserId;

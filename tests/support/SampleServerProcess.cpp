@@ -46,7 +46,7 @@ bool SampleServerProcess::Start(int timeoutMs)
         _error = _process.errorString();
         return false;
     }
-    static const QRegularExpression address(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)"));
+    static const QRegularExpression address(QStringLiteral("zupo-sample-server listening on (http://127\\.0\\.0\\.1:\\d+)"));
     QByteArray out;
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
@@ -55,6 +55,12 @@ bool SampleServerProcess::Start(int timeoutMs)
             const auto m = address.match(QString::fromUtf8(out));
             if (m.hasMatch()) {
                 _baseUrl = m.captured(1);
+                // The stand-ins print their lines first.
+                static const QRegularExpression standIn(QStringLiteral("(kwazo|facebook) stand-in listening on (http://127\\.0\\.0\\.1:\\d+)"));
+                for (auto it = standIn.globalMatch(QString::fromUtf8(out)); it.hasNext();) {
+                    const auto s = it.next();
+                    (s.captured(1) == QLatin1String("kwazo") ? _kwazoUrl : _facebookUrl) = s.captured(2);
+                }
                 return true;
             }
         }
@@ -73,6 +79,20 @@ void SampleServerProcess::Stop()
         _process.waitForFinished(5000);
     }
     _baseUrl.clear();
+    _kwazoUrl.clear();
+    _facebookUrl.clear();
+}
+
+void SampleServerProcess::ExportEnvironment() const
+{
+    qputenv("ZUPO_API_URL", _baseUrl.toUtf8());
+    qputenv("ZUPO_MEDIA_URL", _baseUrl.toUtf8());
+    qputenv("ZUPO_KWAZO_API_URL", _kwazoUrl.toUtf8());
+    qputenv("ZUPO_FACEBOOK_WEB_URL", _facebookUrl.toUtf8());
+    qputenv("ZUPO_FACEBOOK_GRAPH_URL", _facebookUrl.toUtf8());
+    qputenv("ZUPO_KWAZO_CONSUMER_KEY", "sample-kwazo-consumer-key");
+    qputenv("ZUPO_KWAZO_CONSUMER_SECRET", "sample-kwazo-consumer-secret");
+    qputenv("ZUPO_FACEBOOK_APP_ID", "sample-facebook-app");
 }
 
 QString SampleServerProcess::Log() const

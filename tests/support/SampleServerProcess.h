@@ -6,7 +6,8 @@
 //   QVERIFY2(server.Start(), qPrintable(server.ErrorString()));
 //   qputenv("ZUPO_API_URL", server.BaseUrl().toUtf8());   // and ZUPO_MEDIA_URL
 //
-// The same server stands in for the web API host and the media-upload host.
+// The same server stands in for the web API host and the media-upload host,
+// and runs the Kwazo and Facebook stand-ins on listeners of their own.
 
 #include <QProcess>
 #include <QString>
@@ -31,6 +32,11 @@ public:
 
     bool IsRunning() const { return _process.state() == QProcess::Running; }
     QString BaseUrl() const { return _baseUrl; }          // "http://127.0.0.1:PORT"
+    QString KwazoUrl() const { return _kwazoUrl; }        // the Kwazo stand-in's listener
+    QString FacebookUrl() const { return _facebookUrl; }  // the Facebook stand-in's (dialog and Graph)
+    // The app's environment for this server: the Zupo API and media hosts,
+    // the stand-ins and their sample consumer key, secret and app id.
+    void ExportEnvironment() const;
     QString ErrorString() const { return _error; }
     QString Log() const;                                    // what the server wrote to stderr so far
 
@@ -45,6 +51,8 @@ private:
     QStringList _arguments;
     QProcess _process;
     QString _baseUrl;
+    QString _kwazoUrl;
+    QString _facebookUrl;
     QString _error;
     // The server's log goes to a file, not a pipe: a test that does not spin
     // its event loop for a while must not stall a talkative server.

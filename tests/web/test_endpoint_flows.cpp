@@ -294,9 +294,10 @@ private slots:
         QCOMPARE(Names(header).last(), QString("oauth_token"));
         QVERIFY(!Names(header).contains("oauth_verifier")); // signed, not repeated
         QCOMPARE(Value(header, "oauth_token"), QString("req+1"));
+        // signed with the request token's secret too
         QCOMPARE(Value(header, "oauth_signature"),
                  ExpectedSignature("POST", _server.Url("/kwazo/oauth/access_token"), r.Body, header,
-                                   "test-consumer-secret", ""));
+                                   "test-consumer-secret", "rs"));
     }
 
     void kwazoTokenReplies_data()

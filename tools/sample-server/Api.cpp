@@ -1412,6 +1412,10 @@ Reply Api::SignIn(const Request &r, const QStringList &s)
         id = _store.UserByKwazoId(r.FormValue(K("kwazoId")));
         if (!id)
             return Error(401, K("101"), K("No Zupo account is connected to this Kwazo account."));
+        if (s[1] == QLatin1String("reactivate"))
+            _store.users[id][K("deactivated")] = false;
+        else if (_store.users[id][K("deactivated")].toBool())
+            return Error(403, K("187"), K("This Zupo account is deactivated."));
     } else {
         bool hasUser = false, hasPassword = false;
         const QString email = r.FormValue(K("username"), &hasUser);

@@ -33,6 +33,7 @@ const SampleUser Users[] = {
 };
 constexpr int UserCount = int(sizeof(Users) / sizeof(Users[0]));
 constexpr int PrivateUser = 11; // mia
+constexpr int DeactivatedUser = 9; // jun: his Kwazo sign-in answers "187" until he reactivates
 
 const char *const Channels[][2] = {
     {"Comedy", "0xFFB300"}, {"Art", "0x8E24AA"},    {"Music", "0x1E88E5"}, {"Animals", "0x43A047"},
@@ -113,6 +114,7 @@ void Store::Seed(const MediaCounts &media, int postCount, int activityCount)
             {QStringLiteral("kwazoName"), i % 3 == 0 ? name + QStringLiteral("_kw") : QString()},
             {QStringLiteral("kwazoId"), i % 3 == 0 ? QString::number(700000 + i) : QString()},
             {QStringLiteral("kwazoConnected"), i % 3 == 0},
+            {QStringLiteral("deactivated"), i == DeactivatedUser},
             {QStringLiteral("created"), IsoTime(now.addDays(-400 + i * 7))},
         };
         SetPassword(u, QStringLiteral("sample-pass"));

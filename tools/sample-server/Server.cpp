@@ -249,6 +249,38 @@ bool Server::SetRequestLog(const QString &path)
     return _requestLog.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
 }
 
+void Server::LogRequest(const QByteArray &line)
+{
+    if (!_requestLog.isOpen())
+        return;
+    _requestLog.write(line + '\n');
+    _requestLog.flush();
+}
+
+Request FromHttp(const QHttpServerRequest &request)
+{
+    Request r;
+    r.Method = MethodName(request.method());
+    const QByteArray raw = request.url().path(QUrl::FullyEncoded).toUtf8();
+    for (const QByteArray &seg : raw.split('/'))
+        if (!seg.isEmpty())
+            r.Segments << QUrl::fromPercentEncoding(seg);
+    r.Path = u'/' + r.Segments.join(u'/');
+    r.Query = request.query();
+    r.HeaderList = request.headers();
+    r.Body = request.body();
+    return r;
+}
+
+QByteArray RequestLine(const QHttpServerRequest &request)
+{
+    QByteArray line = MethodName(request.method()) + ' ' + request.url().path(QUrl::FullyEncoded).toUtf8();
+    const QByteArray query = request.url().query(QUrl::FullyEncoded).toUtf8();
+    if (!query.isEmpty())
+        line += '?' + query;
+    return line;
+}
+
 void Server::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
 {
     Request none;
@@ -262,21 +294,9 @@ bool Server::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket
         socket->abort();
         return true;
     }
-    Request r;
-    r.Method = MethodName(request.method());
-    const QByteArray raw = request.url().path(QUrl::FullyEncoded).toUtf8();
-    for (const QByteArray &seg : raw.split('/'))
-        if (!seg.isEmpty())
-            r.Segments << QUrl::fromPercentEncoding(seg);
-    r.Path = u'/' + r.Segments.join(u'/');
-    r.Query = request.query();
-    r.HeaderList = request.headers();
-    r.Body = request.body();
+    const Request r = FromHttp(request);
     if (_requestLog.isOpen()) {
-        QByteArray line = r.Method + ' ' + raw;
-        const QByteArray query = request.url().query(QUrl::FullyEncoded).toUtf8();
-        if (!query.isEmpty())
-            line += '?' + query;
+        QByteArray line = RequestLine(request);
         // the bodies the tests read: loop reports, and the forms of complaints,
         // bulk follows and address-book uploads
         const bool form = (r.Method == "POST" && (r.Path.endsWith(QLatin1String("/complaints"))
@@ -297,8 +317,7 @@ bool Server::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket
         }
         if (_requestNotes)
             line += RequestNotes(r);
-        _requestLog.write(line + '\n');
-        _requestLog.flush();
+        LogRequest(line);
     }
 
     if (r.Segments.value(0) == QLatin1String("_control")) {

@@ -52,6 +52,11 @@ private:
     qint64 _limit;
 };
 
+// The request as the endpoint code reads it, and its request-log line
+// (method, raw target and query).
+Request FromHttp(const QHttpServerRequest &request);
+QByteArray RequestLine(const QHttpServerRequest &request);
+
 class Server : public QAbstractHttpServer
 {
 public:
@@ -69,6 +74,10 @@ public:
     bool SetRequestLog(const QString &path);
     // Request-log lines end with " [session=NAME polling=VALUE]" (RequestNotes.cpp).
     void SetRequestLogNotes(bool on) { _requestNotes = on; }
+    // One line into the request log (the stand-in services log there too).
+    void LogRequest(const QByteArray &line);
+    // truncate: announce the whole body but send only its first half
+    static void Write(QTcpSocket *socket, const Request &request, const Reply &reply, bool truncate = false);
     void SetNextAfter(int seconds) { _api.SetNextAfter(seconds); }
 
 protected:
@@ -80,8 +89,6 @@ private:
     Reply Compute(const Request &request);
     Reply Control(const Request &request);
     Reply Media(const Request &request);
-    // truncate: announce the whole body but send only its first half
-    static void Write(QTcpSocket *socket, const Request &request, const Reply &reply, bool truncate = false);
 
     Store &_store;
     Api _api;

@@ -1,6 +1,8 @@
 // zupo-sample-server: a local stand-in for the Zupo web API and media-upload
 // host, with sample data, for the tests and for running the app offline.
 
+#include "FacebookStandIn.h"
+#include "KwazoStandIn.h"
 #include "Server.h"
 
 #include <QCommandLineParser>
@@ -149,6 +151,18 @@ int main(int argc, char *argv[])
         return 1;
     }
     server.Save();
+    // The services beside the Zupo API, each on a listener of its own; their
+    // lines come before the server's own, so a reader of that line has them.
+    const auto log = [&server](const QByteArray &line) { server.LogRequest(line); };
+    KwazoStandIn kwazo(store, log);
+    FacebookStandIn facebook(log);
+    for (StandIn *standIn : {static_cast<StandIn *>(&kwazo), static_cast<StandIn *>(&facebook)}) {
+        if (!standIn->Listen()) {
+            std::fprintf(stderr, "cannot listen for the %s stand-in on 127.0.0.1\n", qPrintable(standIn->Name()));
+            return 1;
+        }
+        std::printf("%s stand-in listening on %s\n", qPrintable(standIn->Name()), qPrintable(standIn->BaseUrl()));
+    }
     std::printf("zupo-sample-server listening on %s\n", qPrintable(server.BaseUrl()));
     std::fflush(stdout);
     return app.exec();
