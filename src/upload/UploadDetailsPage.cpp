@@ -32,11 +32,21 @@ UploadDetailsPage::UploadDetailsPage(QObject *parent)
 {
 }
 
+QString UploadDetailsPage::CutCaption(const QString &text)
+{
+    const auto codePoints = text.toUcs4();
+    if (codePoints.size() <= MaxCaptionCharacters) return text;
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData()), MaxCaptionCharacters);
+}
+
+int UploadDetailsPage::CharsRemaining(const QString &caption)
+{
+    return MaxCaptionCharacters - int(caption.toUcs4().size());
+}
+
 void UploadDetailsPage::SetCaptionText(const QString &text)
 {
-    QString cut = text;
-    const auto codePoints = text.toUcs4();
-    if (codePoints.size() > MaxCaptionCharacters) cut = QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData()), MaxCaptionCharacters);
+    const QString cut = CutCaption(text);
     if (cut == _captionText) {
         if (cut != text) emit CaptionTextChanged(); // the view shows the cut text again
         return;
@@ -46,7 +56,7 @@ void UploadDetailsPage::SetCaptionText(const QString &text)
     emit PropertyChanged(QStringLiteral("CaptionText"));
 }
 
-int UploadDetailsPage::CharsRemaining() const { return MaxCaptionCharacters - int(_captionText.toUcs4().size()); }
+int UploadDetailsPage::CharsRemaining() const { return CharsRemaining(_captionText); }
 
 QCoro::Task<void> UploadDetailsPage::Loaded()
 {

@@ -23,6 +23,9 @@ public:
     void SetCaptionText(const QString &text);
     int CharsRemaining() const;
     int MaxCharacters() const { return MaxCaptionCharacters; }
+    // The caption cut at 140 characters (code points), and what is left of them.
+    static QString CutCaption(const QString &text);
+    static int CharsRemaining(const QString &caption);
 
     QCoro::Task<void> Loaded();
     Q_INVOKABLE void Next();

@@ -134,6 +134,9 @@ AppHost::~AppHost()
 {
     if (!_state) return;
     App::SetWindowFactory({});
+    // A share window's view (its pages hold views of the engine) goes before the engine.
+    delete ViewContext::Share();
+    ViewContext::ClearShare();
     // The order Run's locals always ended in: component, engine, then the app.
     _state->windowComponent.reset();
     _state->engine.reset();
