@@ -111,13 +111,7 @@ QObject *EditCaptionPage::RetrySaveCommandObject() { return RetrySaveCommand(); 
 
 void EditCaptionPage::SetCaptionText(const QString &text)
 {
-    const QString cut = UploadDetailsPage::CutCaption(text);
-    if (cut == _captionText) {
-        if (cut != text) emit CaptionTextChanged();
-        return;
-    }
-    _captionText = cut;
-    emit CaptionTextChanged();
+    if (UploadDetailsPage::StoreCaption(_captionText, text)) emit CaptionTextChanged();
 }
 
 int EditCaptionPage::CharsRemaining() const { return UploadDetailsPage::CharsRemaining(_captionText); }

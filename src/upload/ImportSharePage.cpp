@@ -68,13 +68,7 @@ void ImportSharePage::SetShareToZupo(bool v)
 
 void ImportSharePage::SetCaptionText(const QString &text)
 {
-    const QString cut = UploadDetailsPage::CutCaption(text);
-    if (cut == _captionText) {
-        if (cut != text) emit CaptionTextChanged();
-        return;
-    }
-    _captionText = cut;
-    emit CaptionTextChanged();
+    if (UploadDetailsPage::StoreCaption(_captionText, text)) emit CaptionTextChanged();
 }
 
 int ImportSharePage::CharsRemaining() const { return UploadDetailsPage::CharsRemaining(_captionText); }

@@ -44,16 +44,20 @@ int UploadDetailsPage::CharsRemaining(const QString &caption)
     return MaxCaptionCharacters - int(caption.toUcs4().size());
 }
 
-void UploadDetailsPage::SetCaptionText(const QString &text)
+bool UploadDetailsPage::StoreCaption(QString &caption, const QString &text)
 {
     const QString cut = CutCaption(text);
-    if (cut == _captionText) {
-        if (cut != text) emit CaptionTextChanged(); // the view shows the cut text again
-        return;
-    }
-    _captionText = cut;
+    if (cut == caption) return cut != text; // the view shows the cut text again
+    caption = cut;
+    return true;
+}
+
+void UploadDetailsPage::SetCaptionText(const QString &text)
+{
+    const QString before = _captionText;
+    if (!StoreCaption(_captionText, text)) return;
     emit CaptionTextChanged();
-    emit PropertyChanged(QStringLiteral("CaptionText"));
+    if (_captionText != before) emit PropertyChanged(QStringLiteral("CaptionText"));
 }
 
 int UploadDetailsPage::CharsRemaining() const { return CharsRemaining(_captionText); }
