@@ -8,11 +8,11 @@
 #include "core/ResourceHelper.h"
 #include "core/async/Async.h"
 #include "models/ClientEvents.h"
-#include "platform/imaging/Bitmap.h"
 #include "platform/ui/PageRegistry.h"
 #include "settings/ApplicationSettings.h"
 #include "web/EndpointRecords.h"
 #include "web/Exception.h"
+#include "upload/FullScreenEditAvatarModal.h"
 #include "web/WebDataProvider.h"
 
 #include <QBuffer>
@@ -194,35 +194,9 @@ QCoro::Task<QString> SignupPage::AttemptCreateAccount()
 QCoro::Task<std::shared_ptr<ApiResult<void>>> SignupPage::UploadAvatar(QString imageFile)
 {
     auto &services = AccountServices::Current();
-    try {
-        const auto decoded = platform::imaging::BitmapDecoder::FromFile(imageFile);
-        if (decoded.Pixels().isNull()) throw Exception(QStringLiteral("the avatar is not a picture"));
-        platform::imaging::BitmapEncoder encoder;
-        encoder.Transform().ScaledWidth = AvatarSize;
-        encoder.Transform().ScaledHeight = AvatarSize;
-        QByteArray jpeg = platform::imaging::BitmapEncoder::EncodeJpeg(encoder.Apply(decoded.Pixels()));
-        if (jpeg.isEmpty()) throw Exception(QStringLiteral("the avatar could not be encoded"));
-        if (!services.Api) throw Exception(QStringLiteral("no web client"));
-        QBuffer stream(&jpeg);
-        stream.open(QIODevice::ReadOnly);
-        auto upload = services.Api()->UploadAvatar(&stream);
-        auto uploaded = std::make_shared<ApiResult<QString>>(co_await upload);
-        if (uploaded->HasError()) co_return uploaded;
-        auto setAvatar = services.Api()->UploadAvatar(uploaded->XUploadKey().value_or(QString()));
-        auto set = std::make_shared<ApiResult<BaseZupoResponseModel<AvatarResponseModel>>>(co_await setAvatar);
-        if (!set->HasError() && set->Model && set->Model->Data) {
-            auto &settings = ApplicationSettings::Current();
-            if (auto user = settings.User()) {
-                user->SetAvatarUrl(set->Model->Data->AvatarUrl());
-                settings.SetUser(user);
-            }
-        }
-        co_return set;
-    } catch (const std::exception &e) {
-        qCInfo(lcSignup) << "avatar not sent:" << e.what();
-        co_return std::make_shared<ApiResult<QString>>(
-            ApiResult<void>::UnExpectedError(std::make_shared<Exception>(QString::fromUtf8(e.what()))));
-    }
+    WebDataProvider *api = services.Api ? services.Api() : nullptr;
+    auto upload = FullScreenEditAvatarModal::UploadAvatar(api, imageFile);
+    co_return co_await upload;
 }
 
 } // namespace zupo

@@ -35,11 +35,10 @@ class SignupPage : public BasePage
     ZUPO_PROPERTY(bool, IsBusy)
     ZUPO_PROPERTY(QString, ErrorMessage)
     Q_PROPERTY(QObject *NavigationParameter READ NavigationParameterObject NOTIFY NavigationParamChanged)
+    Q_PROPERTY(QObject *AvatarCropControl READ CropControlObject CONSTANT)
 
 public:
     static constexpr const char *TypeName = "Zupo.Views.SignupPage";
-    // The side of the square avatar sent to the server.
-    static constexpr int AvatarSize = 200;
 
     explicit SignupPage(QObject *parent = nullptr);
     ~SignupPage() override;
@@ -49,6 +48,8 @@ public:
     using CropControlFactory = std::function<std::unique_ptr<IAvatarCropControl>()>;
     static void SetCropControlFactory(CropControlFactory factory);
     IAvatarCropControl *CropControl() const { return _cropControl.get(); }
+    // The crop control for the view (its QObject side); null without one.
+    QObject *CropControlObject() const { return dynamic_cast<QObject *>(_cropControl.get()); }
 
     SignupPageParams *NavigationParameter() const { return NavigationObjectAs<SignupPageParams>(); }
     QObject *NavigationParameterObject() const { return NavigationParameter(); }
@@ -66,7 +67,7 @@ public:
     QCoro::Task<> SignUp();
     // The account creation; the text to show, or null after success.
     QCoro::Task<QString> AttemptCreateAccount();
-    // Sends the picture as the user's 200 by 200 avatar; the last result.
+    // Sends the picture as the user's 200 by 200 avatar (as the edit avatar modal does); the last result.
     QCoro::Task<std::shared_ptr<ApiResult<void>>> UploadAvatar(QString imageFile);
 
 signals:

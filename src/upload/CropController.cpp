@@ -78,4 +78,41 @@ bool CropController::Step(double scale, double dx, double dy, QPointF center)
     return hit || s != scale;
 }
 
+void CropController::Zoom(double sliderValue)
+{
+    if (_video.width() <= 0 || _video.height() <= 0) return;
+    _previous->Matrix = Matrix();
+    *_delta = CompositeTransform();
+    const QRectF bounds = _previous->TransformBounds(QRectF(QPointF(0, 0), _video));
+    if (bounds.width() <= 0) return;
+    const double current = bounds.width() / _video.width();
+    const double cover = std::max(_window.width() / _video.width(), _window.height() / _video.height());
+    ScaleTransform st;
+    st.ScaleX = st.ScaleY = sliderValue * cover / current;
+    st.CenterX = _window.width() * 0.5;
+    st.CenterY = _window.height() * 0.5;
+    const QRectF nb = st.TransformBounds(bounds);
+    double x = 0, y = 0;
+    if (nb.left() > 0) x = -nb.left();
+    else if (_window.width() > nb.right()) x = _window.width() - nb.right();
+    if (nb.top() > 0) y = -nb.top();
+    else if (_window.height() > nb.bottom()) y = _window.height() - nb.bottom();
+    _delta->CenterX = st.CenterX;
+    _delta->CenterY = st.CenterY;
+    _delta->ScaleX = _delta->ScaleY = st.ScaleX;
+    _delta->TranslateX = x;
+    _delta->TranslateY = y;
+}
+
+void CropController::QuarterTurn()
+{
+    _previous->Matrix = Matrix();
+    *_delta = CompositeTransform();
+    _delta->CenterX = _window.width() * 0.5;
+    _delta->CenterY = _window.height() * 0.5;
+    _delta->Rotation = 90;
+}
+
+QRectF CropController::Bounds() const { return _transforms.TransformBounds(QRectF(QPointF(0, 0), _video)); }
+
 } // namespace zupo

@@ -3,7 +3,7 @@
 // size, is placed in a square window by a transform group (the crop folded so
 // far, then the current gesture step). Gestures move and enlarge it freely,
 // but never so that a gap opens between the picture and the window's edge.
-// Pure: the share-import page uses it too.
+// Pure: the share-import page and the avatar framing use it too.
 
 #include "platform/geometry/Transforms.h"
 
@@ -27,6 +27,16 @@ public:
     // translation. Returns true when the step hit a limit (an inertial
     // gesture then ends).
     bool Step(double scale, double dx, double dy, QPointF center = {});
+
+    // The zoom slider: value 1 is the smallest scale that covers the window,
+    // 2 twice that, about the window's centre; the picture is then pushed
+    // back over any gap it opened.
+    void Zoom(double sliderValue);
+    // A quarter turn clockwise about the window's centre. No limit is applied:
+    // a turned picture may leave part of the window uncovered until the next step.
+    void QuarterTurn();
+    // Where the picture lies in the window now.
+    QRectF Bounds() const;
 
     // The combined matrix of the crop (source pixels to window units).
     platform::geometry::Matrix Matrix() const;

@@ -253,7 +253,7 @@ void FrameStripLoader::Configure(QString videoPath, double previewWindowWidth, d
 
 void FrameStripLoader::OnItemsLoadStateChanged()
 {
-    if (_isPaging || _video.isEmpty()) return;
+    if (_isPaging || _video.isEmpty() || _stopped) return;
     RunDetached(RunPass(), "frame strip");
 }
 
@@ -263,12 +263,15 @@ QCoro::Task<void> FrameStripLoader::RunPass()
     _isPaging = true;
     emit PassStarted();
     QPointer<FrameStripLoader> self(this);
+    bool failed = false;
     try {
         co_await RunBatches();
     } catch (const std::exception &e) {
         qCWarning(lcStrip) << "frame strip pass failed:" << e.what();
+        failed = true;
     }
-    if (!self) co_return;
+    if (!self || _stopped) co_return;
+    if (failed && _clearOnFailure && _collection) _collection->ClearAndDispose();
     _isPaging = false;
     emit PassFinished();
 }
@@ -314,11 +317,11 @@ QCoro::Task<void> FrameStripLoader::RunBatches()
                 made = co_await task;
             } catch (...) {
                 // nothing more is asked of these positions until they are asked for again
-                if (collection) collection->PopLoadingItems(loading, released);
+                if (self && !_stopped && collection) collection->PopLoadingItems(loading, released);
                 throw;
             }
         }
-        if (!self || !collection) co_return;
+        if (!self || !collection || _stopped) co_return;
         collection->ReleaseStreams(released);
         collection->PopLoadingItems(loading, released);
         // a later entry for the same position replaces an earlier one

@@ -122,6 +122,14 @@ public:
     void OnItemsLoadStateChanged();
     QCoro::Task<void> RunPass();
     void Cancel() { _cancel.Cancel(); }
+    // Cancels for good: a pass that ends afterwards leaves the collection alone.
+    void Stop()
+    {
+        _stopped = true;
+        _cancel.Cancel();
+    }
+    // A failed pass empties the strip and releases its frames (instead of only clearing its mark).
+    void SetClearOnFailure(bool v) { _clearOnFailure = v; }
 
 signals:
     void PassStarted();
@@ -135,6 +143,8 @@ private:
     double _thumbnailSize = 104;
     bool _isLandscape = false;
     bool _isPaging = false;
+    bool _stopped = false;
+    bool _clearOnFailure = false;
     platform::media::Cancellation _cancel;
 };
 

@@ -40,7 +40,7 @@ qint64 TrimController::ScrubSeek(double sliderValue, double sliderInnerWidth, do
 
 QMarginsF TrimController::SliderPadding(double windowWidth, double sliderValue) const
 {
-    const double left = (windowWidth - PreviewWindowWidth - 49) * 0.5;
+    const double left = (windowWidth - PreviewWindowWidth - NavigationPaneWidth) * 0.5;
     double right = (1 - sliderValue / 100.0) * PreviewWindowWidth + left;
     if (ImportDuration > 0) {
         const qint64 step = qint64(6.0 / PreviewWindowWidth * ThumbnailSize * TicksPerSecond);

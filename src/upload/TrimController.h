@@ -20,6 +20,7 @@ struct TrimController
 
     qint64 ImportDuration = 0;      // ticks of the whole video
     double PreviewWindowWidth = 400; // layout units standing for 6 seconds
+    double NavigationPaneWidth = 49; // of the window's width, left of the page
 
     double DurationSeconds() const { return double(ImportDuration) / TicksPerSecond; }
     // The longest window, as a share of 6 seconds.

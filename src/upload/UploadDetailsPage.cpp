@@ -32,21 +32,35 @@ UploadDetailsPage::UploadDetailsPage(QObject *parent)
 {
 }
 
-void UploadDetailsPage::SetCaptionText(const QString &text)
+QString UploadDetailsPage::CutCaption(const QString &text)
 {
-    QString cut = text;
     const auto codePoints = text.toUcs4();
-    if (codePoints.size() > MaxCaptionCharacters) cut = QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData()), MaxCaptionCharacters);
-    if (cut == _captionText) {
-        if (cut != text) emit CaptionTextChanged(); // the view shows the cut text again
-        return;
-    }
-    _captionText = cut;
-    emit CaptionTextChanged();
-    emit PropertyChanged(QStringLiteral("CaptionText"));
+    if (codePoints.size() <= MaxCaptionCharacters) return text;
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData()), MaxCaptionCharacters);
 }
 
-int UploadDetailsPage::CharsRemaining() const { return MaxCaptionCharacters - int(_captionText.toUcs4().size()); }
+int UploadDetailsPage::CharsRemaining(const QString &caption)
+{
+    return MaxCaptionCharacters - int(caption.toUcs4().size());
+}
+
+bool UploadDetailsPage::StoreCaption(QString &caption, const QString &text)
+{
+    const QString cut = CutCaption(text);
+    if (cut == caption) return cut != text; // the view shows the cut text again
+    caption = cut;
+    return true;
+}
+
+void UploadDetailsPage::SetCaptionText(const QString &text)
+{
+    const QString before = _captionText;
+    if (!StoreCaption(_captionText, text)) return;
+    emit CaptionTextChanged();
+    if (_captionText != before) emit PropertyChanged(QStringLiteral("CaptionText"));
+}
+
+int UploadDetailsPage::CharsRemaining() const { return CharsRemaining(_captionText); }
 
 QCoro::Task<void> UploadDetailsPage::Loaded()
 {

@@ -23,6 +23,12 @@ public:
     void SetCaptionText(const QString &text);
     int CharsRemaining() const;
     int MaxCharacters() const { return MaxCaptionCharacters; }
+    // The caption cut at 140 characters (code points), and what is left of them.
+    static QString CutCaption(const QString &text);
+    // Stores the cut text in caption; true when the view must show it (it
+    // changed, or the box holds more than was kept).
+    static bool StoreCaption(QString &caption, const QString &text);
+    static int CharsRemaining(const QString &caption);
 
     QCoro::Task<void> Loaded();
     Q_INVOKABLE void Next();

@@ -112,7 +112,7 @@ QCoro::Task<void> UploadEditPage::LoadVideo()
     if (!self) co_return;
     if (!info.Ok() || info.Value().DurationUs <= 0) {
         SetIsLoading(false);
-        GoToStartWithError();
+        OnVideoUnusable();
         co_return;
     }
     const auto &media = info.Value();

@@ -76,9 +76,15 @@ protected:
     bool IsNeighbour(const QString &target) const override;
     void WriteIntoState() override;
 
+    // Opens the model's video: the trim window, the crop, the strip and the preview.
+    QCoro::Task<void> LoadVideo();
+    // The video cannot be opened: back to the start page with its error.
+    virtual void OnVideoUnusable() { GoToStartWithError(); }
+    // The part of the window's width the navigation pane takes (none in the share window).
+    void SetNavigationPaneWidth(double width) { _trim.NavigationPaneWidth = width; }
+
 private:
     QCoro::Task<void> LoadStateAsync(double offset, bool draftLoaded);
-    QCoro::Task<void> LoadVideo();
     void UpdateTrimTime();
     void RenderVideoPreview(bool full);
     void UpdateScrubPreview(bool scrolling);

@@ -98,11 +98,8 @@ QCoro::Task<void> UploadSharePage::LoadStateAsync(QString selectedChannelId, boo
         // A failed list leaves the grid empty; the post then goes into no channel.
         if (!result.HasError() && result.Model && result.Model->Data) {
             qDeleteAll(_channels);
-            _channels.clear();
             SelectChannel(nullptr);
-            for (ChannelModel *c : result.Model->Data->Records())
-                if (c) _channels.append(Serialization::DeepCopy(c).release());
-            for (ChannelModel *c : _channels) c->setParent(this);
+            _channels = CopyChannels(result, this);
             emit ChannelsChanged();
             for (ChannelModel *c : _channels)
                 if (!selectedChannelId.isEmpty() && c->ChannelId() == selectedChannelId) {
@@ -154,13 +151,34 @@ void UploadSharePage::ChannelGridView_OnItemClick(int index)
     });
 }
 
+QList<ChannelModel *> CopyChannels(const ApiResult<BaseZupoResponseModel<ChannelMetaData>> &reply, QObject *owner)
+{
+    QList<ChannelModel *> out;
+    if (reply.HasError() || !reply.Model || !reply.Model->Data) return out;
+    for (ChannelModel *c : reply.Model->Data->Records())
+        if (c) out.append(Serialization::DeepCopy(c).release());
+    for (ChannelModel *c : out) c->setParent(owner);
+    return out;
+}
+
+QCoro::Task<AuthenticationResult> ConnectForSharing(bool kwazo)
+{
+    auto &settings = ApplicationSettings::Current();
+    AuthenticationResult result; // not connected until the account pages offer the connection
+    if (kwazo ? settings.IsKwazoEnabled() : settings.IsFacebookEnabled()) {
+        result.Success = true;
+        co_return result;
+    }
+    auto &connect = kwazo ? UploadServices::Current().ConnectKwazo : UploadServices::Current().ConnectFacebook;
+    if (connect) result = co_await connect();
+    co_return result;
+}
+
 QCoro::Task<void> UploadSharePage::ShareToKwazoChecked()
 {
     SetShareToErrorMessage(QString());
-    if (ApplicationSettings::Current().IsKwazoEnabled()) co_return;
     QPointer<UploadSharePage> self(this);
-    AuthenticationResult result; // not connected until the account pages offer the connection
-    if (auto &connect = UploadServices::Current().ConnectKwazo) result = co_await connect();
+    const AuthenticationResult result = co_await ConnectForSharing(true);
     if (!self) co_return;
     SetShareToErrorMessage(result.ErrorMessage);
     SetShareToKwazo(result.Success);
@@ -169,10 +187,8 @@ QCoro::Task<void> UploadSharePage::ShareToKwazoChecked()
 QCoro::Task<void> UploadSharePage::ShareToFacebookChecked()
 {
     SetShareToErrorMessage(QString());
-    if (ApplicationSettings::Current().IsFacebookEnabled()) co_return;
     QPointer<UploadSharePage> self(this);
-    AuthenticationResult result;
-    if (auto &connect = UploadServices::Current().ConnectFacebook) result = co_await connect();
+    const AuthenticationResult result = co_await ConnectForSharing(false);
     if (!self) co_return;
     SetShareToErrorMessage(result.ErrorMessage);
     SetShareToFacebook(result.Success);

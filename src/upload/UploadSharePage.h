@@ -4,12 +4,25 @@
 // upload job of the queue and shows the home timeline.
 
 #include "upload/UploadFlowPage.h"
+#include "upload/UploadServices.h"
 
 #include <QList>
 
 namespace zupo {
 
 class ChannelModel;
+class ChannelMetaData;
+
+template <typename T>
+class ApiResult;
+template <typename T>
+class BaseZupoResponseModel;
+
+// Copies of the channels of a reply, owned by owner; none when the reply failed.
+QList<ChannelModel *> CopyChannels(const ApiResult<BaseZupoResponseModel<ChannelMetaData>> &reply, QObject *owner);
+// The account connection a Kwazo (or Facebook) tick needs: success at once
+// when it is connected, else the account pages' connection (none: not connected).
+QCoro::Task<AuthenticationResult> ConnectForSharing(bool kwazo);
 
 class UploadSharePage : public UploadFlowPage
 {

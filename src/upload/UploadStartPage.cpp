@@ -1,5 +1,6 @@
 #include "upload/UploadStartPage.h"
 
+#include "core/async/RunTracked.h"
 #include "core/FolderHelper.h"
 #include "core/PageTypes.h"
 #include "core/ResourceHelper.h"
@@ -26,19 +27,6 @@ Q_LOGGING_CATEGORY(lcStart, "zupo.upload.start")
 ZUPO_REGISTER_TYPE(zupo::UploadStartPageNav, "Zupo.Views.UploadStartPageNav, Zupo.Windows")
 
 namespace zupo {
-
-namespace {
-QCoro::Task<void> Finish(QCoro::Task<void> task, std::shared_ptr<TaskCompletionSource<>> done)
-{
-    try {
-        co_await task;
-    } catch (...) {
-        done->TrySetResult();
-        throw;
-    }
-    done->TrySetResult();
-}
-} // namespace
 
 UploadStartPage::UploadStartPage(QObject *parent) : BasePage(parent), _picker(new platform::storage::FilePicker(this))
 {
@@ -68,9 +56,7 @@ bool UploadStartPage::IsAcceptableUrl(const QUrl &url)
 
 void UploadStartPage::Track(QCoro::Task<void> task, const char *what)
 {
-    auto done = std::make_shared<TaskCompletionSource<>>();
-    _lastAction = done;
-    RunDetached(Finish(std::move(task), done), QString::fromLatin1(what));
+    _lastAction = RunTracked(std::move(task), QString::fromLatin1(what));
 }
 
 QCoro::Task<void> UploadStartPage::LastAction()

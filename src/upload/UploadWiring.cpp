@@ -5,6 +5,12 @@
 #include "models/SkrivoService.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/ui/PageRegistry.h"
+#include "account/SignupPage.h"
+#include "upload/AvatarCropControl.h"
+#include "upload/DraftsPage.h"
+#include "upload/EditCaptionPage.h"
+#include "upload/FullScreenEditAvatarModal.h"
+#include "upload/ImportSharePage.h"
 #include "upload/RandomAccessLoadingCollection.h"
 #include "upload/UploadDetailsPage.h"
 #include "upload/UploadEditPage.h"
@@ -29,6 +35,14 @@ void InitializeUpload()
     PageRegistry::Register<UploadSharePage>(QString::fromLatin1(PageTypes::UploadSharePage),
                                             QUrl(QStringLiteral("qrc:/Zupo/Upload/UploadSharePage.qml")));
 
+    DraftsPage::Register();
+    EditCaptionPage::Register();
+    ImportSharePage::Register();
+    FullScreenEditAvatarModal::Register();
+    RegisterUploadQmlTypes();
+    // The sign-up page frames its avatar with the crop control.
+    SignupPage::SetCropControlFactory([] { return std::make_unique<AvatarCropControl>(); });
+
     auto &s = UploadServices::Current();
     s.Api = []() -> WebDataProvider * { return &App::Api(); };
     s.Log = [](ClientEvent *event) { App::SkrivoService().Log(event); };
@@ -37,6 +51,15 @@ void InitializeUpload()
             return new platform::media::MediaPlayer(parent);
         };
     UploadJob::Api() = s.Api;
+}
+
+void RegisterUploadQmlTypes()
+{
+    static const bool registered = [] {
+        qmlRegisterType<AvatarCanvas>("Zupo.UploadCanvas", 1, 0, "AvatarCanvas");
+        return true;
+    }();
+    Q_UNUSED(registered);
 }
 
 void RegisterUploadImageProviders(QQmlEngine *engine)

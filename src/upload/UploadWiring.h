@@ -7,6 +7,8 @@ class QQmlEngine;
 namespace zupo {
 
 void InitializeUpload();
+// The C++ items the posting views use (the avatar canvas, "Zupo.UploadCanvas"); once per process.
+void RegisterUploadQmlTypes();
 // The image provider of the frame strips ("image://zupothumbs/").
 void RegisterUploadImageProviders(QQmlEngine *engine);
 

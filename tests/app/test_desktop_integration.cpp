@@ -27,6 +27,7 @@ namespace {
 
 const QString Resources = QStringLiteral(ZUPO_SOURCE_DIR "/resources");
 const QString Entry = Resources + QStringLiteral("/zupo.desktop");
+const QString ShareEntry = Resources + QStringLiteral("/zupo-share.desktop");
 const QString Metainfo = Resources + QStringLiteral("/example.zupo.Zupo.metainfo.xml");
 const QList<int> IconSizes{16, 22, 24, 32, 48, 64, 128, 256, 512};
 const QStringList Videos{QStringLiteral("video/mp4"), QStringLiteral("video/x-msvideo"),
@@ -143,6 +144,20 @@ private slots:
         QCOMPARE(EntryValue(Entry, QStringLiteral("Exec")), QStringLiteral("zupo %U"));
     }
 
+    // "Share to Zupo": a hidden entry that hands the videos of the share window to `--share`.
+    void shareEntryPassesTheValidator()
+    {
+        const Run entry = Execute(QStringLiteral("desktop-file-validate"), {ShareEntry});
+        QVERIFY2(entry.Code == 0 && entry.Output.trimmed().isEmpty(), qPrintable(entry.Output));
+        QCOMPARE(EntryValue(ShareEntry, QStringLiteral("NoDisplay")), QStringLiteral("true"));
+        QCOMPARE(EntryValue(ShareEntry, QStringLiteral("Exec")), QStringLiteral("zupo --share %F"));
+        QStringList types = EntryValue(ShareEntry, QStringLiteral("MimeType")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        QStringList videos = Videos;
+        types.sort();
+        videos.sort();
+        QCOMPARE(types, videos);
+    }
+
     void installLaysOutTheApp()
     {
         const QString prefix = _prefix.path();
@@ -161,6 +176,7 @@ private slots:
         QFile installed(entry), source(Entry);
         QVERIFY(installed.open(QIODevice::ReadOnly) && source.open(QIODevice::ReadOnly));
         QCOMPARE(installed.readAll(), source.readAll());
+        QVERIFY(QFileInfo::exists(prefix + QStringLiteral("/share/applications/zupo-share.desktop")));
         QVERIFY(QFileInfo::exists(prefix + QStringLiteral("/share/metainfo/example.zupo.Zupo.metainfo.xml")));
         QVERIFY(QFileInfo::exists(prefix + QStringLiteral("/share/icons/hicolor/scalable/apps/zupo.svg")));
         for (int size : IconSizes) {

@@ -56,6 +56,7 @@ public:
         return QTest::qWaitForWindowExposed(&Window) ? QString() : QStringLiteral("window not exposed");
     }
     void Reset() { _view.reset(); }
+    QQmlEngine &Engine() { return _engine; }
     QQuickItem *View() const { return _view.get(); }
     QQuickItem *Item(const char *name, bool visibleOnly = false) const
     {

@@ -39,6 +39,13 @@ Rectangle {
                 color: "#ffffff"
                 font.pixelSize: 24
             }
+            // The avatar chooser, when the page has one.
+            Loader {
+                objectName: "AvatarCropControl"
+                anchors.horizontalCenter: parent.horizontalCenter
+                active: root.page.AvatarCropControl !== null
+                Component.onCompleted: if (active) setSource("qrc:/Zupo/Upload/AvatarCropControl.qml", { control: root.page.AvatarCropControl })
+            }
             Button {
                 id: hiddenButton
                 objectName: "HiddenButton"

@@ -383,6 +383,13 @@ QCoro::Task<> App::OnShareTargetActivated(platform::appmodel::ActivationArgs arg
     // A fresh view with its own bus and popup layer.
     ViewContext *share = ViewContext::NewShare();
     g_share = new platform::appmodel::ShareOperation(args.Files, share);
+    // A reported share is over: its window closes (after the reporter's turn).
+    QPointer<ViewContext> shareView(share);
+    auto closeWindow = [shareView] {
+        if (shareView && shareView->Window()) shareView->Window()->Close();
+    };
+    connect(g_share, &platform::appmodel::ShareOperation::Completed, share, closeWindow, Qt::QueuedConnection);
+    connect(g_share, &platform::appmodel::ShareOperation::Failed, share, closeWindow, Qt::QueuedConnection);
     co_await SetRootFrame(args.PreviousExecutionState, share);
     if (auto *rv = zupo::RootVisual::Of(share)) rv->HideNavPanel();
     QPointer<App> self(this);

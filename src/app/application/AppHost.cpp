@@ -161,6 +161,13 @@ AppHost::~AppHost()
 {
     if (!_state) return;
     App::SetWindowFactory({});
+    // A share window's view (its pages hold views of the engine) goes before the
+    // engine: first its window (the views bound to the pages), then the pages.
+    if (ViewContext *share = ViewContext::Share()) {
+        if (platform::ui::WindowService *service = share->Window()) delete service->Window();
+        delete share;
+    }
+    ViewContext::ClearShare();
     // The order Run's locals always ended in: component, engine, then the app.
     _state->windowComponent.reset();
     _state->engine.reset();

@@ -24,11 +24,13 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 12
             BlankHoverButton {
+                objectName: "RetryButton"
                 width: 120
                 text: root.control.RetryButtonText
                 onClicked: root.control.RetryButton_Tapped()
             }
             BlankHoverButton {
+                objectName: "DismissButton"
                 width: 120
                 visible: root.control.DismissCommand !== null
                 text: "\u2715"

@@ -46,6 +46,21 @@ BitmapDecoder BitmapDecoder::FromFile(const QString &path)
 quint32 BitmapDecoder::OrientedPixelWidth() const { return Swaps(_orientation) ? PixelHeight() : PixelWidth(); }
 quint32 BitmapDecoder::OrientedPixelHeight() const { return Swaps(_orientation) ? PixelWidth() : PixelHeight(); }
 
+QImage Oriented(const QImage &pixels, PhotoOrientation orientation)
+{
+    const QTransform quarter = QTransform().rotate(90);
+    switch (orientation) {
+    case PhotoOrientation::FlipHorizontal: return pixels.mirrored(true, false);
+    case PhotoOrientation::Rotate180: return pixels.transformed(QTransform().rotate(180));
+    case PhotoOrientation::FlipVertical: return pixels.mirrored(false, true);
+    case PhotoOrientation::Transpose: return pixels.mirrored(false, true).transformed(quarter);
+    case PhotoOrientation::Rotate270: return pixels.transformed(quarter);
+    case PhotoOrientation::Transverse: return pixels.mirrored(true, false).transformed(quarter);
+    case PhotoOrientation::Rotate90: return pixels.transformed(QTransform().rotate(270));
+    default: return pixels;
+    }
+}
+
 QImage BitmapEncoder::Apply(const QImage &pixels) const
 {
     QImage out = pixels;

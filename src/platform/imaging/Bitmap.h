@@ -58,6 +58,10 @@ private:
     PhotoOrientation _orientation = PhotoOrientation::Unspecified;
 };
 
+// The stored pixels as they are shown: the orientation tag applied (what a
+// viewer does with a file that keeps the tag).
+QImage Oriented(const QImage &pixels, PhotoOrientation orientation);
+
 class BitmapEncoder
 {
 public:

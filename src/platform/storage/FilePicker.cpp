@@ -23,7 +23,8 @@ void FilePicker::SetTestResponder(Responder r) { TheResponder() = std::move(r); 
 
 QUrl FilePicker::StartFolder() const
 {
-    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(
+        _library == Library::Pictures ? QStandardPaths::PicturesLocation : QStandardPaths::MoviesLocation));
 }
 
 QCoro::Task<std::optional<QString>> FilePicker::PickSingleFileAsync(QStringList fileTypes)
@@ -35,7 +36,8 @@ QCoro::Task<std::optional<QString>> FilePicker::PickSingleFileAsync(QStringList 
     if (_open) co_return std::nullopt; // one dialog at a time
     QStringList patterns;
     for (const QString &t : fileTypes) patterns << QStringLiteral("*") + t << QStringLiteral("*") + t.toUpper();
-    _filters = {QStringLiteral("Videos (%1)").arg(patterns.join(u' '))};
+    const QString label = _library == Library::Pictures ? QStringLiteral("Pictures") : QStringLiteral("Videos");
+    _filters = {QStringLiteral("%1 (%2)").arg(label, patterns.join(u' '))};
     _open = true;
     emit Changed();
     QPointer<FilePicker> self(this);

@@ -18,10 +18,15 @@ class FilePicker : public QObject
     Q_PROPERTY(bool IsOpen READ IsOpen NOTIFY Changed)
     // Name filters for the dialog ("Videos (*.mp4 *.avi *.mov)").
     Q_PROPERTY(QStringList NameFilters READ NameFilters NOTIFY Changed)
-    // The suggested start folder (the user's videos folder).
+    // The suggested start folder (the user's videos or pictures folder).
     Q_PROPERTY(QUrl StartFolder READ StartFolder CONSTANT)
 public:
-    explicit FilePicker(QObject *parent = nullptr) : QObject(parent) {}
+    // The kind of file asked for: it names the dialog's filter and its start folder.
+    enum class Library { Videos, Pictures };
+    explicit FilePicker(QObject *parent = nullptr, Library library = Library::Videos)
+        : QObject(parent), _library(library)
+    {
+    }
     ~FilePicker() override;
 
     // Lets the user pick one file of the types (".mp4", ...); the path, or
@@ -46,6 +51,7 @@ signals:
 private:
     bool _open = false;
     QStringList _filters;
+    Library _library;
 };
 
 } // namespace platform::storage

@@ -23,35 +23,7 @@ Item {
 
         CropPreview { objectName: "PreviewContainer"; page: root.page }
 
-        TextArea {
-            id: textInputBox
-            objectName: "TextInputBox"
-            width: parent.width
-            height: 96
-            wrapMode: TextEdit.Wrap
-            textFormat: TextEdit.PlainText
-            placeholderText: qsTr("Write a caption")
-            focus: true
-            Component.onCompleted: text = root.page.CaptionText
-            onTextChanged: {
-                if (text === root.page.CaptionText) return
-                root.page.CaptionText = text
-                if (text !== root.page.CaptionText) { text = root.page.CaptionText; cursorPosition = length }
-            }
-            Keys.onPressed: (event) => {
-                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) event.accepted = true
-            }
-            Keys.onReleased: (event) => { event.accepted = root.page.CaptionKeyReleased(event.key) }
-            // The page keeps the caption within its limit; the box shows what it kept.
-            readonly property string pageCaption: root.page ? root.page.CaptionText : ""
-            onPageCaptionChanged: if (text !== pageCaption) { text = pageCaption; cursorPosition = length }
-        }
-        Text {
-            objectName: "CharsDisplay"
-            anchors.right: parent.right
-            color: root.page.CharsRemaining < 10 ? "#E05555" : "#888888"
-            text: root.page.CharsRemaining
-        }
+        CaptionBox { page: root.page; width: parent.width }
         BusyIndicator { running: root.page.IsSaving; visible: running }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter

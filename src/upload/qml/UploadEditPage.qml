@@ -37,60 +37,7 @@ Item {
             text: qsTr("%1 s to %2 s").arg(root.page.TrimStartSeconds.toFixed(1)).arg(root.page.TrimEndSeconds.toFixed(1))
         }
 
-        Item {
-            id: filmStripGrid
-            objectName: "FilmStripGrid"
-            width: root.page.PreviewWindowWidth
-            height: root.page.ThumbnailSize + 36
-
-            ListView {
-                id: thumbnailListView
-                objectName: "ThumbnailListView"
-                width: parent.width
-                height: root.page.ThumbnailSize
-                orientation: ListView.Horizontal
-                boundsBehavior: Flickable.StopAtBounds
-                cacheBuffer: 0
-                model: root.page.Thumbnails
-                delegate: Rectangle {
-                    required property string thumb
-                    width: root.page.ThumbnailSize
-                    height: root.page.ThumbnailSize
-                    color: "#222222"
-                    Image {
-                        anchors.fill: parent
-                        fillMode: Image.PreserveAspectCrop
-                        cache: false
-                        source: parent.thumb
-                    }
-                }
-                onContentXChanged: root.page.StripScrolled(contentX - originX, Math.max(0, contentWidth - width), moving)
-                onMovementEnded: root.page.StripMovementEnded()
-                HoverHandler { cursorShape: Qt.SizeHorCursor }
-                readonly property real scrollTarget: root.page ? root.page.StripScrollTarget : 0
-                onScrollTargetChanged: contentX = originX + scrollTarget
-            }
-            // The chosen length over the strip.
-            Rectangle {
-                objectName: "TrimWindow"
-                width: root.page.PreviewWindowWidth * root.page.TrimSliderValue / 100
-                height: root.page.ThumbnailSize
-                color: "transparent"
-                border.color: "#00BF8F"
-                border.width: 3
-            }
-            Slider {
-                id: trimSlider
-                objectName: "TrimSlider"
-                anchors.top: thumbnailListView.bottom
-                width: root.page.SliderWidth
-                from: 0
-                to: root.page.SliderMaximum
-                value: root.page.TrimSliderValue
-                onMoved: root.page.SetSliderValue(value)
-                onPressedChanged: root.page.SliderPressed(pressed)
-            }
-        }
+        TrimStrip { page: root.page }
 
         Row {
             anchors.horizontalCenter: parent.horizontalCenter

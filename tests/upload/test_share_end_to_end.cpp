@@ -1,0 +1,125 @@
+// The share target in the whole app (AppHost, offscreen) against the sample
+// server, signed in as ann@example.com: started as `zupo --share FILE` with a
+// generated clip, the share window trims (the slider moved), takes a caption
+// and posts; the server's request log shows the user and channel reads, both
+// uploads and the post creation, and the window closes once the share reported.
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include "app/application/AppHost.h"
+#include "platform/ui/Dialogs.h"
+#include "support/TempAppData.h"
+#include "support/upload/UploadFixture.h"
+
+using namespace zupo;
+
+namespace {
+QQuickItem *FindItem(QQuickItem *item, const QString &name)
+{
+    if (!item || !item->isVisible()) return nullptr;
+    if (item->objectName() == name) return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = FindItem(child, name)) return found;
+    return nullptr;
+}
+
+QList<QQuickWindow *> VisibleWindows()
+{
+    QList<QQuickWindow *> out;
+    for (QWindow *w : QGuiApplication::topLevelWindows())
+        if (auto *q = qobject_cast<QQuickWindow *>(w); q && q->isVisible()) out << q;
+    return out;
+}
+
+QQuickItem *Find(const QString &name)
+{
+    for (QQuickWindow *w : VisibleWindows())
+        if (QQuickItem *found = FindItem(w->contentItem(), name)) return found;
+    return nullptr;
+}
+
+void Click(QQuickItem *item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
+}
+} // namespace
+
+class TestShareEndToEnd : public QObject
+{
+    Q_OBJECT
+    test::UploadFixture _world;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(_world.Start(), _world.Server ? qPrintable(_world.Server->ErrorString()) : "no server");
+        UploadJob::Api() = nullptr; // the app's own web client
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        platform::ui::DialogHost::SetTestResponder([](const platform::ui::DialogRequest &) { return 0; });
+    }
+    void cleanupTestCase() { platform::ui::DialogHost::SetTestResponder(nullptr); }
+
+    void sharesAVideo()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Zupo/Upload/")));
+        const QString clip = _world.Dir.filePath(QStringLiteral("shared clip.mp4"));
+        QVERIFY(QFile::copy(_world.Clip, clip));
+        AppHost host({QStringLiteral("--share"), clip});
+        QVERIFY(!host.Forwarded());
+
+        // The share window's page: the strip fills, the user and channels arrive.
+        QQuickItem *strip = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((strip = Find(QStringLiteral("ThumbnailListView"))) != nullptr, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(strip->property("count").toInt() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Find(QStringLiteral("UserHeader")) != nullptr, 20000);
+        QQuickItem *grid = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((grid = Find(QStringLiteral("ChannelGridView"))) != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(grid->property("count").toInt() > 0, 20000);
+        QCOMPARE(_world.LogLinesStartingWith(QStringLiteral("GET /users/me")), 1);
+        QCOMPARE(_world.LogLinesStartingWith(QStringLiteral("GET /channels/featured")), 1);
+
+        // A shorter window: the slider dragged to the left.
+        QQuickItem *slider = Find(QStringLiteral("TrimSlider"));
+        QVERIFY(slider);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->property("to").toDouble() > 0, 10000);
+        const QPoint from = slider->mapToScene(QPointF(slider->width() - 4, slider->height() / 2)).toPoint();
+        const QPoint to = slider->mapToScene(QPointF(slider->width() * 0.5, slider->height() / 2)).toPoint();
+        QTest::mousePress(slider->window(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(slider->window(), to);
+        QTest::mouseRelease(slider->window(), Qt::LeftButton, {}, to);
+
+        QQuickItem *box = Find(QStringLiteral("TextInputBox"));
+        QVERIFY(box);
+        box->forceActiveFocus();
+        const QString caption = QStringLiteral("shared from a file manager %1").arg(QDateTime::currentMSecsSinceEpoch());
+        for (const QChar c : caption) QTest::keyClick(box->window(), c.toLatin1());
+        QTRY_COMPARE_WITH_TIMEOUT(box->property("text").toString(), caption, 5000);
+
+        // docs/share-import.png: ZUPO_SHARE_SCREENSHOT=path, run under Xvfb (offscreen shows no video).
+        if (const QString shot = qEnvironmentVariable("ZUPO_SHARE_SCREENSHOT"); !shot.isEmpty()) {
+            QTest::qWait(3000);
+            QVERIFY(box->window()->grabWindow().save(shot));
+        }
+        QQuickWindow *shareWindow = box->window();
+        QSignalSpy closed(shareWindow, &QObject::destroyed);
+        QQuickItem *share = Find(QStringLiteral("Share"));
+        QVERIFY(share);
+        QTRY_VERIFY_WITH_TIMEOUT(share->isEnabled(), 10000);
+        Click(share);
+
+        QTRY_VERIFY2_WITH_TIMEOUT(_world.LogLinesStartingWith(QStringLiteral("POST /posts")) == 1,
+                                  qPrintable(_world.LogText()), 60000);
+        QCOMPARE(_world.LogLinesStartingWith(QStringLiteral("PUT /upload/videos/")), 1);
+        QCOMPARE(_world.LogLinesStartingWith(QStringLiteral("PUT /upload/thumbs/")), 1);
+        // Reported, the window closes.
+        QTRY_VERIFY_WITH_TIMEOUT(!shareWindow->isVisible() || closed.count() > 0, 10000);
+        QCOMPARE(_world.PostsWithCaption(caption), 1);
+    }
+};
+
+ZUPO_TEST_MAIN(TestShareEndToEnd)
+#include "test_share_end_to_end.moc"
