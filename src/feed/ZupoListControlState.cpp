@@ -93,6 +93,7 @@ QCoro::Task<> ZupoListControl::OnActivate(const LoadStateEventArgs *loadStateEve
     SetIsMuted(services.GetBool(QStringLiteral("IsMuted"), false));
     SetAutoPlay(services.GetBool(QStringLiteral("AutoPlayZupos"), false));
     SubscribeWindowKeys();
+    InstallBackCommand();
     UpdateZupoSize();
     // The records of the view's bus reach the list only while it is active.
     if (auto bus = ViewContext::Current()->Bus()) {
@@ -156,12 +157,15 @@ QCoro::Task<> ZupoListControl::OnActivate(const LoadStateEventArgs *loadStateEve
                 items.last()->SetIsNextButtonEnabled(false);
                 if (Source == ZupoListTypes::SingleZupo) items.first()->SetLoopZupo(true);
             }
+            if (IsGridEnabled()) {
+                const QVariant stack = args->PageState->value(kNavigationStack);
+                if (stack.metaType() == QMetaType::fromType<QVariantList>()) RestoreNavigationStack(stack.toList());
+            }
             SetShowTimelineInjection(BoolOf(args, kShowTimelineInjection));
             if (ShowTimelineInjection()) {
                 if (QObject *card = PageStateExtensions::LoadValueOrDefault<QObject *>(args, kTimelineInjection, nullptr)) {
                     if (QObject *copy = services.CopyRecord ? services.CopyRecord(card) : nullptr) {
-                        if (TimelineInjection) TimelineInjection->deleteLater();
-                        TimelineInjection = new ZupoViewModel(copy, SecondaryBrush(), this);
+                        SetTimelineInjection(new ZupoViewModel(copy, SecondaryBrush(), this));
                     }
                 }
             }
@@ -264,7 +268,7 @@ void ZupoListControl::OnDeactivate(StateDictionary *pageState)
         s.insert(kGridOffset, QVariant::fromValue<qint64>(_gridScrollOffset ? static_cast<qint64>(*_gridScrollOffset) : 0));
         s.insert(kIsGridEnabled, IsGridEnabled());
         s.insert(kIsFullScreenEnabled, IsFullScreenEnabled());
-        s.insert(kNavigationStack, QVariantList());
+        s.insert(kNavigationStack, SaveNavigationStack());
         s.insert(kIsCommentsActivated, IsCommentsActivated());
         s.insert(kCommentsPostId, QVariant());
         s.insert(kCommentsList, QVariant());
@@ -290,6 +294,9 @@ void ZupoListControl::OnDeactivate(StateDictionary *pageState)
     SetHasError(false);
     StopGridZupo();
     UnsubscribeWindowKeys();
+    // The background goes with the activation.
+    _bitmap = QImage();
+    RedrawBackground();
     IsActive = false;
 }
 
@@ -333,6 +340,8 @@ void ZupoListControl::Clear()
     ZupoId = ChannelId = UserId = SearchText = SearchTag = QString();
     SetPageTitle(QString());
     SetPageSubTitle(QString());
+    NavigationStack.clear();
+    emit NavigationStackChanged();
     DeactivateAllZupoListViewItems();
     if (_activeZupo) _activeZupo->MediaSource()->CleanUp(_player);
     _zupoList->ClearAndStop();
@@ -342,8 +351,9 @@ void ZupoListControl::Clear()
     ResetLastPlayedZupo();
     SetHasError(false);
     IsFinishedLoading = false;
-    if (TimelineInjection) TimelineInjection->deleteLater();
-    TimelineInjection = nullptr;
+    SetTimelineInjection(nullptr);
+    InjectionContainerCache.clear();
+    _isSideBySide.reset();
     SetShowTimelineInjection(false);
 }
 
