@@ -5,6 +5,7 @@
 
 #include <QPointF>
 #include <QString>
+#include <optional>
 #include <memory>
 
 #include "core/NavTab.h"
@@ -66,7 +67,8 @@ struct NavigateToChannelTabEvent
     QString ChannelId;
     QString Title;
     QString ZupoToPlayId;
-    QPointF GridScrollPosition;
+    // The grid's offset to return to; none in list mode.
+    std::optional<double> GridScrollPosition;
     bool DontAddToBackstack = false;
 };
 

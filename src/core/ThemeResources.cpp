@@ -12,6 +12,9 @@ const ResourceDictionary &ThemeResources::Application()
         // background is defined, since the app never switches to light.
         const QVariantMap shared{
             {QStringLiteral("ZupoGreenBrush"), QColor(0x00, 0xBF, 0x8F)},
+            // the explore header's two fixed tabs
+            {QStringLiteral("PopularNowBrush"), QColor(0xFF, 0x6F, 0x3C)},
+            {QStringLiteral("OnTheRiseBrush"), QColor(0x3C, 0x9C, 0xFF)},
             {QStringLiteral("WhiteBrush"), QColor(Qt::white)},
             {QStringLiteral("ZupoGrayMediumSoftBrush"), QColor(0x8C, 0x8C, 0x8C)},
             // the caption editor: entity runs, and its counter near and under the limit

@@ -116,6 +116,9 @@ public:
     std::function<QDateTime()> UtcNow;
     // Opens a link of a caption (a "zupo://" target or a web address).
     std::function<void(const QUrl &url)> OpenLink;
+    // Navigates to a "zupo://" link's target; a link that does not navigate
+    // leaves the page and lets the next launch keep its back stack.
+    std::function<void(const QString &link)> NavigateDeepLink;
 
     // ---- the modals, the frame and the stored user
     // The sign-in modal with the action to resume after a successful sign-in

@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include "feed/HomeTimelinePage.h"
+#include "feed/ZupoTimelinePage.h"
 #include "feed/ZupoViewModel.h"
 #include "feed/SeamlessLoop.h"
 #include "feed/ZupoMediaSource.h"
@@ -158,6 +159,7 @@ void InitializeFeed()
 {
     CustomEffects::Register();
     RegisterFeedPages();
+    RegisterTimelinePage();
     FeedServices &s = FeedServices::Current();
     s.Session = []() -> std::optional<FeedSession> {
         const auto token = ApplicationSettings::Current().ZupoSession();
@@ -197,6 +199,12 @@ void InitializeFeed()
         } else {
             App::Launch(url);
         }
+    };
+    s.NavigateDeepLink = [](const QString &link) {
+        LaunchParameters target;
+        target.SetLaunchString(link);
+        target.SetDataFromLaunchString();
+        target.Navigate();
     };
     // Client events go to the app's event queue, which uploads them in batches.
     s.LogEvent = [](ClientEvent *skrivoEvent) { App::SkrivoService().Log(skrivoEvent); };

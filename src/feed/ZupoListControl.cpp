@@ -88,6 +88,21 @@ ZupoListControl::ZupoListControl(QObject *parent)
     connect(this, &ZupoListControl::ZupoSizeChanged, this, &ZupoListControl::NarrowBioChanged);
     connect(this, &ZupoListControl::ActiveZupoChanged, this, &ZupoListControl::NarrowBioChanged);
     connect(this, &ZupoListControl::IsCommentsActivatedChanged, this, &ZupoListControl::NarrowBioChanged);
+    // Titles follow the list type and the texts; the hints the mode, the post and the comments.
+    connect(this, &ZupoListControl::SourceChanged, this, &ZupoListControl::TitlesChanged);
+    // The card's variants follow the mode and the narrow layout; the background the active post.
+    connect(this, &ZupoListControl::ShowTimelineInjectionChanged, this, &ZupoListControl::TimelineInjectionChanged);
+    connect(this, &ZupoListControl::IsListModeChanged, this, &ZupoListControl::TimelineInjectionChanged);
+    connect(this, &ZupoListControl::IsNarrowStateChanged, this, &ZupoListControl::TimelineInjectionChanged);
+    connect(this, &ZupoListControl::ActiveZupoChanged, this, [this] {
+        if (_activeZupo) RunDetached(LoadVirtualBitmap(), "blurred background");
+    });
+    connect(this, &ZupoListControl::PageTitleChanged, this, &ZupoListControl::TitlesChanged);
+    connect(this, &ZupoListControl::PageSubTitleChanged, this, &ZupoListControl::TitlesChanged);
+    connect(this, &ZupoListControl::NewUserHintsActiveChanged, this, &ZupoListControl::NewUserHintsVisibileChanged);
+    connect(this, &ZupoListControl::IsListModeChanged, this, &ZupoListControl::NewUserHintsVisibileChanged);
+    connect(this, &ZupoListControl::ActiveZupoChanged, this, &ZupoListControl::NewUserHintsVisibileChanged);
+    connect(this, &ZupoListControl::IsCommentsActivatedChanged, this, &ZupoListControl::NewUserHintsVisibileChanged);
     _singleTap.setSingleShot(true);
     connect(&_singleTap, &QTimer::timeout, this, &ZupoListControl::TogglePlayPause);
 }
@@ -306,8 +321,7 @@ QCoro::Task<PagedItemsResult<ZupoViewModel>> ZupoListControl::GetPagedItems(int 
     }
     const bool isNewUser = services.GetBool(QStringLiteral("IsNewUser"), true);
     if (mosaic && !isNewUser) {
-        if (TimelineInjection) TimelineInjection->deleteLater(); // one card at a time
-        TimelineInjection = new ZupoViewModel(mosaic, SecondaryBrush(), this);
+        SetTimelineInjection(new ZupoViewModel(mosaic, SecondaryBrush(), this)); // one card at a time
         SetShowTimelineInjection(true);
     } else {
         delete mosaic;

@@ -15,6 +15,8 @@
 // ZupoListControlActions.cpp (post actions and the sign-in replay).
 
 #include <QDateTime>
+#include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -39,6 +41,7 @@
 #include "core/Events.h"
 
 class QQuickItem;
+class QQmlEngine;
 class QWindow;
 
 namespace platform::ui {
@@ -140,6 +143,30 @@ class ZupoListControl : public NotifyControl, public IIncrementalSource<ZupoView
     Q_PROPERTY(double CommentsMaxHeight READ CommentsMaxHeight NOTIFY WindowHeightChanged)
     Q_PROPERTY(double HeaderHeight READ HeaderHeight WRITE SetHeaderHeight NOTIFY HeaderHeightChanged)
     Q_PROPERTY(bool HeaderVisible READ HeaderVisible WRITE SetHeaderVisible NOTIFY HeaderHeightChanged)
+    // Titles (nested timelines): the grid's title, the visibility rules and
+    // the title and subtitle as one styled text (escaped runs).
+    Q_PROPERTY(QString GridTitle READ GridTitle NOTIFY TitlesChanged)
+    Q_PROPERTY(bool IsPageTitleVisible READ IsPageTitleVisible NOTIFY TitlesChanged)
+    Q_PROPERTY(bool IsPageTitleVisibleNarrow READ IsPageTitleVisibleNarrow NOTIFY TitlesChanged)
+    Q_PROPERTY(bool IsPageTitleClickable READ IsPageTitleClickable NOTIFY TitlesChanged)
+    Q_PROPERTY(bool IsGridTitleVisible READ IsGridTitleVisible NOTIFY TitlesChanged)
+    Q_PROPERTY(QString FullPageTitle READ FullPageTitle NOTIFY TitlesChanged)
+    Q_PROPERTY(QString FullUserPageTitle READ FullPageTitle NOTIFY TitlesChanged)
+    // The new-user hints over the list, and the follow hint's text around the
+    // follow glyph (two parts; one when the text has no single "{0}").
+    Q_PROPERTY(bool NewUserHintsVisibile READ NewUserHintsVisibile NOTIFY NewUserHintsVisibileChanged)
+    Q_PROPERTY(QStringList HintFollowTextNarrow READ CreateFollowHint CONSTANT)
+    Q_PROPERTY(QStringList HintFollowTextWide READ CreateFollowHint CONSTANT)
+    Q_PROPERTY(int NavigationStackDepth READ NavigationStackDepth NOTIFY NavigationStackChanged)
+    // The timeline-injection card and its narrow, wide and grid variants.
+    Q_PROPERTY(QObject *TimelineInjection READ TimelineInjectionObject NOTIFY TimelineInjectionChanged)
+    Q_PROPERTY(bool ShowNarrowStateTimelineInjection READ ShowNarrowStateTimelineInjection NOTIFY TimelineInjectionChanged)
+    Q_PROPERTY(bool ShowWideStateTimelineInjection READ ShowWideStateTimelineInjection NOTIFY TimelineInjectionChanged)
+    Q_PROPERTY(bool IsInjectionSideBySide READ IsInjectionSideBySide NOTIFY TimelineInjectionChanged)
+    Q_PROPERTY(QString TimelineInjectionTitle READ TimelineInjectionTitle NOTIFY TimelineInjectionChanged)
+    // The active post's picture behind the list, enlarged, darkened and
+    // blurred ("image://zupoblur/..."); empty while there is none.
+    Q_PROPERTY(QString BlurredBackgroundSource READ BlurredBackgroundSource NOTIFY BlurredBackgroundChanged)
     // Where the grid is to scroll once it has laid out (a restored offset); -1 for nowhere.
     Q_PROPERTY(double GridScrollTarget READ GridScrollTarget NOTIFY GridScrollTargetChanged)
 public:
@@ -180,7 +207,7 @@ public:
     bool IsActive = false;
     bool IsFinishedLoading = false;
     QString LastAuthenticatedUser;
-    QPointer<ZupoViewModel> TimelineInjection;
+    QPointer<ZupoViewModel> TimelineInjection; // set through SetTimelineInjection
     // The user of a user timeline (a ZupoUserModel the control owns), when loaded.
     QObject *User() const { return _user; }
     void SetUser(QObject *user);
@@ -311,6 +338,7 @@ public:
     void SetIsListMode(bool v);
     Q_INVOKABLE void ShowGrid();
     Q_INVOKABLE void GridItemTapped(int index);
+    QCoro::Task<> GridItemTappedAsync(int index);
     // The grid's list-mode button: plays the first tile that is at least half
     // in view. The view passes its visible index range, columns and row height.
     Q_INVOKABLE void GlyphTVTapped(int firstVisible, int lastVisible, int columns, double rowHeight);
@@ -356,6 +384,82 @@ public:
     double GridScrollTarget() const { return _gridScrollTarget; }
     // The view has scrolled the grid to the target.
     Q_INVOKABLE void GridScrollApplied();
+
+    // ---- nested timelines, titles and hints (ZupoListControlNavigation.cpp)
+    enum class ZupoListNavigationTypes { Grid = 0, ZupoList = 1, Channel = 2 };
+    // One entry of the list's own back stack.
+    struct ZupoListBackButtonArgs
+    {
+        ZupoListNavigationTypes Type = ZupoListNavigationTypes::Grid;
+        int Index = 0;                             // the post of Grid and ZupoList entries
+        NavigateToChannelTabEvent ChannelTabEvent; // the tab of a Channel entry
+    };
+    // Top last.
+    QList<ZupoListBackButtonArgs> NavigationStack;
+    int NavigationStackDepth() const { return int(NavigationStack.size()); }
+    // The back command of an enclosing host, used when the stack is empty.
+    QPointer<Command> ParentGoBackCommand;
+    // Back first closes a popup page, then undoes the list's own moves, then
+    // runs the host's command, then goes back as the page would.
+    bool CanGoBack() const;
+    QCoro::Task<> GoBack();
+    // Pushes the current channel tab (before the timeline page switches tabs).
+    void AddChannelToBackStack();
+    void PushNavigation(ZupoListNavigationTypes type, int index);
+    // The saved stack (top first) and its reading back.
+    QVariantList SaveNavigationStack() const;
+    void RestoreNavigationStack(const QVariantList &saved);
+    QString GridTitle() const;
+    bool IsPageTitleVisible() const;
+    bool IsPageTitleVisibleNarrow() const;
+    bool IsPageTitleClickable() const;
+    bool IsGridTitleVisible() const { return IsPageTitleVisible() && !GridTitle().isEmpty(); }
+    QString FullPageTitle() const { return CreateFullPageTitle(); }
+    QString CreateFullPageTitle() const;
+    QStringList CreateFollowHint() const;
+    bool NewUserHintsVisibile() const;
+    Q_INVOKABLE void Next_TutorialButton_Tapped();
+    Q_INVOKABLE void Done_TutorialButton_Tapped();
+
+    // ---- injection card and blurred background (ZupoListControlInjection.cpp)
+    QObject *TimelineInjectionObject() const { return TimelineInjection; }
+    // Replaces the card (the old one is freed); none removes it.
+    void SetTimelineInjection(ZupoViewModel *card);
+    bool ShowNarrowStateTimelineInjection() const { return ShowTimelineInjection() && _isNarrowState && _isListMode; }
+    bool ShowWideStateTimelineInjection() const { return ShowTimelineInjection() && !_isNarrowState && _isListMode; }
+    bool IsInjectionSideBySide() const { return _isSideBySide.value_or(false); }
+    QString TimelineInjectionTitle() const;
+    // The strip elements' state of one card container: the offset last applied.
+    struct TimelineInjectionResizedState
+    {
+        double PreviousOffset = 0;
+    };
+    QHash<QString, TimelineInjectionResizedState> InjectionContainerCache;
+    // The thumbnails' layout of a strip: square, tiling the width when there
+    // is room for all at 120, else 120 and overlapping evenly to the end.
+    struct MosaicLayout
+    {
+        bool Changed = false; // false: leave the strip as it is
+        double Offset = 0;    // thumbnail i stands at i * Offset
+        double RowHeight = 0; // 0: leave the row's height
+    };
+    static MosaicLayout CalculateMosaicSize(TimelineInjectionResizedState &state, int thumbnails, double width,
+                                            double rowActualHeight);
+    // The view: a strip of a card container changed its width; answers the
+    // layout to apply ({} when nothing changes).
+    Q_INVOKABLE QVariantMap MosaicStrip_OnSizeChanged(const QString &container, double width, double previousWidth,
+                                                      double rowActualHeight);
+    Q_INVOKABLE void GridTimelineInjection_OnSizeChanged(double width, double previousWidth);
+    Q_INVOKABLE void DismissTimelineInjectionButton_Tapped();
+    QCoro::Task<> DismissTimelineInjection();
+    Q_INVOKABLE void MosaicPost_Watch_OnTapped();
+    QString BlurredBackgroundSource() const { return _blurredSource; }
+    // The blurred picture of a bitmap for a canvas of w x h: the square of
+    // the larger side (cropped at the left of a tall canvas, centred in a
+    // wide one), black at alpha 200 over it, a Gaussian of 60, drawn on a
+    // copy scaled by `scale`.
+    static QImage DrawBlurredBackground(const QImage &bitmap, double w, double h, double scale);
+    QCoro::Task<> LoadVirtualBitmap();
 
     // ---- post actions (ZupoListControlActions.cpp). A post id picks the
     // first post of the list with that id (none found: nothing happens);
@@ -516,6 +620,11 @@ signals:
     void NarrowBioChanged();
     void GridMinPanelWidthChanged();
     void UserChanged();
+    void TitlesChanged();
+    void TimelineInjectionChanged();
+    void BlurredBackgroundChanged();
+    void NewUserHintsVisibileChanged();
+    void NavigationStackChanged();
     // Asks the view to bring a post into view (list mode) or a tile (grid mode).
     void scrollToIndexRequested(int index, bool grid);
     // A heart to show at the last double tap.
@@ -613,6 +722,18 @@ private:
     QPointer<QObject> _user;
     QPointer<QWindow> _window;
     QMetaObject::Connection _windowKeys;
+    // Installs the list's back command on the host page's helper (activation).
+    void InstallBackCommand();
+    void UpdateBackButtonVisual() const;
+    Command *_backCommand = nullptr;
+    std::optional<bool> _isSideBySide;
+    QImage _bitmap;          // the active post's picture, none when not loaded
+    QString _blurredSource;
+    double _canvasWidth = 0, _canvasHeight = 0;
+    void RedrawBackground();
 };
+
+// The image provider of the lists' blurred backgrounds, added to an engine once.
+void RegisterFeedImageProviders(QQmlEngine *engine);
 
 } // namespace zupo

@@ -377,7 +377,10 @@ QCoro::Task<> ZupoListControl::FindGridZupoToPlay(int firstVisible, int lastVisi
     for (int i = std::max(0, firstVisible); i <= last; ++i) {
         const double top = (i / columns) * rowHeight;
         if (offset <= top + rowHeight / 2) { // the first tile at least half in view
+            QPointer<ZupoListControl> self(this);
             co_await HideGridAndPlayZupo(i);
+            if (!self) co_return;
+            if (NavigationHelper) PushNavigation(ZupoListNavigationTypes::Grid, i);
             co_return;
         }
     }

@@ -3,6 +3,8 @@
 // hookup of the QML list view.
 #include "feed/ZupoListControl.h"
 
+#include <QQmlEngine>
+
 #include "core/async/Async.h"
 #include "app/navigation/NavigationExtensions.h"
 #include "app/navigation/ViewContext.h"
@@ -77,12 +79,19 @@ void ZupoListControl::ShowGrid()
 void ZupoListControl::GridItemTapped(int index)
 {
     SetAutoPlay(true);
-    RunDetached(HideGridAndPlayZupo(index), "grid item");
+    RunDetached(GridItemTappedAsync(index), "grid item");
+}
+
+QCoro::Task<> ZupoListControl::GridItemTappedAsync(int index)
+{
+    QPointer<ZupoListControl> self(this);
+    co_await HideGridAndPlayZupo(index);
+    // Back returns to the grid at the tapped tile.
+    if (self && NavigationHelper) PushNavigation(ZupoListNavigationTypes::Grid, index);
 }
 
 QCoro::Task<> ZupoListControl::ShowGridView(int index, bool push)
 {
-    Q_UNUSED(push) // the list's own back stack belongs to nested timelines
     // Neither the grid's pull nor the snap tracking reacts to the switch.
     _gridPull->SetIgnorePullToRefresh(true);
     _snapPoints->DisableScrollViewChangeTracking();
@@ -101,6 +110,8 @@ QCoro::Task<> ZupoListControl::ShowGridView(int index, bool push)
     SetIsListMode(false);
     if (index >= 0 && index < _zupoList->Count()) emit scrollToIndexRequested(index, true);
     DeactivateAllZupoListViewItems();
+    // Back returns to the list at the post that was active.
+    if (NavigationHelper && push) PushNavigation(ZupoListNavigationTypes::ZupoList, index);
     _gridPull->SetIgnorePullToRefresh(false);
     co_return;
 }
@@ -180,6 +191,11 @@ void ZupoListControl::HeaderChanged()
 void ZupoListControl::SizeChanged(double controlWidth, double controlHeight, double windowWidth, double windowHeight)
 {
     _rootGridWidth = controlWidth;
+    if (std::abs(_canvasWidth - controlWidth) > 1.0 || std::abs(_canvasHeight - controlHeight) > 1.0) {
+        _canvasWidth = controlWidth;
+        _canvasHeight = controlHeight;
+        RedrawBackground();
+    }
     const ListLayoutState state = ListLayout::StateForSize(controlWidth, controlHeight);
     if (state != _layoutState) UpdateLayout(state);
     const WindowSizeTracker::Change change = _sizeTracker.Update(windowWidth, windowHeight);
@@ -280,6 +296,7 @@ void ZupoListControl::AttachListView(QQuickItem *listView)
 {
     _quickListView = std::make_unique<QuickSnapListView>(listView, _zupoList);
     _snapPoints->SetListView(_quickListView.get());
+    RegisterFeedImageProviders(qmlEngine(listView));
 }
 
 void ZupoListControl::SetSnapListView(ISnapListView *view)

@@ -97,6 +97,7 @@ QCoro::Task<> ZupoListControl::OnActivate(const LoadStateEventArgs *loadStateEve
     SetIsMuted(services.GetBool(QStringLiteral("IsMuted"), false));
     SetAutoPlay(services.GetBool(QStringLiteral("AutoPlayZupos"), false));
     SubscribeWindowKeys();
+    InstallBackCommand();
     UpdateZupoSize();
     // The records of the view's bus reach the list only while it is active.
     if (auto bus = ViewContext::Current()->Bus()) {
@@ -185,12 +186,15 @@ QCoro::Task<> ZupoListControl::OnActivate(const LoadStateEventArgs *loadStateEve
                                           : -1;
                 emit CommentsOffsetTargetChanged();
             }
+            if (IsGridEnabled()) {
+                const QVariant stack = args->PageState->value(kNavigationStack);
+                if (stack.metaType() == QMetaType::fromType<QVariantList>()) RestoreNavigationStack(stack.toList());
+            }
             SetShowTimelineInjection(BoolOf(args, kShowTimelineInjection));
             if (ShowTimelineInjection()) {
                 if (QObject *card = PageStateExtensions::LoadValueOrDefault<QObject *>(args, kTimelineInjection, nullptr)) {
                     if (QObject *copy = services.CopyRecord ? services.CopyRecord(card) : nullptr) {
-                        if (TimelineInjection) TimelineInjection->deleteLater();
-                        TimelineInjection = new ZupoViewModel(copy, SecondaryBrush(), this);
+                        SetTimelineInjection(new ZupoViewModel(copy, SecondaryBrush(), this));
                     }
                 }
             }
@@ -293,7 +297,7 @@ void ZupoListControl::OnDeactivate(StateDictionary *pageState)
         s.insert(kGridOffset, QVariant::fromValue<qint64>(_gridScrollOffset ? static_cast<qint64>(*_gridScrollOffset) : 0));
         s.insert(kIsGridEnabled, IsGridEnabled());
         s.insert(kIsFullScreenEnabled, IsFullScreenEnabled());
-        s.insert(kNavigationStack, QVariantList());
+        s.insert(kNavigationStack, SaveNavigationStack());
         s.insert(kIsCommentsActivated, IsCommentsActivated());
         if (_comments) {
             QVariantList comments;
@@ -337,6 +341,9 @@ void ZupoListControl::OnDeactivate(StateDictionary *pageState)
     SetHasError(false);
     StopGridZupo();
     UnsubscribeWindowKeys();
+    // The background goes with the activation.
+    _bitmap = QImage();
+    RedrawBackground();
     IsActive = false;
 }
 
@@ -380,6 +387,8 @@ void ZupoListControl::Clear()
     ZupoId = ChannelId = UserId = SearchText = SearchTag = QString();
     SetPageTitle(QString());
     SetPageSubTitle(QString());
+    NavigationStack.clear();
+    emit NavigationStackChanged();
     DeactivateAllZupoListViewItems();
     if (_activeZupo) _activeZupo->MediaSource()->CleanUp(_player);
     _zupoList->ClearAndStop();
@@ -389,8 +398,9 @@ void ZupoListControl::Clear()
     ResetLastPlayedZupo();
     SetHasError(false);
     IsFinishedLoading = false;
-    if (TimelineInjection) TimelineInjection->deleteLater();
-    TimelineInjection = nullptr;
+    SetTimelineInjection(nullptr);
+    InjectionContainerCache.clear();
+    _isSideBySide.reset();
     SetShowTimelineInjection(false);
 }
 

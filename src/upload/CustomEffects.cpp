@@ -83,12 +83,14 @@ double DynamicBlurVideoEffect::BlurAmount() const
 
 void DynamicBlurVideoEffect::ProcessFrame(const QImage &input, QImage &output)
 {
+    output = CustomEffects::GaussianBlur(input, BlurAmount());
+}
+
+QImage CustomEffects::GaussianBlur(const QImage &input, double blurAmount)
+{
     const QImage src = input.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const float sigma = float(BlurAmount());
-    if (sigma <= 0 || src.isNull()) {
-        output = src;
-        return;
-    }
+    const float sigma = float(blurAmount);
+    if (sigma <= 0 || src.isNull()) return src;
     const int radius = std::max(1, int(std::ceil(3 * sigma)));
     std::vector<float> kernel(size_t(2 * radius + 1));
     float sum = 0;
@@ -110,7 +112,7 @@ void DynamicBlurVideoEffect::ProcessFrame(const QImage &input, QImage &output)
             std::copy_n(acc, 4, &rows[(size_t(y) * w + x) * 4]);
         }
     }
-    output = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage output(w, h, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < h; ++y) {
         uchar *line = output.scanLine(y);
         for (int x = 0; x < w; ++x) {
@@ -123,6 +125,7 @@ void DynamicBlurVideoEffect::ProcessFrame(const QImage &input, QImage &output)
             for (int c = 0; c < 4; ++c) line[4 * x + c] = uchar(std::clamp(std::lround(acc[c]), 0L, 255L));
         }
     }
+    return output;
 }
 
 } // namespace zupo

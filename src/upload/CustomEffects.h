@@ -2,6 +2,7 @@
 // The app's own media effects and the definitions that name them: the audio
 // fade that hides the click at a loop's seam, and a Gaussian blur.
 
+#include <QImage>
 #include <QList>
 #include <chrono>
 
@@ -15,6 +16,9 @@ using Ticks = std::chrono::duration<qint64, std::ratio<1, 10000000>>;
 namespace CustomEffects {
 // Puts the effects' class ids into the media layer's table (once).
 void Register();
+// A Gaussian blur whose standard deviation, in pixels, is blurAmount (edges
+// extended); the blur effect and the post list's background use it.
+QImage GaussianBlur(const QImage &input, double blurAmount);
 } // namespace CustomEffects
 
 class FadeAudioEffectDefinition

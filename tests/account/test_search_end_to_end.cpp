@@ -25,6 +25,7 @@
 #include "platform/ui/Dialogs.h"
 #include "settings/ApplicationSettings.h"
 #include "support/SampleServerProcess.h"
+#include "support/SampleSignIn.h"
 #include "support/EndToEnd.h"
 #include "support/TempAppData.h"
 
@@ -72,13 +73,7 @@ private slots:
         QVERIFY2(_server->Start(), qPrintable(_server->ErrorString()));
         qputenv("ZUPO_API_URL", _server->BaseUrl().toUtf8());
         qputenv("ZUPO_MEDIA_URL", _server->BaseUrl().toUtf8());
-        const auto session = test::SignInAtServer(_server->BaseUrl(), QStringLiteral("ann@example.com"));
-        QVERIFY(session);
-        platform::security::SetVault(&_vault);
-        auto token = std::make_shared<ZupoAuthToken>();
-        token->SetUserId(session->UserId);
-        token->SetKey(session->Key);
-        ApplicationSettings::Current().SetZupoSession(token);
+        QVERIFY(test::StartSignedIn(_server->BaseUrl(), QStringLiteral("ann@example.com"), _vault));
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         // The end-of-service notice at launch is closed as a user would ("close").
         platform::ui::DialogHost::SetTestResponder([](const platform::ui::DialogRequest &) { return 0; });

@@ -98,7 +98,16 @@ private slots:
             visible.insert(u[QStringLiteral("userId")].toInteger());
         const HttpResult home = http.Get(QStringLiteral("/timelines/graph?size=80"));
         QCOMPARE(home.Status, 200);
-        const QJsonArray all = Records(home);
+        // The first page starts with the promoted card: five popular posts, a reference, a link.
+        const QJsonArray withCard = Records(home);
+        const QJsonObject card = withCard[0].toObject();
+        QCOMPARE(card[QStringLiteral("type")].toString(), QStringLiteral("postMosaic"));
+        QCOMPARE(card[QStringLiteral("records")].toArray().size(), 5);
+        QVERIFY(!card[QStringLiteral("reference")].toString().isEmpty());
+        QCOMPARE(card[QStringLiteral("link")].toString(), QStringLiteral("zupo://popular-now"));
+        QJsonArray all = withCard;
+        all.removeFirst();
+        for (const auto &v : all) QVERIFY(v.toObject()[QStringLiteral("type")].toString().isEmpty());
         QVERIFY(all.size() > 20);
         QCOMPARE(home.Data()[QStringLiteral("anchorStr")].toString(), QString()); // one page holds them all
         for (const auto &v : all) {
@@ -115,6 +124,13 @@ private slots:
         QVERIFY(!anchor.isEmpty());
         const HttpResult second = http.Get(QStringLiteral("/timelines/graph?size=10&anchor=") + anchor);
         QCOMPARE(Records(second)[0], all[10]);
+        // only the first page carries the card; dismissed, it is gone
+        QCOMPARE(Records(first)[1], all[0]);
+        QVERIFY(Records(second)[0].toObject()[QStringLiteral("type")].toString().isEmpty());
+        const QByteArray dismiss = "{\"reference\":\"" + card[QStringLiteral("reference")].toString().toUtf8()
+                                   + "\",\"action\":\"close\"}";
+        QVERIFY(http.Send("POST", QStringLiteral("/feedback"), dismiss, "application/json").Success());
+        QCOMPARE(Records(http.Get(QStringLiteral("/timelines/graph?size=80"))), all);
     }
 
     void invalidSessionIsRefused_data()

@@ -96,7 +96,12 @@ private slots:
         const QList<ZupoModel *> posts = page.Model->Data->Records();
         QCOMPARE(posts.size(), sent.size());
         int reposts = 0, withEntities = 0;
-        for (int i = 0; i < posts.size(); ++i) {
+        // the promoted card first: its posts, reference and link
+        QCOMPARE(posts[0]->RecordType(), RecordTypes::PostMosaic);
+        QCOMPARE(posts[0]->Records().size(), 5);
+        QCOMPARE(posts[0]->Reference(), sent[0][QStringLiteral("reference")].toString());
+        QCOMPARE(posts[0]->Link(), QStringLiteral("zupo://popular-now"));
+        for (int i = 1; i < posts.size(); ++i) {
             const QJsonObject p = sent[i].toObject();
             const ZupoModel *m = posts[i];
             QCOMPARE(m->PostId(), QString::number(p[QStringLiteral("postId")].toInteger()));

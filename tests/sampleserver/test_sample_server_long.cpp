@@ -74,7 +74,10 @@ private slots:
         const HttpResult first = http.Get(QStringLiteral("/timelines/graph?size=80"));
         const int count = first.Data()[QStringLiteral("count")].toInt();
         QVERIFY2(count > 160, qPrintable(QString::number(count)));
+        // the first page's promoted card is not one of the timeline's posts
         QJsonArray all = Records(first);
+        QCOMPARE(all[0][QStringLiteral("type")].toString(), QStringLiteral("postMosaic"));
+        all.removeFirst();
         QString anchor = first.Data()[QStringLiteral("anchorStr")].toString();
         QStringList expected{QStringLiteral("GET /timelines/graph?size=80")};
         while (!anchor.isEmpty()) {

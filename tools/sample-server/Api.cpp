@@ -638,6 +638,7 @@ Reply Api::Handle(const Request &r)
             if (body[K("action")].toString() != QLatin1String("close") || !body[K("reference")].isString())
                 return BadRequest(K("feedback needs a reference and the action close."));
             _store.stats[K("feedback")] = _store.stats[K("feedback")].toInteger() + 1;
+            DismissInjection(viewer, body[K("reference")].toString());
             Changed();
             return Envelope();
         }
@@ -682,7 +683,7 @@ Reply Api::Timelines(const Request &r, qint64 viewer, const QStringList &s)
         QList<Entry> entries;
         for (const auto &i : items)
             entries.append(i.E);
-        return Timeline(viewer, entries, r, true);
+        return WithInjection(Timeline(viewer, entries, r, true), viewer, r);
     }
     if (a == QLatin1String("lists") && n == 4 && c == QLatin1String("posts")) {
         if (!IdArg(b, &id))

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QUrlQuery>
 
 #include <functional>
@@ -125,6 +126,10 @@ private:
     Reply Verify(const Request &r, qint64 viewer, const QString &what);
     Reply Notifications(const Request &r, qint64 viewer, const QStringList &s);
     Reply Menu() const;
+    // the home feed's promoted card (ApiInjection.cpp)
+    QJsonObject InjectionRecord(qint64 viewer) const;
+    Reply WithInjection(Reply reply, qint64 viewer, const Request &r) const;
+    void DismissInjection(qint64 viewer, const QString &reference);
 
     bool IdArg(const QString &text, qint64 *id) const;
     void Changed() { if (_changed) _changed(); }
@@ -134,6 +139,7 @@ private:
     std::function<void()> _changed;
     QString _base;
     int _nextAfter = 30;
+    QSet<QString> _dismissedInjections; // "viewer:reference"
 };
 
 } // namespace zupo::sample

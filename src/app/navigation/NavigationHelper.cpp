@@ -118,6 +118,19 @@ bool NavigationHelper::CanGoBack() const
 
 Command *NavigationHelper::GoBackCommand()
 {
+    if (_replacedGoBackCommand) return _replacedGoBackCommand;
+    return DefaultGoBackCommand();
+}
+
+void NavigationHelper::SetGoBackCommand(Command *command)
+{
+    if (_replacedGoBackCommand == command) return;
+    _replacedGoBackCommand = command;
+    emit GoBackCommandChanged();
+}
+
+Command *NavigationHelper::DefaultGoBackCommand()
+{
     if (!_goBackCommand)
         _goBackCommand = new RelayCommand<void>([this] { GoBack(); }, [this] { return CanGoBack(); }, this);
     return _goBackCommand;

@@ -47,7 +47,7 @@ class NavigationHelper : public QObject
     Q_OBJECT
     Q_PROPERTY(bool CanGoBack READ CanGoBack NOTIFY CanGoBackChanged)
     Q_PROPERTY(bool CanGoForward READ CanGoForward NOTIFY CanGoBackChanged)
-    Q_PROPERTY(QObject *GoBackCommand READ GoBackCommand CONSTANT)
+    Q_PROPERTY(QObject *GoBackCommand READ GoBackCommand NOTIFY GoBackCommandChanged)
     Q_PROPERTY(QObject *GoForwardCommand READ GoForwardCommand CONSTANT)
 public:
     explicit NavigationHelper(platform::ui::Page *page);
@@ -71,6 +71,12 @@ public:
     // Commands over the four operations, made on first read.
     Command *GoBackCommand();
     Command *GoForwardCommand();
+    // The helper's own back command (the four operations above), whatever
+    // replaced it.
+    Command *DefaultGoBackCommand();
+    // A hosted control that keeps a back stack of its own takes over the
+    // back command; none puts the helper's own back.
+    void SetGoBackCommand(Command *command);
 
     // Subscribers (the page base subscribes its own virtuals).
     std::function<void(QObject *sender, LoadStateEventArgs &)> LoadState;
@@ -78,11 +84,13 @@ public:
 
 signals:
     void CanGoBackChanged();
+    void GoBackCommandChanged();
 
 private:
     StateDictionaryPtr FrameState() const;
     QPointer<platform::ui::Page> _page;
     Command *_goBackCommand = nullptr;
+    QPointer<Command> _replacedGoBackCommand;
     Command *_goForwardCommand = nullptr;
     QString _pageKey;
 };

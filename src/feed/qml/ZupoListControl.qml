@@ -47,6 +47,17 @@ Item {
 
     Rectangle { anchors.fill: parent; color: "#101010" }
 
+    // The active post's picture, enlarged, darkened and blurred.
+    Image {
+        objectName: "CanvasControlContainer"
+        anchors.fill: parent
+        visible: source.toString() !== ""
+        source: root.control.BlurredBackgroundSource
+        fillMode: Image.Stretch
+        smooth: true
+        cache: false
+    }
+
     ListView {
         id: mainList
         objectName: "ZupoMainList"
@@ -201,6 +212,50 @@ Item {
             text: qsTr("Try again")
             onClicked: root.control.ErrorRetry()
         }
+    }
+
+    // The injection card above the first post, in the narrow and the wide
+    // layout, and over the grid.
+    InjectionCard {
+        container: "NarrowStateInjectionContainer"
+        control: root.control
+        visible: root.control.ShowNarrowStateTimelineInjection
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 8 }
+        z: 1
+    }
+    InjectionCard {
+        container: "WidestateInjectionContainer"
+        control: root.control
+        visible: root.control.ShowWideStateTimelineInjection
+        width: Math.min(parent.width - 16, 600)
+        anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: 8 }
+        z: 1
+    }
+    InjectionCard {
+        id: gridInjection
+        container: "GridInjectionContainer"
+        control: root.control
+        visible: root.control.ShowTimelineInjection && !root.control.IsListMode
+        width: root.control.IsInjectionSideBySide ? Math.min(parent.width - 16, 900) : Math.min(parent.width - 16, 600)
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 56 }
+        z: 1
+        // The arrangement follows the width the grid gives the card.
+        property real lastWidth: 0
+        function resized() {
+            root.control.GridTimelineInjection_OnSizeChanged(root.width, lastWidth)
+            lastWidth = root.width
+        }
+        Connections {
+            target: root
+            function onWidthChanged() { gridInjection.resized() }
+        }
+        Component.onCompleted: resized()
+    }
+
+    ListTitleAndHints {
+        anchors.fill: parent
+        z: 1
+        control: root.control
     }
 
     // The upload queue's first job, over the home feed and the user's own lists.

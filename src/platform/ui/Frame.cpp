@@ -86,12 +86,12 @@ void Frame::Clear()
     _current = {};
     _back.clear();
     _forward.clear();
+    emit ContentChanged();
+    emit HistoryChanged();
     if (old) {
         old->_frame = nullptr;
         old->deleteLater();
     }
-    emit ContentChanged();
-    emit HistoryChanged();
 }
 
 void Frame::SetCacheSize(int n)
@@ -190,13 +190,15 @@ bool Frame::NavigateCore(const PageStackEntry &target, NavigationMode mode)
 
     NavigationEventArgs args{target.SourcePageType, target.Parameter, mode, next};
     if (old) old->OnNavigatedFrom(args);
-    if (old && old != next) Retire(old);
 
     next->_frame = this;
     _content = next;
     _navigating = false;
     emit HistoryChanged();
     emit ContentChanged();
+    // After the views let go of the old page: a view still bound to a page
+    // being deleted would evaluate its bindings against nothing.
+    if (old && old != next) Retire(old);
     next->OnNavigatedTo(args);
     emit Navigated(args);
     return true;
