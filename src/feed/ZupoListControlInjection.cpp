@@ -2,6 +2,7 @@
 // mosaic above the first post, with its strip of thumbnails, a watch link and
 // a dismiss button), and the active post's picture behind the list, enlarged,
 // darkened and blurred.
+#include "platform/storage/Files.h"
 #include "feed/ZupoListControl.h"
 
 #include <QPainter>
@@ -199,8 +200,11 @@ QCoro::Task<> ZupoListControl::LoadVirtualBitmap()
     QPointer<ZupoListControl> self(this);
     const QString address = uri.toString();
     const FeedServices::Download download = co_await services.DownloadVideo(address);
-    if (!self || !download.Ok) co_return;
-    const QByteArray bytes = download.Content;
+    if (!self || !download.Ok || !download.Stream) co_return;
+    QCoro::Task<std::optional<QByteArray>> reading = platform::storage::ReadStreamToEnd(download.Stream.get());
+    const std::optional<QByteArray> body = co_await reading;
+    if (!self || !body) co_return;
+    const QByteArray bytes = *body;
     auto decode = [bytes] { return QImage::fromData(bytes); };
     QFuture<QImage> decoding = QtConcurrent::run(decode);
     const QImage image = co_await decoding;

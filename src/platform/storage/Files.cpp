@@ -1,3 +1,4 @@
+#include <functional>
 #include "platform/storage/Files.h"
 
 #include <QCoreApplication>
@@ -88,29 +89,51 @@ struct MoreToRead
 };
 } // namespace
 
-QCoro::Task<std::optional<qint64>> WriteStreamAtomically(QString path, QIODevice *source)
+namespace {
+// Hands the stream's bytes to sink while they arrive, until its end; false
+// when the stream failed (a read gave -1 before its end) or went away.
+QCoro::Task<bool> Pump(QIODevice *source, const std::function<void(const char *, qint64)> &sink)
 {
     QPointer<QIODevice> stream(source);
+    std::vector<char> buffer(64 * 1024);
+    while (true) {
+        if (!stream) co_return false;
+        const qint64 n = stream->read(buffer.data(), qint64(buffer.size()));
+        if (n < 0 && !stream->atEnd()) co_return false;
+        if (n <= 0) {
+            if (stream->atEnd() || !stream->isOpen()) co_return true;
+            co_await MoreToRead{stream};
+            continue;
+        }
+        sink(buffer.data(), n);
+    }
+}
+} // namespace
+
+QCoro::Task<std::optional<qint64>> WriteStreamAtomically(QString path, QIODevice *source)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw StorageError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     qint64 total = 0;
-    std::vector<char> buffer(64 * 1024);
-    while (true) {
-        if (!stream) co_return std::nullopt;
-        const qint64 n = stream->read(buffer.data(), qint64(buffer.size()));
-        if (n < 0 && !stream->atEnd()) co_return std::nullopt; // the file is discarded with the QSaveFile
-        if (n <= 0) {
-            if (stream->atEnd() || !stream->isOpen()) break;
-            co_await MoreToRead{stream};
-            continue;
-        }
-        if (file.write(buffer.data(), n) != n)
+    const std::function<void(const char *, qint64)> write = [&file, &path, &total](const char *data, qint64 n) {
+        if (file.write(data, n) != n)
             throw StorageError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
         total += n;
-    }
+    };
+    QCoro::Task<bool> pumping = Pump(source, write);
+    if (!co_await pumping) co_return std::nullopt; // the file is discarded with the QSaveFile
     if (!file.commit()) throw StorageError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     co_return total;
+}
+
+QCoro::Task<std::optional<QByteArray>> ReadStreamToEnd(QIODevice *source)
+{
+    QByteArray bytes;
+    const std::function<void(const char *, qint64)> append = [&bytes](const char *data, qint64 n) { bytes.append(data, n); };
+    QCoro::Task<bool> pumping = Pump(source, append);
+    if (!co_await pumping) co_return std::nullopt;
+    co_return bytes;
 }
 
 } // namespace platform::storage

@@ -35,5 +35,7 @@ bool WriteFileAtomically(const QString &path, const QByteArray &content);
 // its end), which leaves the file as it was. Throws StorageError when the
 // file cannot be written.
 QCoro::Task<std::optional<qint64>> WriteStreamAtomically(QString path, QIODevice *stream);
+// The whole stream, read while it arrives; no value when it failed.
+QCoro::Task<std::optional<QByteArray>> ReadStreamToEnd(QIODevice *stream);
 
 } // namespace platform::storage
