@@ -202,10 +202,8 @@ private slots:
         QVERIFY(RegisterEntry());
         QTemporaryDir logDir;
         const QString log = logDir.filePath(QStringLiteral("requests.log"));
-        SampleServerProcess server({QStringLiteral("--request-log"), log});
-        QVERIFY2(server.Start(), qPrintable(server.ErrorString()));
-        qputenv("ZUPO_API_URL", server.BaseUrl().toUtf8());
-        qputenv("ZUPO_MEDIA_URL", server.BaseUrl().toUtf8());
+        const auto server = zupo::test::StartSampleServer(log);
+        QVERIFY(server);
 
         AppProcess app({});
         QVERIFY(app.Started());
@@ -230,10 +228,8 @@ private slots:
         zupo::test::ClipSpec spec;
         spec.Seconds = 0.5;
         QVERIFY(zupo::test::MakeClip(clip, spec));
-        SampleServerProcess server;
-        QVERIFY2(server.Start(), qPrintable(server.ErrorString()));
-        qputenv("ZUPO_API_URL", server.BaseUrl().toUtf8());
-        qputenv("ZUPO_MEDIA_URL", server.BaseUrl().toUtf8());
+        const auto server = zupo::test::StartSampleServer({});
+        QVERIFY(server);
 
         AppProcess app({});
         QVERIFY(app.Started());

@@ -28,6 +28,7 @@
 #include "app/controls/Styles.h"
 #include "app/application/SuspensionManager.h"
 #include "app/navigation/ViewContext.h"
+#include "platform/storage/FilePicker.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/WindowService.h"
@@ -248,6 +249,18 @@ private slots:
         QTRY_VERIFY(waiting.isReady());
         QCOMPARE(zupo::test::Await(std::move(shown)), answered ? std::optional<int>(0) : std::nullopt);
         QCOMPARE(zupo::test::Await(std::move(waiting)), std::nullopt);
+    }
+
+    // A file picker that goes away with its dialog open (its page closed)
+    // answers "nothing picked" instead of leaving whoever awaits it suspended.
+    void pickerOfAClosedPageAnswersNothing()
+    {
+        auto *picker = new platform::storage::FilePicker;
+        auto picked = picker->PickSingleFileAsync({QStringLiteral(".mp4")});
+        QVERIFY(picker->IsOpen());
+        delete picker;
+        QTRY_VERIFY(picked.isReady());
+        QCOMPARE(zupo::test::Await(std::move(picked)), std::nullopt);
     }
 
     // The inner radio button's click runs the owner's handler with the radio

@@ -7,6 +7,7 @@
 #include "platform/security/CredentialVault.h"
 #include "platform/storage/LocalSettings.h"
 #include "support/FakeNotificationServer.h"
+#include "support/EndToEnd.h"
 #include "support/SampleServerProcess.h"
 #include "support/TempAppData.h"
 
@@ -109,11 +110,8 @@ private slots:
         QVERIFY(QFile::exists(HostProgram()));
         QVERIFY(_dir.isValid());
         _log = _dir.filePath(QStringLiteral("requests.log"));
-        _server = std::make_unique<test::SampleServerProcess>(
-            QStringList{QStringLiteral("--request-log"), _log, QStringLiteral("--request-log-notes")});
-        QVERIFY2(_server->Start(), qPrintable(_server->ErrorString()));
-        qputenv("ZUPO_API_URL", _server->BaseUrl().toUtf8());
-        qputenv("ZUPO_MEDIA_URL", _server->BaseUrl().toUtf8());
+        _server = test::StartSampleServer(_log, {QStringLiteral("--request-log-notes")});
+        QVERIFY(_server);
     }
 
     void needsNoGraphicsLibraries()

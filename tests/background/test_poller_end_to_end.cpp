@@ -14,6 +14,7 @@
 #include "platform/ui/Frame.h"
 #include "settings/ApplicationSettings.h"
 #include "support/FakeNotificationServer.h"
+#include "support/EndToEnd.h"
 #include "support/SampleServerProcess.h"
 #include "support/TempAppData.h"
 
@@ -103,11 +104,8 @@ private slots:
     {
         QVERIFY(_dir.isValid());
         _log = _dir.filePath(QStringLiteral("requests.log"));
-        _server = std::make_unique<test::SampleServerProcess>(
-            QStringList{QStringLiteral("--request-log"), _log, QStringLiteral("--request-log-notes")});
-        QVERIFY2(_server->Start(), qPrintable(_server->ErrorString()));
-        qputenv("ZUPO_API_URL", _server->BaseUrl().toUtf8());
-        qputenv("ZUPO_MEDIA_URL", _server->BaseUrl().toUtf8());
+        _server = test::StartSampleServer(_log, {QStringLiteral("--request-log-notes")});
+        QVERIFY(_server);
         QVERIFY(_server->SignIn(QStringLiteral("ann@example.com"), &_userId, &_key));
         platform::security::SetVault(&_vault);
         auto token = std::make_shared<ZupoAuthToken>();

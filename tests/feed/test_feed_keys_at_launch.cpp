@@ -25,10 +25,8 @@ class TestFeedKeysAtLaunch : public QObject
 private slots:
     void initTestCase()
     {
-        _server = std::make_unique<test::SampleServerProcess>(QStringList{QStringLiteral("--posts"), QStringLiteral("20")});
-        QVERIFY2(_server->Start(), qPrintable(_server->ErrorString()));
-        qputenv("ZUPO_API_URL", _server->BaseUrl().toUtf8());
-        qputenv("ZUPO_MEDIA_URL", _server->BaseUrl().toUtf8());
+        _server = test::StartSampleServer({}, {QStringLiteral("--posts"), QStringLiteral("20")});
+        QVERIFY(_server);
         ApplicationSettings::Current().SetValue(QStringLiteral("AutoPlayZupos"), true);
         QQuickStyle::setStyle(QStringLiteral("Basic"));
     }

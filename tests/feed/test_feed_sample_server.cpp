@@ -48,11 +48,8 @@ private slots:
     {
         QVERIFY(_dir.isValid());
         _log = _dir.filePath(QStringLiteral("requests.log"));
-        _server = std::make_unique<test::SampleServerProcess>(
-            QStringList{QStringLiteral("--posts"), QStringLiteral("200"), QStringLiteral("--request-log"), _log});
-        QVERIFY2(_server->Start(), qPrintable(_server->ErrorString()));
-        qputenv("ZUPO_API_URL", _server->BaseUrl().toUtf8());
-        qputenv("ZUPO_MEDIA_URL", _server->BaseUrl().toUtf8());
+        _server = test::StartSampleServer(_log, {QStringLiteral("--posts"), QStringLiteral("200")});
+        QVERIFY(_server);
         InitializeFeed();
         ZupoListControl::DefaultPlayerFactory() = [](QObject *parent) -> platform::media::IMediaPlayer * {
             return new test::FakeMediaPlayer(parent);

@@ -64,12 +64,9 @@ private slots:
         QVERIFY(_dir.isValid());
         _log = _dir.filePath(QStringLiteral("requests.log"));
         // More posts than one page of the home feed, and a short report interval.
-        _server = std::make_unique<test::SampleServerProcess>(QStringList{
-            QStringLiteral("--posts"), QStringLiteral("400"), QStringLiteral("--request-log"), _log,
-            QStringLiteral("--next-after"), QStringLiteral("1")});
-        QVERIFY2(_server->Start(), qPrintable(_server->ErrorString()));
-        qputenv("ZUPO_API_URL", _server->BaseUrl().toUtf8());
-        qputenv("ZUPO_MEDIA_URL", _server->BaseUrl().toUtf8());
+        _server = test::StartSampleServer(
+            _log, {QStringLiteral("--posts"), QStringLiteral("400"), QStringLiteral("--next-after"), QStringLiteral("1")});
+        QVERIFY(_server);
         QVERIFY(SignIn());
 
         // The app runs in this process: its vault is this one.

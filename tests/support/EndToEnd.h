@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the tests that run the whole app against the sample server:
-// the server's request log, and items found in the app's shown windows.
+// the server started with its request log, the log's lines, and items found
+// in the app's shown windows.
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,7 +18,10 @@
 #include <functional>
 #include <QUrlQuery>
 
+#include <memory>
 #include <optional>
+
+#include "support/SampleServerProcess.h"
 
 namespace zupo::test {
 
@@ -98,6 +102,23 @@ inline bool ClickShown(const QString &name, QQuickWindow **window, int ms = 2000
     QTest::qWait(150);
     Click(*window, item);
     return true;
+}
+
+// Starts the sample server, with its request log at `log` unless that is
+// empty and with any further arguments, and points the app at it (the API and
+// media hosts of this process and of the apps it starts). Null when it did
+// not start, with why in the test's output.
+inline std::unique_ptr<SampleServerProcess> StartSampleServer(const QString &log, QStringList arguments = {})
+{
+    if (!log.isEmpty()) arguments << QStringLiteral("--request-log") << log;
+    auto server = std::make_unique<SampleServerProcess>(arguments);
+    if (!server->Start()) {
+        qWarning("sample server not started: %s", qPrintable(server->ErrorString()));
+        return nullptr;
+    }
+    qputenv("ZUPO_API_URL", server->BaseUrl().toUtf8());
+    qputenv("ZUPO_MEDIA_URL", server->BaseUrl().toUtf8());
+    return server;
 }
 
 struct SampleSession

@@ -8,8 +8,8 @@
 #include "models/ZupoModel.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/WindowService.h"
+#include "platform/system/NextSignal.h"
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -91,7 +91,11 @@ QCoro::Task<> SplashPage::Run()
     auto *frame = Frame();
     auto *ctx = frame ? qobject_cast<ViewContext *>(frame->Context()) : nullptr;
     const bool hasWindow = ctx && ctx->Window()->Window();
-    if (hasWindow && !IsViewLoaded()) co_await qCoro(this, &SplashPage::IsViewLoadedChanged);
+    if (hasWindow && !IsViewLoaded()) {
+        // Resumes also when the page goes away first (its window closed).
+        platform::system::NextSignal loaded(this, &SplashPage::IsViewLoadedChanged);
+        co_await loaded;
+    }
     if (!self) co_return;
 
     auto &settings = ApplicationSettings::Current();

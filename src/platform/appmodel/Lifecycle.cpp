@@ -1,7 +1,6 @@
 #include "platform/appmodel/Lifecycle.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -12,6 +11,8 @@
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "platform/system/NextSignal.h"
 
 Q_LOGGING_CATEGORY(lcLifecycle, "zupo.lifecycle")
 
@@ -130,8 +131,12 @@ QCoro::Task<> Lifecycle::SuspendAndQuit(int exitCode)
     QPointer<Lifecycle> self(this);
     if (!_suspended) {
         // A suspension already under way (window hidden) finishes first.
-        while (self && _suspending) co_await qCoro(this, &Lifecycle::Suspended);
-        if (self && !_suspended) co_await Suspend();
+        while (self && _suspending) {
+            platform::system::NextSignal suspended(this, &Lifecycle::Suspended);
+            co_await suspended;
+        }
+        if (!self) co_return; // the app is ending without it
+        if (!_suspended) co_await Suspend();
     }
     QCoreApplication::exit(exitCode);
 }

@@ -1,8 +1,9 @@
 #include "platform/storage/FilePicker.h"
 
-#include <QCoroSignal>
 #include <QPointer>
 #include <QStandardPaths>
+
+#include "platform/system/NextSignal.h"
 
 namespace platform::storage {
 
@@ -41,7 +42,9 @@ QCoro::Task<std::optional<QString>> FilePicker::PickSingleFileAsync(QStringList 
     _open = true;
     emit Changed();
     QPointer<FilePicker> self(this);
-    const QString path = co_await qCoro(this, &FilePicker::Finished);
+    // Resumes also when the picker goes away with its dialog open (its page closed).
+    platform::system::NextSignal finished(this, &FilePicker::Finished);
+    const QString path = (co_await finished).value_or(QString());
     if (self) {
         _open = false;
         emit Changed();

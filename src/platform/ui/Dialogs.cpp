@@ -1,47 +1,13 @@
 #include "platform/ui/Dialogs.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 
-#include <coroutine>
+#include "platform/system/NextSignal.h"
 
 namespace platform::ui {
 
 namespace {
-// Waits for the host's next Finished. QCoro's signal awaiter resumes through
-// a queued call on the host itself, which dies with the host: a host destroyed
-// before its queue ran (a window closed with its dialog open, or right after
-// an answer) left its awaiters suspended for ever. This one takes the answer
-// as it is emitted and resumes from the application's queue, or at once when
-// the host is being destroyed (the loop may not run again: the app is quitting).
-class NextFinished
-{
-public:
-    explicit NextFinished(DialogHost *host) : _host(host) {}
-    ~NextFinished() { QObject::disconnect(_connection); }
-
-    bool await_ready() const noexcept { return _host.isNull(); }
-    void await_suspend(std::coroutine_handle<> awaiting)
-    {
-        _connection = QObject::connect(_host.data(), &DialogHost::Finished, [this, awaiting](int index) {
-            QObject::disconnect(_connection);
-            _index = index;
-            if (_host->IsClosing())
-                awaiting.resume();
-            else
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [awaiting] { awaiting.resume(); },
-                                          Qt::QueuedConnection);
-        });
-    }
-    int await_resume() const noexcept { return _index; }
-
-private:
-    QPointer<DialogHost> _host;
-    QMetaObject::Connection _connection;
-    int _index = -1;
-};
-
 DialogHost::Responder &TheResponder()
 {
     static DialogHost::Responder r;
@@ -83,15 +49,15 @@ QCoro::Task<int> DialogHost::ShowAsync(DialogRequest request)
     }
     // One dialog at a time: wait for the one showing to finish.
     while (self && _busy && !_closing) {
-        NextFinished next(this);
+        platform::system::NextSignal next(this, &DialogHost::Finished);
         co_await next;
     }
     if (!self || _closing) co_return -1;
     _busy = true;
     _current = std::move(request);
     emit Changed();
-    NextFinished answer(this);
-    const int index = co_await answer;
+    platform::system::NextSignal answer(this, &DialogHost::Finished);
+    const int index = (co_await answer).value_or(-1);
     if (self && !_closing) _busy = false;
     co_return index;
 }

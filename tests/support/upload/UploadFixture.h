@@ -10,6 +10,7 @@
 #include "settings/ApplicationSettings.h"
 #include "support/Await.h"
 #include "support/MediaFixtures.h"
+#include "support/EndToEnd.h"
 #include "support/SampleServerProcess.h"
 #include "upload/CropController.h"
 #include "upload/EditingZupoModel.h"
@@ -39,11 +40,8 @@ struct UploadFixture
     bool Start(QStringList serverArguments = {})
     {
         RequestLog = Dir.filePath(QStringLiteral("requests.log"));
-        serverArguments << QStringLiteral("--request-log") << RequestLog;
-        Server = std::make_unique<SampleServerProcess>(serverArguments);
-        if (!Server->Start()) return false;
-        qputenv("ZUPO_API_URL", Server->BaseUrl().toUtf8());
-        qputenv("ZUPO_MEDIA_URL", Server->BaseUrl().toUtf8());
+        Server = StartSampleServer(RequestLog, serverArguments);
+        if (!Server) return false;
         if (!SignIn()) return false;
         platform::security::SetVault(&Vault);
         auto token = std::make_shared<ZupoAuthToken>();
