@@ -9,6 +9,7 @@
 #include "account/FullScreenVerifyModal.h"
 #include "account/ImportLoggedOutPage.h"
 #include "account/KwazoLoginPage.h"
+#include "account/SettingsPage.h"
 #include "account/SignupPage.h"
 #include "app/application/App.h"
 #include "feed/ZupoActionHelper.h"
@@ -19,6 +20,18 @@
 #include "upload/UploadServices.h"
 
 namespace zupo {
+
+namespace {
+// A browser sign-in handed to a feature in that feature's own result shape
+// (find friends and the settings page each keep theirs).
+template <typename Result, QCoro::Task<AuthenticationResult> (*SignIn)()>
+QCoro::Task<Result> ConnectWith()
+{
+    QCoro::Task<AuthenticationResult> run = SignIn();
+    const AuthenticationResult result = co_await run;
+    co_return Result{result.Success, result.ErrorMessage};
+}
+} // namespace
 
 void InitializeAccount()
 {
@@ -46,10 +59,11 @@ void InitializeAccount()
     platform::auth::SetBroker(std::make_shared<platform::auth::LoopbackBroker>([](const QUrl &url) { App::Launch(url); }));
     UploadServices::Current().ConnectKwazo = [] { return KwazoAuthenticationHelper::AuthenticateAsync(); };
     UploadServices::Current().ConnectFacebook = [] { return FacebookAuthenticationHelper::AuthenticateAsync(); };
-    KwazoAuthentication() = []() -> QCoro::Task<KwazoConnection> {
-        const AuthenticationResult result = co_await KwazoAuthenticationHelper::AuthenticateAsync();
-        co_return KwazoConnection{result.Success, result.ErrorMessage};
-    };
+    KwazoAuthentication() = &ConnectWith<KwazoConnection, &KwazoAuthenticationHelper::AuthenticateAsync>;
+    SettingsPage::SetKwazoAuthenticator(
+        &ConnectWith<SettingsPage::Authentication, &KwazoAuthenticationHelper::AuthenticateAsync>);
+    SettingsPage::SetFacebookAuthenticator(
+        &ConnectWith<SettingsPage::Authentication, &FacebookAuthenticationHelper::AuthenticateAsync>);
     BrowserSignInOverlay::Register();
     FullScreenLoginModal::Register();
     SignupPage::Register();

@@ -194,6 +194,11 @@ private slots:
         QQuickItem *users = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((users = FindShown(QStringLiteral("UserListGridView"), &window)) != nullptr, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(users->property("count").toInt(), 5, 20000);
+        // The wide page with its target beside the list, for the docs (run under Xvfb).
+        if (const QString shot = qEnvironmentVariable("ZUPO_ACTIVITY_SCREENSHOT"); !shot.isEmpty()) {
+            QTest::qWait(1500); // avatars and thumbnails arrive
+            QVERIFY(window->grabWindow().save(shot));
+        }
 
         // Find friends: Connect asks for the address book; the picked vCard is uploaded.
         const QString vcf = _dir.filePath(QStringLiteral("friends.vcf"));
