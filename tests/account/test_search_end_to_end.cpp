@@ -41,14 +41,7 @@ void TypeText(QWindow *window, const QString &text)
 
 using test::LogLines;
 
-QStringList LinesFrom(const QString &path, int from, const QString &start)
-{
-    QStringList out;
-    const QStringList lines = LogLines(path);
-    for (int i = from; i < lines.size(); ++i)
-        if (lines[i].startsWith(start)) out << lines[i];
-    return out;
-}
+using test::LinesFrom;
 
 QQuickItem *FindShown(const QString &name, QQuickWindow **window) { return test::FindShown(name, window, true); }
 

@@ -35,10 +35,7 @@ using test::LogLines;
 // Only shown items count: the signed-out header stays in the tree, hidden.
 QQuickItem *FindShown(const QString &name, QQuickWindow **window) { return test::FindShown(name, window, true); }
 
-void Click(QQuickWindow *window, QQuickItem *item)
-{
-    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-}
+using test::Click;
 } // namespace
 
 class TestSignInEndToEnd : public QObject

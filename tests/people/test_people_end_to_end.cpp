@@ -41,23 +41,11 @@ namespace {
 
 using test::LogLines;
 
-// Lines from `from` on that start with `start`.
-QStringList LinesFrom(const QString &path, int from, const QString &start)
-{
-    QStringList out;
-    const QStringList lines = LogLines(path);
-    for (int i = from; i < lines.size(); ++i)
-        if (lines[i].startsWith(start)) out << lines[i];
-    return out;
-}
+using test::LinesFrom;
 
 QQuickItem *FindShown(const QString &name, QQuickWindow **window) { return test::FindShown(name, window, true); }
 
-void Click(QQuickWindow *window, QQuickItem *item)
-{
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
-                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-}
+using test::Click;
 
 // The shown activity rows (not headers) with their models, in list order.
 QList<QQuickItem *> ActivityRows(QQuickWindow *window)

@@ -41,6 +41,16 @@ inline int FindLine(const QStringList &lines, const QString &start, int from = 0
     return -1;
 }
 
+// The lines from `from` on that start with `start`.
+inline QStringList LinesFrom(const QString &path, int from, const QString &start)
+{
+    QStringList out;
+    const QStringList lines = LogLines(path);
+    for (int i = from; i < lines.size(); ++i)
+        if (lines[i].startsWith(start)) out << lines[i];
+    return out;
+}
+
 // Waits, with a deadline, until the log at `path` holds a line starting with
 // `start` at or after line `from`; returns its index or -1.
 inline int WaitForLine(const QString &path, const QString &start, int from = 0, int ms = 30000)
