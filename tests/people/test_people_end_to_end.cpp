@@ -33,6 +33,7 @@
 #include "settings/ApplicationSettings.h"
 #include "support/EndToEnd.h"
 #include "support/SampleServerProcess.h"
+#include "support/SampleSignIn.h"
 #include "support/TempAppData.h"
 
 using namespace zupo;
@@ -95,18 +96,11 @@ private slots:
     {
         QVERIFY(_dir.isValid());
         _log = _dir.filePath(QStringLiteral("requests.log"));
-        _server = std::make_unique<test::SampleServerProcess>(QStringList{QStringLiteral("--request-log"), _log});
-        QVERIFY2(_server->Start(), qPrintable(_server->ErrorString()));
-        qputenv("ZUPO_API_URL", _server->BaseUrl().toUtf8());
-        qputenv("ZUPO_MEDIA_URL", _server->BaseUrl().toUtf8());
-        const auto session = test::SignInAtServer(_server->BaseUrl(), QStringLiteral("mia@example.com"));
+        _server = test::StartSampleServer(_log);
+        QVERIFY(_server);
+        const auto session = test::StartSignedIn(_server->BaseUrl(), QStringLiteral("mia@example.com"), _vault);
         QVERIFY(session);
         _me = session->UserId;
-        platform::security::SetVault(&_vault);
-        auto token = std::make_shared<ZupoAuthToken>();
-        token->SetUserId(session->UserId);
-        token->SetKey(session->Key);
-        ApplicationSettings::Current().SetZupoSession(token);
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         // The end-of-service notice at launch is closed as a user would ("close").
         platform::ui::DialogHost::SetTestResponder([](const platform::ui::DialogRequest &) { return 0; });
