@@ -98,6 +98,7 @@ protected:
     void SaveState(QObject *sender, SaveStateEventArgs &e) override;
     bool IsNeighbour(const QString &) const override { return true; } // no leave prompt here
     void OnVideoUnusable() override;
+    bool HasLayoutStates() const override { return false; }
 
 private:
     QCoro::Task<> LoadStateAsync();

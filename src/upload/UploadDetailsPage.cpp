@@ -30,6 +30,7 @@ void PlayTrimmedPreview(platform::media::IMediaPlayer *player, const EditingZupo
 UploadDetailsPage::UploadDetailsPage(QObject *parent)
     : UploadFlowPage(parent), _loaded(std::make_shared<TaskCompletionSource<>>())
 {
+    FollowMediaFailures();
 }
 
 QString UploadDetailsPage::CutCaption(const QString &text)

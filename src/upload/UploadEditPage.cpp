@@ -264,7 +264,20 @@ void UploadEditPage::ViewportTapped()
 void UploadEditPage::SetWindowSize(double width, double height)
 {
     _windowWidth = width;
-    SetLayoutState(UploadLayoutState(width, height));
+    const QString state = UploadLayoutState(width, height);
+    if (HasLayoutStates() && state != LayoutState()) HandleLayoutStateUpdate(state);
+    else SetLayoutState(state);
+    UpdateSliderPadding();
+}
+
+void UploadEditPage::HandleLayoutStateUpdate(const QString &state)
+{
+    SetLayoutState(state);
+    SetPreviewWindowWidth(state == QLatin1String("WideState") ? 400 : 318);
+    SetTrimSliderState(state == QLatin1String("ShortNarrowState") ? QStringLiteral("ShortHeight")
+                                                                  : QStringLiteral("NormalHeight"));
+    _trim.PreviewWindowWidth = PreviewWindowWidth();
+    SetSliderWidth(_trim.SliderWidth());
     UpdateSliderPadding();
 }
 

@@ -27,6 +27,8 @@ class UploadEditPage : public UploadFlowPage
     ZUPO_PROPERTY_INIT(bool, IsLoading, true)
     ZUPO_PROPERTY(double, CropHorizontalOffset)
     ZUPO_PROPERTY(bool, IsDraftLoaded)
+    // The trim slider's template state: "NormalHeight", or "ShortHeight" in a short narrow window.
+    ZUPO_PROPERTY_INIT(QString, TrimSliderState, QStringLiteral("NormalHeight"))
     // Where the view is to scroll the strip (set on arrival and restore).
     ZUPO_PROPERTY(double, StripScrollTarget)
     Q_PROPERTY(bool IsAutoPlay READ IsAutoPlay NOTIFY AutoPlayChanged)
@@ -82,6 +84,8 @@ protected:
     virtual void OnVideoUnusable() { GoToStartWithError(); }
     // The part of the window's width the navigation pane takes (none in the share window).
     void SetNavigationPaneWidth(double width) { _trim.NavigationPaneWidth = width; }
+    // The share window's page keeps one layout: a 400-wide preview whatever the window.
+    virtual bool HasLayoutStates() const { return true; }
 
 private:
     QCoro::Task<void> LoadStateAsync(double offset, bool draftLoaded);
@@ -89,6 +93,7 @@ private:
     void RenderVideoPreview(bool full);
     void UpdateScrubPreview(bool scrolling);
     void UpdateSliderPadding();
+    void HandleLayoutStateUpdate(const QString &state);
 
     RandomAccessLoadingCollection *_thumbnails;
     FrameStripLoader *_loader;

@@ -88,6 +88,31 @@ void UploadFlowPage::StoreState()
     RunDetached(ApplicationSettings::Current().SetEditingActiveZupo(_state), "active post");
 }
 
+void UploadFlowPage::FollowMediaFailures()
+{
+    if (!_player) return;
+    connect(_player, &platform::media::IMediaPlayer::MediaFailed, this, [this] { RunDetached(MediaFailed(), "media failed"); });
+}
+
+QCoro::Task<void> UploadFlowPage::MediaFailed()
+{
+    // A second failure while the message shows adds nothing; a page no longer shown has no say.
+    platform::ui::Frame *shown = RootFrame();
+    if (_mediaFailed || !shown || shown->Content() != this) co_return;
+    _mediaFailed = true;
+    QPointer<UploadFlowPage> self(this);
+    platform::ui::MessageDialog dialog(ResourceHelper::GetString(QStringLiteral("error_import_video_unknown_error")),
+                                       ResourceHelper::GetString(QStringLiteral("ErrorCaption")));
+    co_await dialog.ShowAsync(Dialogs());
+    if (!self) co_return;
+    _swallowNavigateFrom = true;
+    platform::ui::Frame *frame = RootFrame();
+    NavigationExtensions::GoBackTo(frame, QString::fromLatin1(PageTypes::UploadStartPage));
+    // With nothing behind the page it stays, and a later departure still asks.
+    if (frame && frame->Content() == this) _swallowNavigateFrom = false;
+    _mediaFailed = false;
+}
+
 void UploadFlowPage::Back()
 {
     if (platform::ui::Frame *frame = RootFrame(); frame && frame->CanGoBack()) frame->GoBack();

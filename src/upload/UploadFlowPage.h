@@ -94,6 +94,9 @@ protected:
     platform::ui::Frame *RootFrame() const;
     // Writes the model back as "EditingActiveZupo" (not after a discard).
     void StoreState();
+    // The preview failing to play shows one message and goes back to the start page.
+    void FollowMediaFailures();
+    QCoro::Task<void> MediaFailed();
 
     std::shared_ptr<EditingZupoModel> _state;
     platform::media::IMediaPlayer *_player = nullptr;
@@ -109,6 +112,7 @@ private:
     QString _sourceParam;
     ThreeButtonContentDialog *_prompt = nullptr;
     std::shared_ptr<TaskCompletionSource<>> _promptDone;
+    bool _mediaFailed = false;
     double _videoWidth = 0;
     double _videoHeight = 0;
 };

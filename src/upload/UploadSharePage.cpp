@@ -32,6 +32,7 @@ const QString kSelectedChannelId = QStringLiteral("SelectedChannelId");
 UploadSharePage::UploadSharePage(QObject *parent)
     : UploadFlowPage(parent), _loaded(std::make_shared<TaskCompletionSource<>>())
 {
+    FollowMediaFailures();
 }
 
 QList<QObject *> UploadSharePage::Channels() const
@@ -75,6 +76,7 @@ void UploadSharePage::LoadState(QObject *sender, LoadStateEventArgs &e)
 {
     UploadFlowPage::LoadState(sender, e);
     SetIsLoading(true);
+    if (!LayoutState().isEmpty()) HandleLayoutStateUpdate(LayoutState());
     _swallowNavigateFrom = false;
     _discarded = false;
     _loaded = std::make_shared<TaskCompletionSource<>>();
@@ -123,7 +125,7 @@ QCoro::Task<void> UploadSharePage::LoadStateAsync(QString selectedChannelId, boo
         SetCaptionRichText(EntityHelper::RichTextBlock(model->CaptionText(), model->CaptionEntities(), options).ToStyledText());
         try {
             if (_player) _player->SetIsMuted(IsMuted());
-            PlayTrimmedPreview(_player, *model, true);
+            PlayTrimmedPreview(_player, *model, _isAutoPlay);
         } catch (const std::exception &e) {
             qCInfo(lcShare) << "no preview:" << e.what();
             SetIsLoading(false);
@@ -248,9 +250,22 @@ void UploadSharePage::SetWindowSize(double width, double height)
 {
     const bool wide = width >= 720;
     const bool tall = height >= 600;
-    SetLayoutState(wide ? (tall ? QStringLiteral("WideState") : QStringLiteral("ShortWideState"))
-                        : (tall ? QStringLiteral("NarrowState") : QStringLiteral("ShortNarrowState")));
-    SetPreviewWindowWidth(LayoutState() == QLatin1String("WideState") ? 400 : 350);
+    const QString state = wide ? (tall ? QStringLiteral("WideState") : QStringLiteral("ShortWideState"))
+                               : (tall ? QStringLiteral("NarrowState") : QStringLiteral("ShortNarrowState"));
+    if (state != LayoutState()) HandleLayoutStateUpdate(state);
+}
+
+void UploadSharePage::HandleLayoutStateUpdate(const QString &state)
+{
+    SetLayoutState(state);
+    SetPreviewWindowWidth(state == QLatin1String("WideState") ? 400 : 350);
+    // In the narrow states the preview waits paused under the choices.
+    _isAutoPlay = state == QLatin1String("WideState") || state == QLatin1String("ShortWideState");
+    if (!_player) return;
+    _player->SetAutoPlay(_isAutoPlay);
+    if (_player->Source().isEmpty()) return;
+    if (_isAutoPlay) _player->Play();
+    else _player->Pause();
 }
 
 void UploadSharePage::SaveState(QObject *, SaveStateEventArgs &e)

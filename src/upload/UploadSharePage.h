@@ -76,6 +76,7 @@ protected:
     bool IsNeighbour(const QString &target) const override;
 
 private:
+    void HandleLayoutStateUpdate(const QString &state);
     QCoro::Task<void> LoadStateAsync(QString selectedChannelId, bool kwazo, bool facebook);
     void SelectChannel(ChannelModel *channel);
 

@@ -17,7 +17,7 @@
 #include "support/AccountFixture.h"
 #include "support/FakeMediaPlayer.h"
 #include "support/TempAppData.h"
-#include "support/upload/UploadFixture.h"
+#include "support/upload/PostingWindow.h"
 #include "upload/ImportSharePage.h"
 #include "upload/UploadServices.h"
 #include "upload/UploadWiring.h"
@@ -28,10 +28,10 @@ using platform::appmodel::ShareOperation;
 class TestImportShare : public QObject
 {
     Q_OBJECT
-    test::UploadFixture _world;
-    std::unique_ptr<App> _app;
-    platform::ui::Frame _root;
-    test::FrameWindow _frames;
+    test::PostingWindow _window;
+    test::UploadFixture &_world = _window.World;
+    platform::ui::Frame &_root = _window.Root;
+    test::FrameWindow &_frames = _window.Frames;
     std::unique_ptr<ShareOperation> _share;
     std::unique_ptr<QSignalSpy> _completed;
     std::unique_ptr<QSignalSpy> _failed;
@@ -65,18 +65,8 @@ class TestImportShare : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(_world.Start(), _world.Server ? qPrintable(_world.Server->ErrorString()) : "no server");
-        UploadJob::Api() = nullptr; // the app's own web client
-        _app = test::StartAccountApp(_world.Server->BaseUrl(), this);
-        platform::security::SetVault(&_world.Vault);
-        UploadServices::Current().CreatePlayer = [](QObject *parent) -> platform::media::IMediaPlayer * {
-            return new test::FakeMediaPlayer(parent);
-        };
-        InitializeUpload();
-        ViewContext::Main()->SetRootFrame(&_root);
-        RegisterUploadImageProviders(&_frames.Engine());
-        const QString shown = _frames.Show(&_root, QSize(700, 900));
-        QVERIFY2(shown.isEmpty(), qPrintable(shown));
+        const QString started = _window.Start(this, QSize(700, 900));
+        QVERIFY2(started.isEmpty(), qPrintable(started));
     }
     void init()
     {
@@ -88,12 +78,7 @@ private slots:
         _root.Clear();
         App::SetShareTargetActivatedArgs(nullptr);
     }
-    void cleanupTestCase()
-    {
-        _frames.Reset();
-        ViewContext::Main()->SetRootFrame(nullptr);
-        _app.reset();
-    }
+    void cleanupTestCase() { _window.Stop(); }
 
     // What a share may hold: the first file among the items, of an accepted
     // type in any case, that can be opened as a video; anything else shows

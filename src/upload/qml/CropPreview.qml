@@ -43,6 +43,8 @@ Item {
             id: drag
             target: null
             enabled: root.interactive
+            // A page that scrolls in a short window must not take the framing drag over.
+            grabPermissions: PointerHandler.CanTakeOverFromAnything
             property point last: Qt.point(0, 0)
             onActiveChanged: last = Qt.point(0, 0)
             onTranslationChanged: {

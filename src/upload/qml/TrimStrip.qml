@@ -8,7 +8,7 @@ Item {
     required property var page
     objectName: "FilmStripGrid"
     width: filmStripGrid.page.PreviewWindowWidth
-    height: filmStripGrid.page.ThumbnailSize + 36
+    height: filmStripGrid.page.ThumbnailSize + trimSlider.height
 
     ListView {
         id: thumbnailListView
@@ -56,5 +56,11 @@ Item {
         value: filmStripGrid.page.TrimSliderValue
         onMoved: filmStripGrid.page.SetSliderValue(value)
         onPressedChanged: filmStripGrid.page.SliderPressed(pressed)
+        // "ShortHeight" in a short narrow window.
+        state: filmStripGrid.page.TrimSliderState
+        states: [
+            State { name: "NormalHeight" },
+            State { name: "ShortHeight"; PropertyChanges { target: trimSlider; height: 24 } }
+        ]
     }
 }

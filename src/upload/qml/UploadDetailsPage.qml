@@ -14,22 +14,33 @@ Item {
 
     Rectangle { anchors.fill: parent; color: "#101010" }
 
-    Column {
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.top: parent.top
-        anchors.topMargin: 24
-        spacing: 16
-        width: root.page.PreviewWindowWidth
+    // The content scrolls when the window is too short for it; Back and Next stay in view.
+    Flickable {
+        objectName: "MainScrollViewer"
+        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: actions.top }
+        clip: true
+        flickableDirection: Flickable.VerticalFlick
+        interactive: contentHeight > height
+        contentHeight: body.height + 32
 
-        CropPreview { objectName: "PreviewContainer"; page: root.page }
-
-        CaptionBox { page: root.page; width: parent.width }
-        BusyIndicator { running: root.page.IsSaving; visible: running }
-        Row {
+        Column {
+            id: body
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 12
-            Button { objectName: "Back"; text: qsTr("Back"); onClicked: root.page.Back() }
-            Button { objectName: "Next"; text: qsTr("Next"); onClicked: root.page.Next() }
+            y: 24
+            spacing: 16
+            width: root.page.PreviewWindowWidth
+
+            CropPreview { objectName: "PreviewContainer"; page: root.page }
+
+            CaptionBox { page: root.page; width: parent.width }
+            BusyIndicator { running: root.page.IsSaving; visible: running }
         }
+    }
+    Row {
+        id: actions
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 12 }
+        spacing: 12
+        Button { objectName: "Back"; text: qsTr("Back"); onClicked: root.page.Back() }
+        Button { objectName: "Next"; text: qsTr("Next"); onClicked: root.page.Next() }
     }
 }

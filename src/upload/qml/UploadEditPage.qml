@@ -14,36 +14,47 @@ Item {
 
     Rectangle { anchors.fill: parent; color: "#101010" }
 
-    Column {
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.top: parent.top
-        anchors.topMargin: 24
-        spacing: 16
+    // The content scrolls when the window is too short for it; Back and Next stay in view.
+    Flickable {
+        id: pageScroll
+        objectName: "PageScroll"
+        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: actions.top }
+        clip: true
+        flickableDirection: Flickable.VerticalFlick
+        interactive: contentHeight > height
+        contentHeight: body.height + 32
 
-        CropPreview {
-            objectName: "PreviewContainer"
-            page: root.page
-            interactive: true
-            BusyIndicator {
-                anchors.centerIn: parent
-                running: root.page.IsLoading || root.page.IsMediaLoading
-                visible: running
-            }
-        }
-
-        Text {
-            objectName: "TrimTimes"
-            color: "#BBBBBB"
-            text: qsTr("%1 s to %2 s").arg(root.page.TrimStartSeconds.toFixed(1)).arg(root.page.TrimEndSeconds.toFixed(1))
-        }
-
-        TrimStrip { page: root.page }
-
-        Row {
+        Column {
+            id: body
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 12
-            Button { objectName: "Back"; text: qsTr("Back"); onClicked: root.page.Back() }
-            Button { objectName: "Next"; text: qsTr("Next"); enabled: !root.page.IsLoading || root.page.VideoWidth > 0; onClicked: root.page.Next() }
+            y: 24
+            spacing: 16
+
+            CropPreview {
+                objectName: "PreviewContainer"
+                page: root.page
+                interactive: true
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    running: root.page.IsLoading || root.page.IsMediaLoading
+                    visible: running
+                }
+            }
+
+            Text {
+                objectName: "TrimTimes"
+                color: "#BBBBBB"
+                text: qsTr("%1 s to %2 s").arg(root.page.TrimStartSeconds.toFixed(1)).arg(root.page.TrimEndSeconds.toFixed(1))
+            }
+
+            TrimStrip { page: root.page }
         }
+    }
+    Row {
+        id: actions
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 12 }
+        spacing: 12
+        Button { objectName: "Back"; text: qsTr("Back"); onClicked: root.page.Back() }
+        Button { objectName: "Next"; text: qsTr("Next"); enabled: !root.page.IsLoading || root.page.VideoWidth > 0; onClicked: root.page.Next() }
     }
 }

@@ -1,0 +1,318 @@
+// The posting pages as the user walks them in a real window's root frame,
+// signed in to the sample server: a clip chosen on the start page, Next on
+// the trim and caption pages. Each view loads without a QML warning and keeps
+// its buttons in view in wide, narrow and short windows; leaving the flow
+// asks first (the prompt's buttons clicked in the window's dialog layer); a
+// preview that cannot play says so once and returns to the start page.
+#include <QDir>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QtTest>
+
+#include "app/application/App.h"
+#include "app/navigation/ViewContext.h"
+#include "core/FolderHelper.h"
+#include "core/PageTypes.h"
+#include "core/ResourceHelper.h"
+#include "platform/storage/FilePicker.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Frame.h"
+#include "settings/ApplicationSettings.h"
+#include "support/AccountFixture.h"
+#include "support/Await.h"
+#include "support/FakeMediaPlayer.h"
+#include "support/TempAppData.h"
+#include "support/TestPages.h"
+#include "support/upload/PostingWindow.h"
+#include "upload/DraftViewModel.h"
+#include "upload/UploadDetailsPage.h"
+#include "upload/UploadEditPage.h"
+#include "upload/UploadServices.h"
+#include "upload/UploadSharePage.h"
+#include "upload/UploadStartPage.h"
+#include "upload/UploadWiring.h"
+
+using namespace zupo;
+using zupo::test::Await;
+
+namespace {
+QString Text(const char *key) { return ResourceHelper::GetString(QString::fromLatin1(key)); }
+} // namespace
+
+class TestPostingPages : public QObject
+{
+    Q_OBJECT
+    test::PostingWindow _window;
+    test::UploadFixture &_world = _window.World;
+    platform::ui::Frame &_root = _window.Root;
+    test::FrameWindow &_frames = _window.Frames;
+    std::unique_ptr<QQuickItem> _dialogLayer;
+    QString _picked;
+
+    platform::ui::DialogHost *Dialogs() const { return ViewContext::Main()->Dialogs(); }
+    QString Current() const { return _root.CurrentEntry().SourcePageType; }
+    test::FakeMediaPlayer *PlayerOf(QObject *page) const
+    {
+        auto *flow = qobject_cast<UploadFlowPage *>(page);
+        return flow ? qobject_cast<test::FakeMediaPlayer *>(flow->Player()) : nullptr;
+    }
+
+    // The shown item's rectangle lies inside the window.
+    bool InView(const char *name) const
+    {
+        QQuickItem *item = _frames.Item(name, true);
+        if (!item) return false;
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return QRectF(0, 0, _frames.Window.width(), _frames.Window.height()).contains(r);
+    }
+
+    // The dialog layer's button with this label, clicked.
+    bool ClickDialogButton(const QString &label)
+    {
+        QList<QQuickItem *> found;
+        const bool shown = QTest::qWaitFor([&] {
+            found = test::FindItems(_dialogLayer.get(), [&](QQuickItem *i) {
+                return i->isVisible() && i->property("text").toString() == label && !i->objectName().size();
+            });
+            return Dialogs()->IsOpen() && !found.isEmpty();
+        });
+        if (!shown) return false;
+        QTest::qWait(30);
+        test::Click(&_frames.Window, found.first());
+        return true;
+    }
+
+    // From the start page to the page of that type, as the user goes: a clip
+    // chosen, then Next on each page before it.
+    QObject *Walk(const char *target)
+    {
+        _root.Navigate(QString::fromLatin1(PageTypes::UploadStartPage));
+        if (!_frames.Click("ChooseAFileButton")) return nullptr;
+        if (!QTest::qWaitFor([&] { return qobject_cast<UploadEditPage *>(_root.Content()) != nullptr; }, 20000))
+            return nullptr;
+        auto *trim = qobject_cast<UploadEditPage *>(_root.Content());
+        Await(trim->Loaded());
+        if (!QTest::qWaitFor([&] { return _frames.Item("Next", true) && _frames.Item("Next", true)->isEnabled(); }))
+            return nullptr;
+        if (QLatin1String(target) == QLatin1String(PageTypes::UploadEditPage)) return trim;
+        if (!_frames.Click("Next")) return nullptr;
+        if (!QTest::qWaitFor([&] { return qobject_cast<UploadDetailsPage *>(_root.Content()) != nullptr; })) return nullptr;
+        auto *details = qobject_cast<UploadDetailsPage *>(_root.Content());
+        Await(details->Loaded());
+        if (QLatin1String(target) == QLatin1String(PageTypes::UploadDetailsPage)) return details;
+        if (!_frames.Click("Next")) return nullptr;
+        if (!QTest::qWaitFor([&] { return qobject_cast<UploadSharePage *>(_root.Content()) != nullptr; })) return nullptr;
+        auto *share = qobject_cast<UploadSharePage *>(_root.Content());
+        Await(share->Loaded());
+        return share;
+    }
+
+    int DraftCount() const { return int(Await(ApplicationSettings::Current().GetEditingDrafts()).size()); }
+
+private slots:
+    void initTestCase()
+    {
+        const QString started = _window.Start(this, QSize(1000, 800));
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        test::RegisterTestPages();
+        _picked = _world.Dir.filePath(QStringLiteral("picked.mp4"));
+        QVERIFY(QFile::copy(_world.Clip, _picked));
+        platform::storage::FilePicker::SetTestResponder(
+            [this](const QStringList &) -> std::optional<QString> { return _picked; });
+        // The window's dialogs, over the frame, as the main window shows them.
+        QQmlComponent layer(&_frames.Engine());
+        layer.setData("import QtQuick\nimport Zupo.App\nDialogLayer {}", QUrl(QStringLiteral("qrc:/test/Dialogs.qml")));
+        _dialogLayer.reset(qobject_cast<QQuickItem *>(
+            layer.createWithInitialProperties({{"host", QVariant::fromValue<QObject *>(Dialogs())}})));
+        QVERIFY2(_dialogLayer, qPrintable(layer.errorString()));
+        _dialogLayer->setParentItem(_frames.Window.contentItem());
+        _dialogLayer->setZ(10);
+        _dialogLayer->setSize(_frames.Window.size());
+        connect(&_frames.Window, &QWindow::widthChanged, _dialogLayer.get(), [this] { _dialogLayer->setSize(_frames.Window.size()); });
+        connect(&_frames.Window, &QWindow::heightChanged, _dialogLayer.get(), [this] { _dialogLayer->setSize(_frames.Window.size()); });
+    }
+    void init()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^qrc:|QML|qml")));
+        _frames.Window.resize(1000, 800);
+        Await(ApplicationSettings::Current().SetEditingDrafts({}));
+        Await(ApplicationSettings::Current().SetEditingActiveZupo(nullptr));
+        QDir(FolderHelper::GetDraftsFolder()).removeRecursively();
+    }
+    void cleanup()
+    {
+        while (Dialogs()->IsOpen()) Dialogs()->Choose(-1);
+        // Dropped without leaving: a posting page left by navigation would ask first.
+        _root.Clear();
+    }
+    void cleanupTestCase()
+    {
+        platform::storage::FilePicker::SetTestResponder(nullptr);
+        _dialogLayer.reset();
+        _window.Stop();
+    }
+
+    // Each posting view in wide, narrow and short windows (the smallest the
+    // main window allows, less its navigation pane and title bar): the
+    // preview at the layout's size, the page's buttons inside the window and
+    // working. The share page's preview waits paused in the narrow states.
+    void layouts_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("preview");
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<bool>("playing");
+        const QSize wide(1000, 800), shortWide(900, 468), narrow(400, 800), shortNarrow(328, 468);
+        const QByteArray trim = PageTypes::UploadEditPage, details = PageTypes::UploadDetailsPage,
+                         share = PageTypes::UploadSharePage;
+        QTest::newRow("trim, wide") << trim << wide << 400.0 << QByteArray("Next") << true;
+        QTest::newRow("trim, short wide") << trim << shortWide << 400.0 << QByteArray("Next") << true;
+        QTest::newRow("trim, narrow") << trim << narrow << 318.0 << QByteArray("Next") << true;
+        QTest::newRow("trim, short narrow") << trim << shortNarrow << 318.0 << QByteArray("Next") << true;
+        QTest::newRow("details, wide") << details << wide << 400.0 << QByteArray("Next") << true;
+        QTest::newRow("details, short wide") << details << shortWide << 400.0 << QByteArray("Next") << true;
+        QTest::newRow("details, short narrow") << details << shortNarrow << 318.0 << QByteArray("Next") << true;
+        QTest::newRow("share, wide") << share << wide << 400.0 << QByteArray("Share") << true;
+        QTest::newRow("share, short wide") << share << shortWide << 350.0 << QByteArray("Share") << true;
+        QTest::newRow("share, narrow") << share << narrow << 350.0 << QByteArray("Share") << false;
+        QTest::newRow("share, short narrow") << share << shortNarrow << 350.0 << QByteArray("Share") << false;
+    }
+    void layouts()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QSize, size);
+        QFETCH(double, preview);
+        QFETCH(QByteArray, button);
+        QFETCH(bool, playing);
+        _frames.Window.resize(size);
+        QObject *shown = Walk(page.constData());
+        QVERIFY(shown);
+        QTRY_COMPARE(_frames.Item("PreviewContainer", true)->width(), preview);
+        QTRY_VERIFY2(InView(button.constData()), "the page's button is out of the window");
+        QVERIFY(InView("Back"));
+        test::FakeMediaPlayer *player = PlayerOf(shown);
+        QVERIFY(player);
+        if (page == PageTypes::UploadSharePage) {
+            QCOMPARE(player->AutoPlay(), playing);
+            if (playing) return;
+            // Wide again: the preview plays.
+            _frames.Window.resize(1000, 800);
+            QTRY_COMPARE(player->CurrentState(), test::FakeMediaPlayer::State::Playing);
+            QVERIFY(player->AutoPlay());
+            return;
+        }
+        // The button works where it is.
+        const QString before = Current();
+        QVERIFY(_frames.Click(button.constData()));
+        QTRY_VERIFY(Current() != before);
+    }
+
+    // Leaving the flow for another page asks first. "SaveForLater" keeps the
+    // post as a draft and goes on, dropping the page from the history;
+    // "delete" removes the import's files (never the chosen video) and goes
+    // on; "Cancel" stays, and the next attempt asks again.
+    void leavePrompt_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QByteArray>("button");
+        for (const char *page : {PageTypes::UploadEditPage, PageTypes::UploadDetailsPage, PageTypes::UploadSharePage})
+            for (const char *button : {"SaveForLater", "delete", "Cancel"})
+                QTest::addRow("%s, %s", QString::fromLatin1(page).section(QLatin1Char('.'), -1).toLatin1().constData(), button)
+                    << QByteArray(page) << QByteArray(button);
+    }
+    void leavePrompt()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QByteArray, button);
+        QObject *shown = Walk(page.constData());
+        QVERIFY(shown);
+        auto *details = qobject_cast<UploadDetailsPage *>(shown);
+        if (details) {
+            QQuickItem *box = _frames.Item("TextInputBox", true);
+            QVERIFY(box);
+            box->forceActiveFocus();
+            _frames.Type(QStringLiteral("kept for later"));
+            QTRY_COMPARE(details->CaptionText(), QStringLiteral("kept for later"));
+        }
+        const QString active = FolderHelper::GetActiveRecordingFolder();
+
+        _root.Navigate(QStringLiteral("Test.A"));
+        QTRY_VERIFY(Dialogs()->IsOpen());
+        QCOMPARE(Dialogs()->Title(), Text("Drafts"));
+        QCOMPARE(Dialogs()->Content(), Text("SaveForLaterPrompt"));
+        QCOMPARE(Current(), QString::fromLatin1(page));
+        QVERIFY(ClickDialogButton(Text(button.constData())));
+
+        if (button == "Cancel") {
+            QTRY_VERIFY(!Dialogs()->IsOpen());
+            QTest::qWait(50);
+            QCOMPARE(_root.Content(), shown);
+            _root.Navigate(QStringLiteral("Test.A"));
+            QTRY_VERIFY(Dialogs()->IsOpen());
+            QVERIFY(ClickDialogButton(Text("Cancel")));
+            QTRY_VERIFY(!Dialogs()->IsOpen());
+            QCOMPARE(_root.Content(), shown);
+            QCOMPARE(DraftCount(), 0);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(Current(), QStringLiteral("Test.A"), 20000);
+        QVERIFY(!Dialogs()->IsOpen());
+        for (const auto &entry : _root.BackStack())
+            QVERIFY2(entry.SourcePageType != QLatin1String(page), "the page left stays in the history");
+        QVERIFY(QFileInfo(_picked).size() > 0);
+        const auto drafts = Await(ApplicationSettings::Current().GetEditingDrafts());
+        if (button == "SaveForLater") {
+            QCOMPARE(drafts.size(), qsizetype(1));
+            QVERIFY(EditingZupoModel::IsValidDraftId(drafts.first()->DraftId()));
+            const QString folder = QDir(FolderHelper::GetDraftsFolder()).filePath(drafts.first()->DraftId());
+            QVERIFY(QFileInfo(QDir(folder).filePath(QStringLiteral("draft.mp4"))).size() > 0);
+            QCOMPARE(drafts.first()->Description(), details ? QStringLiteral("kept for later") : QString());
+        } else {
+            QCOMPARE(drafts.size(), qsizetype(0));
+            QVERIFY(!Await(ApplicationSettings::Current().GetEditingActiveZupo()));
+            QVERIFY(QDir(active).isEmpty() || !QDir(active).exists());
+        }
+    }
+
+    // A preview that cannot play, on the caption and share pages: one message
+    // however often it fails, then the start page without a prompt; the trim
+    // page lets it pass.
+    void mediaFailed_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<bool>("tellsTheUser");
+        QTest::newRow("trim") << QByteArray(PageTypes::UploadEditPage) << false;
+        QTest::newRow("details") << QByteArray(PageTypes::UploadDetailsPage) << true;
+        QTest::newRow("share") << QByteArray(PageTypes::UploadSharePage) << true;
+    }
+    void mediaFailed()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(bool, tellsTheUser);
+        QObject *shown = Walk(page.constData());
+        QVERIFY(shown);
+        test::FakeMediaPlayer *player = PlayerOf(shown);
+        QVERIFY(player);
+        player->Fail();
+        player->Fail();
+        if (!tellsTheUser) {
+            QTest::qWait(100);
+            QVERIFY(!Dialogs()->IsOpen());
+            QCOMPARE(_root.Content(), shown);
+            return;
+        }
+        QTRY_VERIFY(Dialogs()->IsOpen());
+        QCOMPARE(Dialogs()->Title(), Text("ErrorCaption"));
+        QCOMPARE(Dialogs()->Content(), Text("error_import_video_unknown_error"));
+        QCOMPARE(Dialogs()->Buttons().size(), 1);
+        QVERIFY(ClickDialogButton(Dialogs()->Buttons().first()));
+        QTRY_COMPARE(Current(), QString::fromLatin1(PageTypes::UploadStartPage));
+        QTest::qWait(100);
+        QVERIFY2(!Dialogs()->IsOpen(), qPrintable(Dialogs()->Content())); // no second message, no prompt
+        QCOMPARE(_root.BackStackDepth(), 0);
+    }
+};
+
+ZUPO_TEST_MAIN(TestPostingPages)
+#include "test_posting_pages.moc"
