@@ -104,6 +104,15 @@ inline void Click(QQuickWindow *window, QQuickItem *item)
                       item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
 }
 
+// The visible item named `name` in any shown window.
+inline QQuickItem *FindShown(const QString &name)
+{
+    QQuickWindow *window = nullptr;
+    return FindShown(name, &window, true);
+}
+
+inline void Click(QQuickItem *item) { Click(item->window(), item); }
+
 // Waits for the shown item named `name`, lets it settle, then clicks it.
 inline bool ClickShown(const QString &name, QQuickWindow **window, int ms = 20000)
 {

@@ -3,65 +3,29 @@
 // generated clip, the share window trims (the slider moved), takes a caption
 // and posts; the server's request log shows the user and channel reads, both
 // uploads and the post creation, and the window closes once the share reported.
-#include <QGuiApplication>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtTest>
 
 #include "app/application/AppHost.h"
-#include "platform/ui/Dialogs.h"
 #include "support/TempAppData.h"
 #include "support/upload/UploadFixture.h"
 
 using namespace zupo;
 
-namespace {
-QQuickItem *FindItem(QQuickItem *item, const QString &name)
-{
-    if (!item || !item->isVisible()) return nullptr;
-    if (item->objectName() == name) return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = FindItem(child, name)) return found;
-    return nullptr;
-}
-
-QList<QQuickWindow *> VisibleWindows()
-{
-    QList<QQuickWindow *> out;
-    for (QWindow *w : QGuiApplication::topLevelWindows())
-        if (auto *q = qobject_cast<QQuickWindow *>(w); q && q->isVisible()) out << q;
-    return out;
-}
-
-QQuickItem *Find(const QString &name)
-{
-    for (QQuickWindow *w : VisibleWindows())
-        if (QQuickItem *found = FindItem(w->contentItem(), name)) return found;
-    return nullptr;
-}
-
-void Click(QQuickItem *item)
-{
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
-}
-} // namespace
+using test::Click;
+using test::FindShown;
 
 class TestShareEndToEnd : public QObject
 {
     Q_OBJECT
-    test::UploadFixture _world;
+    test::WholeAppFixture _world;
 
 private slots:
     void initTestCase()
     {
         QVERIFY2(_world.Start(), _world.Server ? qPrintable(_world.Server->ErrorString()) : "no server");
-        UploadJob::Api() = nullptr; // the app's own web client
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
-        platform::ui::DialogHost::SetTestResponder([](const platform::ui::DialogRequest &) { return 0; });
     }
-    void cleanupTestCase() { platform::ui::DialogHost::SetTestResponder(nullptr); }
 
     void sharesAVideo()
     {
@@ -73,17 +37,17 @@ private slots:
 
         // The share window's page: the strip fills, the user and channels arrive.
         QQuickItem *strip = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((strip = Find(QStringLiteral("ThumbnailListView"))) != nullptr, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT((strip = FindShown(QStringLiteral("ThumbnailListView"))) != nullptr, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(strip->property("count").toInt() > 0, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(Find(QStringLiteral("UserHeader")) != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(FindShown(QStringLiteral("UserHeader")) != nullptr, 20000);
         QQuickItem *grid = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((grid = Find(QStringLiteral("ChannelGridView"))) != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((grid = FindShown(QStringLiteral("ChannelGridView"))) != nullptr, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(grid->property("count").toInt() > 0, 20000);
         QCOMPARE(_world.LogLinesStartingWith(QStringLiteral("GET /users/me")), 1);
         QCOMPARE(_world.LogLinesStartingWith(QStringLiteral("GET /channels/featured")), 1);
 
         // A shorter window: the slider dragged to the left.
-        QQuickItem *slider = Find(QStringLiteral("TrimSlider"));
+        QQuickItem *slider = FindShown(QStringLiteral("TrimSlider"));
         QVERIFY(slider);
         QTRY_VERIFY_WITH_TIMEOUT(slider->property("to").toDouble() > 0, 10000);
         const QPoint from = slider->mapToScene(QPointF(slider->width() - 4, slider->height() / 2)).toPoint();
@@ -92,7 +56,7 @@ private slots:
         QTest::mouseMove(slider->window(), to);
         QTest::mouseRelease(slider->window(), Qt::LeftButton, {}, to);
 
-        QQuickItem *box = Find(QStringLiteral("TextInputBox"));
+        QQuickItem *box = FindShown(QStringLiteral("TextInputBox"));
         QVERIFY(box);
         box->forceActiveFocus();
         const QString caption = QStringLiteral("shared from a file manager %1").arg(QDateTime::currentMSecsSinceEpoch());
@@ -106,7 +70,7 @@ private slots:
         }
         QQuickWindow *shareWindow = box->window();
         QSignalSpy closed(shareWindow, &QObject::destroyed);
-        QQuickItem *share = Find(QStringLiteral("Share"));
+        QQuickItem *share = FindShown(QStringLiteral("Share"));
         QVERIFY(share);
         QTRY_VERIFY_WITH_TIMEOUT(share->isEnabled(), 10000);
         Click(share);

@@ -6,6 +6,7 @@
 
 #include "models/ZupoAuthToken.h"
 #include "platform/security/CredentialVault.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/storage/FutureAccessList.h"
 #include "settings/ApplicationSettings.h"
 #include "support/Await.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QQuickStyle>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
@@ -138,6 +140,22 @@ struct UploadFixture
         auto model = MakeModel(caption);
         return Await(model->CreateUploadJobAsync(QString(), false, false, false));
     }
+};
+
+// The world of the tests that run the whole app (AppHost, offscreen): the
+// fixture's server and user, the app's own web client, the Basic style, and
+// every message (the end-of-service notice among them) closed at once.
+struct WholeAppFixture : UploadFixture
+{
+    bool Start(QStringList serverArguments = {})
+    {
+        if (!UploadFixture::Start(std::move(serverArguments))) return false;
+        UploadJob::Api() = nullptr;
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        platform::ui::DialogHost::SetTestResponder([](const platform::ui::DialogRequest &) { return 0; });
+        return true;
+    }
+    ~WholeAppFixture() { platform::ui::DialogHost::SetTestResponder(nullptr); }
 };
 
 } // namespace zupo::test
