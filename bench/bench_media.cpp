@@ -1,8 +1,13 @@
 // Our media work against the ffmpeg program doing the same work in the same
-// run: the post render, the loop build and a 50-frame strip. Prints each
-// median time and the ratio ours / reference. --quick: one short run.
+// run: the post render, the loop build, a 50-frame strip, and the trim page's
+// strip (50 positions of a 1080p source through the collection's passes:
+// batches of ten, each frame encoded and decoded again at 128 pixels, against
+// the program writing the same 50 thumbnails). Prints each median time and
+// the ratio ours / reference. --quick: one short run, smaller sources.
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -15,6 +20,8 @@
 #include "feed/SeamlessLoop.h"
 #include "platform/media/Media.h"
 #include "support/MediaFixtures.h"
+#include "upload/RandomAccessLoadingCollection.h"
+#include "upload/TrimController.h"
 #include "upload/CustomEffects.h"
 
 using namespace platform::media;
@@ -47,6 +54,22 @@ bool RunFfmpeg(const QString &program, const QStringList &args)
 }
 
 QString Sec(double s) { return QString::number(s, 'f', 3); }
+
+// The trim page's strip: every position asked for, as the strip's delegates
+// ask, and the loader's passes run until each is in place.
+bool TrimStrip(const QString &video, int positions)
+{
+    zupo::RandomAccessLoadingCollection strip(std::make_shared<zupo::ThumbnailStreamViewModel>(), positions);
+    zupo::FrameStripLoader loader(&strip);
+    loader.Configure(video, 400, zupo::TrimController::ThumbnailSize, true);
+    for (int i = 0; i < positions; ++i) strip.At(i);
+    QEventLoop wait;
+    QObject::connect(&loader, &zupo::FrameStripLoader::PassFinished, &wait, &QEventLoop::quit);
+    while (!strip.ItemsLoading().isEmpty() || loader.IsPaging()) wait.exec();
+    for (int i = 0; i < positions; ++i)
+        if (strip.ThumbAt(i).height() != 128) return false;
+    return true;
+}
 
 struct Case
 {
@@ -81,7 +104,14 @@ int main(int argc, char *argv[])
     square.Width = 480;
     square.Height = 480;
     square.Seconds = 6.0;
-    if (!zupo::test::MakeClip(path("wide.mp4"), wide) || !zupo::test::MakeClip(path("square.mp4"), square)) {
+    // the trim strip's source: long enough for its positions, 1.56 s apart
+    const int stripPositions = quick ? 10 : 50;
+    zupo::test::ClipSpec longClip;
+    longClip.Width = quick ? 640 : 1920;
+    longClip.Height = quick ? 360 : 1080;
+    longClip.Seconds = zupo::TrimController::FrameTimeUs(stripPositions - 1, 400, 104) / 1e6 + 1.0;
+    if (!zupo::test::MakeClip(path("wide.mp4"), wide) || !zupo::test::MakeClip(path("square.mp4"), square)
+        || !zupo::test::MakeClip(path("long.mp4"), longClip)) {
         out << "bench_media: could not make the source clips\n";
         return 1;
     }
@@ -125,6 +155,13 @@ int main(int argc, char *argv[])
                                QStringLiteral("fps=50/%1,scale=-2:128:flags=bilinear,format=bgra").arg(wide.Seconds),
                                "-frames:v", "50", "-f", "rawvideo", path("ref-strip.raw")};
 
+    QDir().mkpath(path("ref-thumbs"));
+    const double stripStep = zupo::TrimController::FrameTimeUs(1, 400, 104) / 1e6;
+    const QStringList trimStripRef{"-i", path("long.mp4"), "-an", "-vf",
+                                   QStringLiteral("fps=1/%1:round=near,scale=-2:128:flags=bilinear").arg(stripStep),
+                                   "-frames:v", QString::number(stripPositions), "-q:v", "3",
+                                   path("ref-thumbs/%02d.jpg")};
+
     const QList<Case> cases{
         {QStringLiteral("transcode"), 1.1, [&] { return Transcode(render).Ok(); },
          [&] { return RunFfmpeg(ffmpeg, renderRef); }},
@@ -140,6 +177,8 @@ int main(int argc, char *argv[])
              return r.Ok() && r.Value().size() == 50;
          },
          [&] { return RunFfmpeg(ffmpeg, stripRef); }},
+        {QStringLiteral("trim strip"), 1.0, [&] { return TrimStrip(path("long.mp4"), stripPositions); },
+         [&] { return RunFfmpeg(ffmpeg, trimStripRef); }},
     };
 
     bool ok = true;

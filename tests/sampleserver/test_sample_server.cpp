@@ -289,6 +289,47 @@ private slots:
         QVERIFY(r.Header("X-Upload-Key").isEmpty());
     }
 
+    // --max-video-bytes moves the video limit both ways (the thumbnail's stays);
+    // a limit that is not a positive number of bytes does not start a server.
+    void videoLimitIsSet_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("videoBytes");
+        QTest::addColumn<int>("status");
+        const QStringList small{QStringLiteral("--max-video-bytes"), QStringLiteral("4096")};
+        QTest::newRow("under a small limit") << small << 4000 << 200;
+        QTest::newRow("over a small limit") << small << 5000 << 413;
+        QTest::newRow("default limit") << QStringList() << 5000 << 200;
+    }
+    void videoLimitIsSet()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, videoBytes);
+        QFETCH(int, status);
+        SampleServerProcess server(arguments);
+        QVERIFY2(server.Start(), qPrintable(server.ErrorString()));
+        SampleHttp http(server.BaseUrl());
+        http.SignIn(QStringLiteral("dev@example.com"));
+        const QByteArray head("\0\0\0\x18" "ftypmp42", 12);
+        const HttpResult r = http.Send("PUT", QStringLiteral("/upload/videos/1.3.4.mp4"),
+                                       head + QByteArray(videoBytes - head.size(), 'x'), "video/mp4");
+        QCOMPARE(r.Status, status);
+        QCOMPARE(r.Header("X-Upload-Key").isEmpty(), status != 200);
+    }
+    void badVideoLimitIsRefused_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("zero") << QStringLiteral("0");
+        QTest::newRow("not a number") << QStringLiteral("lots");
+        QTest::newRow("past 2 GiB") << QStringLiteral("3000000000");
+    }
+    void badVideoLimitIsRefused()
+    {
+        QFETCH(QString, value);
+        SampleServerProcess server({QStringLiteral("--max-video-bytes"), value});
+        QVERIFY(!server.Start());
+    }
+
     void announcedOversizedUploadIsRefusedBeforeItsBody()
     {
         // only the head is sent: the answer must not wait for 900 MB that never come

@@ -71,8 +71,8 @@ public:
     QString MediaFile(const QStringList &segments, qint64 viewer) const;
     qint64 Viewer(const Request &request, bool *invalid = nullptr) const;
 
-    // Largest accepted upload body, per kind.
-    static constexpr qint64 MaxVideoBytes = 64LL * 1024 * 1024;
+    // Largest accepted upload body, per kind (videos: --max-video-bytes, read at start).
+    static inline qint64 MaxVideoBytes = 64LL * 1024 * 1024;
     static constexpr qint64 MaxImageBytes = 8LL * 1024 * 1024;
     static constexpr qint64 MaxRequestBytes = 1024LL * 1024;
 

@@ -53,7 +53,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption manyComments(QStringLiteral("many-comments"),
                                           QStringLiteral("Give the newest post N more comments, older than its others (default 0)."),
                                           QStringLiteral("N"), QStringLiteral("0"));
-    args.addOptions({port, data, media, posts, activities, requestLog, requestNotes, nextAfter, manyComments});
+    const QCommandLineOption maxVideoBytes(QStringLiteral("max-video-bytes"),
+                                           QStringLiteral("Largest video upload accepted, in bytes (default 67108864, 64 MiB)."),
+                                           QStringLiteral("N"), QString::number(Api::MaxVideoBytes));
+    args.addOptions({port, data, media, posts, activities, requestLog, requestNotes, nextAfter, manyComments, maxVideoBytes});
     args.process(app);
     if (!args.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "unexpected argument %s\n", qPrintable(args.positionalArguments().first()));
@@ -91,6 +94,15 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "--many-comments needs a number from 0 to 100000\n");
         return 2;
     }
+
+    bool maxVideoOk = false;
+    const qint64 maxVideo = args.value(maxVideoBytes).toLongLong(&maxVideoOk);
+    // the server holds a whole request in memory: at most 2 GiB
+    if (!maxVideoOk || maxVideo < 1 || maxVideo > (qint64(1) << 31)) {
+        std::fprintf(stderr, "--max-video-bytes needs a number from 1 to 2147483648\n");
+        return 2;
+    }
+    Api::MaxVideoBytes = maxVideo;
 
     const QString mediaDir = args.isSet(media)
                                  ? QDir(args.value(media)).absolutePath()
