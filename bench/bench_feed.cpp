@@ -143,6 +143,8 @@ struct FeedWindow
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         engine.addImportPath(QStringLiteral("qrc:/"));
         window.resize(1024, 720);
+        // as the app does: the window's controller runs the asynchronous loaders
+        engine.setIncubationController(window.incubationController());
         page = std::make_unique<zupo::HomeTimelinePage>();
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zupo/Feed/HomeTimelinePage.qml")));
         view.reset(component.createWithInitialProperties(

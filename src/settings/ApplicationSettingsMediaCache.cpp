@@ -3,6 +3,7 @@
 
 #include "settings/ApplicationSettings.h"
 #include "core/async/AsyncSemaphore.h"
+#include "core/async/DispatcherEx.h"
 #include "core/FolderHelper.h"
 #include "settings/ZupoCacheList.h"
 #include "models/ZupoCacheModel.h"
@@ -106,8 +107,11 @@ QCoro::Task<void> ApplicationSettings::SaveCacheList(QList<std::shared_ptr<ZupoC
     try {
         QList<ZupoCacheModel *> raw;
         for (const auto &i : list) raw.append(i.get());
-        const QString folder = FolderHelper::GetCachedZuposFolder();
-        platform::storage::WriteFileAtomically(QDir(folder).filePath(kListFile), Serialization::Serialize(raw).toUtf8());
+        const QString path = QDir(FolderHelper::GetCachedZuposFolder()).filePath(kListFile);
+        // Serialised here, written (and synced to disk) on a pool thread.
+        const QByteArray content = Serialization::Serialize(raw).toUtf8();
+        auto write = [path, content] { platform::storage::WriteFileAtomically(path, content); };
+        co_await DispatcherEx::RunOnThreadPool(std::move(write));
     } catch (const std::exception &e) {
         qCWarning(lcMediaCache) << "media cache list not saved:" << e.what();
     }
@@ -199,19 +203,26 @@ QCoro::Task<void> ApplicationSettings::ZupoCacheModel_CollectionChanged(ZupoCach
                 // something that is not a video file has the name: drop at once
                 hasError = true;
                 list->RemoveAt(0);
-            } else if (QFile::remove(path)) {
-                cacheSize -= toDelete->Bytes();
-                list->RemoveAt(0);
             } else {
-                // The same entry failing twice in a row is given up.
-                hasError = true;
-                if (id == s._lastErrorDeletingId) list->RemoveAt(0);
-                s._lastErrorDeletingId = list->Count() ? list->Items().first()->PostId() : QString();
+                // Unlinking a large file can take a while on a busy disk: not on the GUI thread.
+                auto remove = [path] { return QFile::remove(path); };
+                const bool removed = co_await DispatcherEx::RunOnThreadPool(std::move(remove));
+                // the list may have changed while the file went: drop that entry, wherever it is now
+                const qsizetype at = list ? list->Items().indexOf(toDelete) : -1;
+                if (removed) {
+                    cacheSize -= toDelete->Bytes();
+                    if (at >= 0) list->RemoveAt(at);
+                } else {
+                    // The same entry failing twice in a row is given up.
+                    hasError = true;
+                    if (at >= 0 && id == s._lastErrorDeletingId) list->RemoveAt(at);
+                    s._lastErrorDeletingId = list && list->Count() ? list->Items().first()->PostId() : QString();
+                }
             }
             if (hasError) {
                 const std::optional<qint64> measured = FolderHelper::GetFolderSize(folder);
                 if (measured) {
-                    if (*measured == newItemSize) {
+                    if (*measured == newItemSize && list) {
                         list->Repopulate(added);
                         cacheSize = 0;
                     } else {

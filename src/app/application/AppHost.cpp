@@ -117,7 +117,8 @@ AppHost::AppHost(const QStringList &args) : _state(std::make_unique<State>())
         std::make_unique<QQmlComponent>(s.engine.get(), QUrl(QStringLiteral("qrc:/Zupo/App/MainWindow.qml")));
     QQmlComponent &windowComponent = *s.windowComponent;
     platform::appmodel::Lifecycle &lifecycle = s.lifecycle;
-    App::SetWindowFactory([&windowComponent, &lifecycle](ViewContext *context, RootVisual *rootVisual) {
+    QQmlEngine *engine = s.engine.get();
+    App::SetWindowFactory([&windowComponent, &lifecycle, engine](ViewContext *context, RootVisual *rootVisual) {
         QObject *obj = windowComponent.createWithInitialProperties(
             {{QStringLiteral("view"), QVariant::fromValue<QObject *>(context)},
              {QStringLiteral("rootVisual"), QVariant::fromValue<QObject *>(rootVisual)}});
@@ -127,6 +128,11 @@ AppHost::AppHost(const QStringList &args) : _state(std::make_unique<State>())
             delete obj;
             return;
         }
+        // Without a controller the engine completes every incubation at once, so
+        // each `asynchronous` loader and the list's buffered posts would be built
+        // in one go on the GUI thread; the window's controller spreads that work
+        // over the idle time between frames.
+        if (!engine->incubationController()) engine->setIncubationController(window->incubationController());
         QObject::connect(context, &QObject::destroyed, window, &QObject::deleteLater);
         context->Window()->AttachWindow(window);
         if (!context->IsShareView()) lifecycle.Watch(window);

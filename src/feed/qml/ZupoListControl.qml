@@ -71,7 +71,7 @@ Item {
         boundsBehavior: Flickable.DragOverBounds
         readonly property real pullDistance: Math.max(0, originY - contentY)
         keyNavigationEnabled: false
-        cacheBuffer: 0
+        cacheBuffer: Math.max(0, height)
         reuseItems: false
         interactive: root.control.IsListMode
 

@@ -10,6 +10,8 @@
 #include <QtDebug>
 
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoroFuture>
 #include <coroutine>
 #include <memory>
 #include <vector>
@@ -123,7 +125,13 @@ QCoro::Task<std::optional<qint64>> WriteStreamAtomically(QString path, QIODevice
     };
     QCoro::Task<bool> pumping = Pump(source, write);
     if (!co_await pumping) co_return std::nullopt; // the file is discarded with the QSaveFile
-    if (!file.commit()) throw StorageError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    // The commit syncs the file to disk, which can take a long while on a busy
+    // disk: it runs on a pool thread so the GUI thread does not wait. Nothing
+    // else touches the file meanwhile; this coroutine owns it and is suspended.
+    auto commit = [&file] { return file.commit(); };
+    QFuture<bool> committing = QtConcurrent::run(commit);
+    const bool committed = co_await committing;
+    if (!committed) throw StorageError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     co_return total;
 }
 
