@@ -447,51 +447,31 @@ QCoro::Task<> ProfileControl::RefreshZupos(QString userId, QString postsFilter, 
 
 QCoro::Task<bool> ProfileControl::RefreshPostsAsync(QString userId, QString postsFilter, bool hideRezupos)
 {
-    QPointer<ProfileControl> self(this);
     auto *list = new ZupoListViewModel(userId, ZupoListViewModel::Posts, this);
-    QPointer<ZupoListViewModel> guard(list);
     list->SetActiveSort(postsFilter);
     list->SetAreRezuposHidden(hideRezupos);
-    PagedItemsResult<ProfileThumbnailViewModel> result = co_await list->Zupos()->Refresh();
-    if (!self || !guard) {
-        qDeleteAll(result.ViewModels);
-        co_return false;
-    }
-    if (result.HasError()) {
-        qDeleteAll(result.ViewModels);
-        list->deleteLater();
-        HandleError(result.ApiResult && result.ApiResult->HasConnectivityError());
-        co_return false;
-    }
-    SetIsConnectivityErrorGridVisible(false);
-    SetIsGeneralErrorGridVisible(false);
-    list->Zupos()->ResetItems(result.ViewModels, list->Zupos()->HasMoreItems());
-    if (IsCurrentUser()) MergeUploadJobs(list->Zupos());
-    SetList(_posts, list, &ProfileControl::PostsChanged);
-    co_return true;
+    co_return co_await RefreshNewListAsync(list);
 }
 
 QCoro::Task<bool> ProfileControl::RefreshLikesAsync(QString userId, QString likesFilter)
 {
-    QPointer<ProfileControl> self(this);
     auto *list = new ZupoListViewModel(userId, ZupoListViewModel::Likes, this);
-    QPointer<ZupoListViewModel> guard(list);
     list->SetActiveSort(likesFilter);
-    PagedItemsResult<ProfileThumbnailViewModel> result = co_await list->Zupos()->Refresh();
-    if (!self || !guard) {
-        qDeleteAll(result.ViewModels);
-        co_return false;
-    }
-    if (result.HasError()) {
-        qDeleteAll(result.ViewModels);
+    co_return co_await RefreshNewListAsync(list);
+}
+
+QCoro::Task<bool> ProfileControl::RefreshNewListAsync(ZupoListViewModel *list)
+{
+    QPointer<ZupoListViewModel> guard(list);
+    const bool ok = co_await RefreshListAsync(list);
+    if (!guard) co_return false; // went with the control
+    // A failed load leaves the list shown before in place.
+    if (!ok) {
         list->deleteLater();
-        HandleError(result.ApiResult && result.ApiResult->HasConnectivityError());
         co_return false;
     }
-    SetIsConnectivityErrorGridVisible(false);
-    SetIsGeneralErrorGridVisible(false);
-    list->Zupos()->ResetItems(result.ViewModels, list->Zupos()->HasMoreItems());
-    SetList(_likes, list, &ProfileControl::LikesChanged);
+    if (list->ListType == ZupoListViewModel::Posts) SetList(_posts, list, &ProfileControl::PostsChanged);
+    else SetList(_likes, list, &ProfileControl::LikesChanged);
     co_return true;
 }
 
@@ -544,7 +524,7 @@ QCoro::Task<bool> ProfileControl::RefreshListAsync(ZupoListViewModel *list)
     SetIsGeneralErrorGridVisible(false);
     list->Zupos()->ResetItems(result.ViewModels, list->Zupos()->HasMoreItems());
     // Upload tiles belong to the posts grid only.
-    if (IsCurrentUser() && list == _posts) MergeUploadJobs(list->Zupos());
+    if (IsCurrentUser() && list->ListType == ZupoListViewModel::Posts) MergeUploadJobs(list->Zupos());
     co_return true;
 }
 

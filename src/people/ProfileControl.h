@@ -161,6 +161,9 @@ public:
     QCoro::Task<bool> RefreshFollowersAsync();
     QCoro::Task<bool> RefreshFollowingAsync();
     QCoro::Task<bool> RefreshListAsync(ZupoListViewModel *list);
+    // Loads the first page of a list made for the posts or likes grid; on
+    // success the grid's list is replaced by it.
+    QCoro::Task<bool> RefreshNewListAsync(ZupoListViewModel *list);
     QCoro::Task<bool> RefreshUsersAsync(ZupoUserListControl *list, ZupoUserListType type);
     void HandleError(bool isConnectivityError);
     void ShowEmptyGrid(ProfileTab tab);
