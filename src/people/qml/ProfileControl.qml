@@ -55,6 +55,23 @@ Item {
         }
         ScrollBar.vertical: ScrollBar {}
         readonly property real offset: contentY - originY + topMargin
+        // The header's height is the top margin. When it changes (the user's
+        // bio arrives, the suggestions open) a grid resting at its top stays
+        // there, below the header, instead of sliding under it, which would
+        // read as a collapse. A scrolled grid is left where the view puts it.
+        property real placedTopMargin: 0
+        function restAtTop() {
+            grid.contentY = grid.originY - grid.topMargin
+            // the view's clamping on the way may have reported another offset
+            root.control.OnViewChanged(grid.offset)
+        }
+        onTopMarginChanged: {
+            const atRest = contentY - originY + placedTopMargin <= 0
+            placedTopMargin = topMargin
+            // later: after the view's own repositioning, and outside the
+            // bindings that read the margin
+            if (atRest) Qt.callLater(grid.restAtTop)
+        }
         onMovingChanged: moving ? root.control.OnViewChanging() : root.control.OnViewChanged(offset)
         onContentYChanged: {
             if (!moving) root.control.OnViewChanged(offset)
