@@ -9,7 +9,7 @@
 #include "core/async/Async.h"
 #include "core/async/DispatcherEx.h"
 #include "feed/ZupoListControl.h"
-#include "people/ProfilePreviewControl.h"
+#include "people/ProfileControl.h"
 #include "people/ZupoUserListControl.h"
 #include "models/InteractionMetaModel.h"
 #include "web/WebDataProvider.h"
@@ -37,7 +37,7 @@ QList<InteractionModel *> TakeRecords(const ApiResult<BaseZupoResponseModel<Inte
 NotificationsPage::NotificationsPage(QObject *parent)
     : BasePage(parent), _notifications(new NotificationCollection(this, PageSize, this)),
       _secondaryBrush(QStringLiteral("#00BF8F")), _zupoList(new ZupoListControl(this)),
-      _userList(new ZupoUserListControl(this)), _profile(new ProfilePreviewControl(this))
+      _userList(new ZupoUserListControl(this)), _profile(new ProfileControl(this))
 {
     _zupoList->NavigationHelper = NavigationHelper();
     _zupoList->SetIsFullScreenEnabled(true);

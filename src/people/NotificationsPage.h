@@ -18,7 +18,7 @@
 namespace zupo {
 
 class Command;
-class ProfilePreviewControl;
+class ProfileControl;
 class ZupoListControl;
 class ZupoUserListControl;
 
@@ -142,7 +142,7 @@ public:
     QObject *ZupoListObject() const;
     ZupoUserListControl *UserList() const { return _userList; }
     QObject *UserListObject() const;
-    ProfilePreviewControl *Profile() const { return _profile; }
+    ProfileControl *Profile() const { return _profile; }
     QObject *ProfileObject() const;
     Command *ShowProfileCommand() const { return _showProfileCommand; }
     QObject *ShowProfileCommandObject() const;
@@ -208,7 +208,7 @@ private:
     bool _showUserList = false;
     ZupoListControl *_zupoList;
     ZupoUserListControl *_userList;
-    ProfilePreviewControl *_profile;
+    ProfileControl *_profile;
     Command *_showProfileCommand;
     Command *_showTagTimelineCommand;
     QString _layoutState;

@@ -13,11 +13,12 @@
 #include "feed/ZupoTimelinePageParams.h"
 #include "feed/ZupoViewModel.h"
 #include "people/ProfileNavigationViewModel.h"
-#include "people/ProfilePreviewControl.h"
+#include "people/ProfileControl.h"
 #include "people/UserListNavModel.h"
 #include "people/ZupoUserListControl.h"
 #include "platform/ui/Frame.h"
 #include "settings/ApplicationSettings.h"
+#include "web/DataConsistencyProvider.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -192,9 +193,11 @@ QCoro::Task<> NotificationsPage::ActivateSingleZupo(QString entityId, bool showC
 
 QCoro::Task<> NotificationsPage::ActivateProfileControl()
 {
+    _profile->CurrentTab = ProfileControl::Posts;
+    emit _profile->CurrentTabChanged();
     SetIsLoadingProfile(true);
     QPointer<NotificationsPage> self(this);
-    co_await _profile->OnActivate(_profileUserId);
+    co_await _profile->OnActivate(_profileUserId, false, nullptr, nullptr, false);
     if (self) SetIsLoadingProfile(false);
 }
 
@@ -214,7 +217,7 @@ void NotificationsPage::ResetRightPane(bool force)
     }
     if (force || _profile->IsActive) {
         _profile->Clear();
-        _profile->OnDeactivate();
+        _profile->OnDeactivate(nullptr);
     }
     if (force || _userList->IsActive) {
         _userList->OnDeactivate();
@@ -294,7 +297,8 @@ void NotificationsPage::SaveState(QObject *, SaveStateEventArgs &e)
         if ((_activeNotification && _activeNotification->HasPost()) || IsTagTimeline) {
             _zupoList->OnDeactivate(&s);
         } else if ((_activeNotification && _activeNotification->IsProfile()) || !_profileUserId.isEmpty()) {
-            _profile->OnDeactivate();
+            // a control still loading has nothing to keep
+            _profile->OnDeactivate(_profile->IsFinishedLoading ? &s : nullptr);
             _profile->Clear();
         } else if (_activeNotification && _activeNotification->Type() == InteractionTypes::Count) {
             _userList->OnDeactivate();
@@ -315,6 +319,7 @@ QCoro::Task<> NotificationsPage::LoadStateAsync(LoadStateEventArgs e)
     IsActive = true;
     SetIsLoadingProfile(true);
     UpdateLayoutState();
+    _profile->SetIsNavToSelfEnabled(true);
     QPointer<NotificationsPage> self(this);
     if (IsFinishedLoading) {
         // the page and its rows were kept: show the pane again
@@ -324,7 +329,8 @@ QCoro::Task<> NotificationsPage::LoadStateAsync(LoadStateEventArgs e)
             SetShowZupoList(true);
             co_await _zupoList->OnActivate(&e);
         } else if (!_profileUserId.isEmpty()) {
-            co_await ActivateProfileControl();
+            const bool resync = App::DataConsistency().ResyncZupos();
+            co_await _profile->OnActivate(_profileUserId, false, &e, nullptr, resync);
         }
         if (self) SetIsLoadingProfile(false);
         co_return;
@@ -350,7 +356,7 @@ QCoro::Task<> NotificationsPage::LoadStateAsync(LoadStateEventArgs e)
         if (activeId.isEmpty()) {
             if (!profileId.isEmpty()) {
                 SetProfileUserId(profileId);
-                co_await ActivateProfileControl();
+                co_await _profile->OnActivate(_profileUserId, false, &e, nullptr, false);
                 if (!self) co_return;
             } else if (IsTagTimeline) {
                 SetShowZupoList(true);
@@ -366,6 +372,8 @@ QCoro::Task<> NotificationsPage::LoadStateAsync(LoadStateEventArgs e)
             }
         }
         SetScrollTarget(double(PageStateExtensions::LoadValueOrDefault<qint64>(e, kVerticalOffset, 0)));
+        co_await _profile->ScrollToOffset();
+        if (!self) co_return;
         SetIsBusy(false);
         SetIsLoading(false);
         SetIsLoadingProfile(false);

@@ -15,12 +15,14 @@
 #include "feed/ZupoListControl.h"
 #include "people/InteractionModelVM.h"
 #include "people/NotificationsPage.h"
-#include "people/ProfilePreviewControl.h"
+#include "models/ZupoUserModel.h"
+#include "people/ProfileControl.h"
 #include "people/ZupoUserListControl.h"
 #include "support/Await.h"
 #include "support/FakeMediaPlayer.h"
 #include "support/TempAppData.h"
 #include "support/people/PeopleFixture.h"
+#include "support/people/ProfileWorld.h"
 
 using namespace zupo;
 using namespace zupo::test;
@@ -324,6 +326,50 @@ private slots:
         SaveStateEventArgs save2(again, platform::ui::NavigationEventArgs{});
         restored.SaveStateForTest(save2);
         QVERIFY(again.isEmpty());
+    }
+
+    // A profile opened from a link is saved with the profile's own entries; a
+    // new page shows it again from them, with no row selected and without
+    // asking for the user or the posts.
+    void profileFromALinkRestores()
+    {
+        Script("/users/42/notifications/grouped",
+               StubReply::Json(Envelope(Page(QJsonArray{Activity("liked", 16, false, "a2", "zupo://post/5")}, QString(), std::nullopt))));
+        QJsonArray posts;
+        for (int i = 1; i <= 3; ++i) posts.append(test::ProfileWorld::PostJson(700 + i, 7, QStringLiteral("bob")));
+        Script("/timelines/users/7?", StubReply::Json(Envelope(QJsonObject{{"records", posts}})));
+        auto page = Loaded();
+        Await(page->ShowProfile(QStringLiteral("7")));
+        QCOMPARE(page->Profile()->User()->Username(), QStringLiteral("bob"));
+        QVERIFY(page->Profile()->IsFinishedLoading);
+        QCOMPARE(page->Profile()->PostsList()->Zupos()->Count(), 3);
+        StateDictionary state;
+        SaveStateEventArgs save(state, platform::ui::NavigationEventArgs{});
+        page->SaveStateForTest(save);
+        QVERIFY(!page->Profile()->IsActive);
+        QCOMPARE(state.value("ProfileUserId").toString(), QStringLiteral("7"));
+        QVERIFY(state.value("ActiveNotificationId").isNull());
+        QCOMPARE(state.value("SelectedNotificationIndex").value<qint64>(), -1);
+        QCOMPARE(state.value("ProfileControl.Posts").toList().size(), 3);
+        QVERIFY(state.value("ProfileControl.User").value<QObject *>());
+        page.reset();
+
+        _f.Server.ClearRequests();
+        NotificationsPage restored;
+        restored.LayoutStateChangedTo(QStringLiteral("WideState"));
+        Await(restored.LoadStateAsync(LoadStateEventArgs(QVariant(), state, std::nullopt)));
+        QCOMPARE(restored.ProfileUserId(), QStringLiteral("7"));
+        QVERIFY(!restored.ActiveNotification());
+        QVERIFY(restored.Profile()->IsActive);
+        QCOMPARE(restored.Profile()->User()->Username(), QStringLiteral("bob"));
+        QCOMPARE(restored.Profile()->PostsList()->Zupos()->Count(), 3);
+        QCOMPARE(restored.Profile()->PostsList()->Zupos()->ItemAt(0)->Zupo()->PostId(), QStringLiteral("701"));
+        QVERIFY(_f.Sent("GET", "/users/profiles/7").isEmpty());
+        QVERIFY(_f.Sent("GET", "/timelines/users/7").isEmpty());
+        // leaving the pane empties and stops the profile
+        restored.ResetRightPane(false);
+        QVERIFY(!restored.Profile()->IsActive);
+        QCOMPARE(restored.Profile()->PostsList()->Zupos()->Count(), 0);
     }
 
     // The view, with every template, loads without a warning; a tap on a row

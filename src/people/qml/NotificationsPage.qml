@@ -143,7 +143,7 @@ Rectangle {
         Loader {
             anchors.fill: parent
             active: root.page.ProfileUserId !== "" && rightPane.visible
-            sourceComponent: ProfilePreview { control: root.page.Profile }
+            sourceComponent: ProfileControl { control: root.page.Profile }
         }
         Loader {
             anchors.fill: parent
