@@ -1,7 +1,8 @@
 // The whole app in this process with an offscreen window, against the sample
 // server, signed in as mia (the private account): the pane's Activity tab
-// with every kind of activity and never the unknown one, a follow request
-// accepted in the pane, an activity's users, find friends from a vCard file
+// with every kind of activity and never the unknown one, the two follow
+// requests answered in the requesters' profiles in the pane (one accepted,
+// one declined), an activity's users, find friends from a vCard file
 // and follow all, then a post reported and a user blocked through the popup
 // layer. Each step is read from the server's request log.
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSet>
 #include <QSignalSpy>
@@ -24,12 +24,13 @@
 #include "app/navigation/PopupPageManager.h"
 #include "models/InteractionModel.h"
 #include "models/ZupoAuthToken.h"
+#include "models/ZupoUserModel.h"
 #include "people/BlockAndReportParam.h"
 #include "people/FullScreenBlockAndReportModal.h"
 #include "people/InteractionModelVM.h"
 #include "people/NotificationsPage.h"
+#include "people/ProfileControl.h"
 #include "platform/security/CredentialVault.h"
-#include "platform/ui/Dialogs.h"
 #include "settings/ApplicationSettings.h"
 #include "support/EndToEnd.h"
 #include "support/SampleServerProcess.h"
@@ -80,6 +81,25 @@ std::pair<QString, QString> SomeonesPost(const QString &baseUrl, const QString &
     return {};
 }
 
+// The activity pane shows the profile of `userId`: its user and its posts are
+// asked for from line `from` on, and the pane's profile view names the user.
+bool ShowsProfileInPane(QQuickWindow *window, const QString &log, int from, const QString &userId)
+{
+    if (test::WaitForLine(log, QStringLiteral("GET /users/profiles/") + userId, from, 20000) < 0) return false;
+    if (test::WaitForLine(log, QStringLiteral("GET /timelines/users/") + userId + QLatin1Char('?'), from, 20000) < 0)
+        return false;
+    QQuickItem *pane = test::FindShown(QStringLiteral("RightPane"), &window, true);
+    return QTest::qWaitFor(
+        [&] {
+            QQuickItem *root = test::FindItem(pane, QStringLiteral("ProfileControlRoot"), true);
+            auto *control = root ? qobject_cast<ProfileControl *>(root->property("control").value<QObject *>()) : nullptr;
+            return control && control->User() && control->User()->UserId() == userId
+                   && test::FindItem(root, QStringLiteral("ProfileName"), true)->property("text").toString()
+                          == control->User()->Username();
+        },
+        20000);
+}
+
 } // namespace
 
 class TestPeopleEndToEnd : public QObject
@@ -101,9 +121,7 @@ private slots:
         const auto session = test::StartSignedIn(_server->BaseUrl(), QStringLiteral("mia@example.com"), _vault);
         QVERIFY(session);
         _me = session->UserId;
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
-        // The end-of-service notice at launch is closed as a user would ("close").
-        platform::ui::DialogHost::SetTestResponder([](const platform::ui::DialogRequest &) { return 0; });
+        test::PrepareAppRun();
     }
 
     void cleanupTestCase() { platform::security::SetVault(nullptr); }
@@ -147,9 +165,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!(rows = ActivityRows(window)).isEmpty(), 20000);
         QCOMPARE(ModelOf(rows.first())->Type(), QStringLiteral("follow request"));
 
-        // A request, tapped, opens the requester beside the list; accepting removes its row.
+        // A request, tapped, opens the requester's whole profile beside the list
+        // (the user and the grids); accepting there removes its row.
         const QString requester = ModelOf(rows.first())->UserId();
+        from = int(LogLines(_log).size());
         Click(window, rows.first());
+        QVERIFY(ShowsProfileInPane(window, _log, from, requester));
         QQuickItem *accept = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((accept = FindShown(QStringLiteral("AcceptFollow"), &window)) != nullptr, 20000);
         from = int(LogLines(_log).size());
@@ -159,6 +180,31 @@ private slots:
                                       .isEmpty(),
                                  20000);
         QTRY_COMPARE_WITH_TIMEOUT(modelTypes().count(QStringLiteral("follow request")), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(FindShown(QStringLiteral("FollowRequestGrid"), &window) == nullptr, 20000);
+
+        // The other request, declined in its profile: the pane moves to that user.
+        auto requestRow = [&]() -> QQuickItem * {
+            for (QQuickItem *row : ActivityRows(window))
+                if (ModelOf(row)->Type() == QLatin1String("follow request")) return row;
+            return nullptr;
+        };
+        QQuickItem *second = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((second = requestRow()) != nullptr, 20000);
+        const QString other = ModelOf(second)->UserId();
+        QVERIFY(other != requester);
+        from = int(LogLines(_log).size());
+        Click(window, second);
+        QVERIFY(ShowsProfileInPane(window, _log, from, other));
+        QQuickItem *decline = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((decline = FindShown(QStringLiteral("RejectFollow"), &window)) != nullptr, 20000);
+        from = int(LogLines(_log).size());
+        Click(window, decline);
+        QTRY_VERIFY_WITH_TIMEOUT(!LinesFrom(_log, from, QStringLiteral("DELETE /users/") + _me
+                                                             + QStringLiteral("/followers/requests/") + other)
+                                      .isEmpty(),
+                                 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(modelTypes().count(QStringLiteral("follow request")), 0, 20000);
+        QVERIFY(LinesFrom(_log, from, QStringLiteral("PUT /users/") + _me + QStringLiteral("/followers/requests/")).isEmpty());
 
         // The count row lists its people beside the list.
         QQuickItem *countRow = nullptr;

@@ -21,6 +21,9 @@
 #include <memory>
 #include <optional>
 
+#include <QQuickStyle>
+
+#include "platform/ui/Dialogs.h"
 #include "support/SampleServerProcess.h"
 
 namespace zupo::test {
@@ -138,6 +141,15 @@ inline std::unique_ptr<SampleServerProcess> StartSampleServer(const QString &log
     qputenv("ZUPO_API_URL", server->BaseUrl().toUtf8());
     qputenv("ZUPO_MEDIA_URL", server->BaseUrl().toUtf8());
     return server;
+}
+
+// The app as the end-to-end tests run it in their own process: the Basic
+// style, and the end-of-service notice at launch closed as a user would
+// ("close").
+inline void PrepareAppRun()
+{
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    platform::ui::DialogHost::SetTestResponder([](const platform::ui::DialogRequest &) { return 0; });
 }
 
 struct SampleSession
