@@ -98,6 +98,35 @@ private slots:
         QVERIFY(http.Get(QStringLiteral("/_control/faults")).Data()[QStringLiteral("faults")].toArray().isEmpty());
     }
 
+    // A delay holds each request it hits until it answers; a request whose
+    // client gave up is no longer held. The rule shows both counts.
+    void delayCountsTheRequestsItHolds()
+    {
+        SampleHttp http(_server.BaseUrl());
+        QCOMPARE(http.Json("POST", QStringLiteral("/_control/faults"),
+                           {{QStringLiteral("path"), QStringLiteral("/timelines/popular")},
+                            {QStringLiteral("delayMs"), 3000},
+                            {QStringLiteral("count"), -1}})
+                     .Status,
+                 200);
+        const auto held = [&http](const char *count) {
+            return http.Get(QStringLiteral("/_control/faults")).Data()[QStringLiteral("faults")][0][QLatin1String(count)].toInt(-1);
+        };
+        QCOMPARE(held("held"), 0);
+        QNetworkAccessManager net;
+        QList<QNetworkReply *> replies;
+        for (int i = 0; i < 3; ++i) replies << net.get(QNetworkRequest(QUrl(_server.BaseUrl() + Popular())));
+        QTRY_COMPARE(held("held"), 3);
+        replies[1]->abort();
+        QTRY_COMPARE(held("held"), 2);
+        QCOMPARE(held("heldMost"), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(replies[0]->isFinished() && replies[2]->isFinished(), 10000);
+        QCOMPARE(replies[0]->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QCOMPARE(held("held"), 0);
+        QCOMPARE(held("heldMost"), 3);
+        qDeleteAll(replies);
+    }
+
     void faultedWriteChangesNothing()
     {
         SampleHttp http(_server.BaseUrl());

@@ -1,6 +1,7 @@
 #include "Server.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QJsonDocument>
@@ -90,7 +91,11 @@ QJsonObject Fault::ToJson() const
     if (Status) o[K("status")] = Status;
     if (!Code.isEmpty()) o[K("code")] = Code;
     if (!Error.isEmpty()) o[K("error")] = Error;
-    if (DelayMs) o[K("delayMs")] = DelayMs;
+    if (DelayMs) {
+        o[K("delayMs")] = DelayMs;
+        o[K("held")] = Holding->Now;
+        o[K("heldMost")] = Holding->Most;
+    }
     if (!Body.isEmpty()) o[K("body")] = Body;
     if (Drop) o[K("drop")] = true;
     return o;
@@ -337,9 +342,30 @@ bool Server::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket
         }
     }
     QPointer<QTcpSocket> guard(socket);
-    if (faulted && fault.DelayMs > 0)
-        QTimer::singleShot(fault.DelayMs, this, [this, guard, r, fault] { Answer(guard, r, fault, true); });
-    else
+    if (faulted && fault.DelayMs > 0) {
+        // Held until the delay ends or the client goes away, whichever is first.
+        struct Hold
+        {
+            std::shared_ptr<Fault::Held> Count;
+            QMetaObject::Connection Gone;
+            bool Open = true;
+            void Release()
+            {
+                if (!Open) return;
+                Open = false;
+                --Count->Now;
+                QObject::disconnect(Gone);
+            }
+        };
+        auto hold = std::make_shared<Hold>();
+        hold->Count = fault.Holding;
+        hold->Count->Most = std::max(hold->Count->Most, ++hold->Count->Now);
+        hold->Gone = connect(socket, &QTcpSocket::disconnected, this, [hold] { hold->Release(); });
+        QTimer::singleShot(fault.DelayMs, this, [this, guard, r, fault, hold] {
+            hold->Release();
+            Answer(guard, r, fault, true);
+        });
+    } else
         Answer(guard, r, fault, faulted);
     return true;
 }

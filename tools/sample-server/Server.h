@@ -12,6 +12,8 @@
 
 #include <QTcpServer>
 
+#include <memory>
+
 class QTcpSocket;
 
 namespace zupo::sample {
@@ -29,6 +31,14 @@ struct Fault
     QString Body;              // "truncated", "notJson", "empty" or empty
     bool Drop = false;         // close the connection without an answer
     int Count = 1;             // requests it applies to; -1: until cleared
+    // Requests a delay holds now and the most it held at once: one whose
+    // client went away is no longer held. Shared by the rule's copies.
+    struct Held
+    {
+        int Now = 0;
+        int Most = 0;
+    };
+    std::shared_ptr<Held> Holding = std::make_shared<Held>();
 
     QJsonObject ToJson() const;
     static bool FromJson(const QJsonObject &o, Fault *out, QString *error);
