@@ -28,19 +28,6 @@ using zupo::test::StubRequest;
 using zupo::test::StubServer;
 
 namespace {
-class SignIns : public QObject, public IEventHandler<LoggedIn>
-{
-public:
-    QAtomicInt Count;
-    QAtomicInt OnGuiThread;
-    QAtomicInt WithAction;
-    void Handle(const LoggedIn &e) override
-    {
-        Count.fetchAndAddOrdered(1);
-        if (QThread::currentThread() == qApp->thread()) OnGuiThread.fetchAndAddOrdered(1);
-        if (e.LoginSuccessAction) WithAction.fetchAndAddOrdered(1);
-    }
-};
 const QByteArray Token = "{\"code\":\"\",\"error\":\"\",\"success\":true,\"data\":{\"userId\":\"42\",\"key\":\"share-key\"}}";
 const QByteArray Me = "{\"code\":\"\",\"error\":\"\",\"success\":true,\"data\":{\"userId\":\"42\",\"username\":\"ann\"}}";
 } // namespace
@@ -50,7 +37,7 @@ class TestImportLoggedOut : public QObject
     Q_OBJECT
     StubServer _server;
     std::unique_ptr<App> _app;
-    SignIns _main, _share;
+    test::SignInRecorder _main, _share;
     platform::ui::Frame _shareFrame;
     ViewContext *_shareView = nullptr;
     std::unique_ptr<ViewContext::Serving> _serving;
@@ -122,8 +109,7 @@ private slots:
         QCOMPARE(_share.Count.loadAcquire(), 0);
         QCOMPARE(ApplicationSettings::Current().ZupoSession()->Key(), QStringLiteral("share-key"));
         QCOMPARE(ApplicationSettings::Current().User()->Username(), QStringLiteral("ann"));
-        _main.Count = 0;
-        _main.OnGuiThread = 0;
+        _main.Clear();
     }
 
     void refusedSignInKeepsTheForm()

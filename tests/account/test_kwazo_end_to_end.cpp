@@ -7,7 +7,6 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/application/AppHost.h"
@@ -16,41 +15,30 @@
 #include "platform/security/CredentialVault.h"
 #include "settings/ApplicationSettings.h"
 #include "support/EndToEnd.h"
-#include "support/SampleServerProcess.h"
+#include "support/SampleWorld.h"
 #include "support/TempAppData.h"
 
 using namespace zupo;
 
 namespace {
-using test::FindLine;
-using test::LogLines;
 QQuickItem *FindShown(const QString &name, QQuickWindow **window) { return test::FindShown(name, window, true); }
 } // namespace
 
 class TestKwazoEndToEnd : public QObject
 {
     Q_OBJECT
-    QTemporaryDir _dir;
-    QString _log;
-    std::unique_ptr<test::SampleServerProcess> _server;
-    platform::security::MemoryVault _vault;
+    test::SampleWorld _world;
 
-    int WaitForLine(const QString &start, int from = 0, int ms = 30000) { return test::WaitForLine(_log, start, from, ms); }
-    QString Dump() const { return LogLines(_log).join(QLatin1Char('\n')) + QStringLiteral("\n--- server:\n") + _server->Log(); }
+    int WaitForLine(const QString &start, int from = 0) { return _world.WaitForLine(start, from); }
+    QString Dump() const { return _world.Dump(); }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(_dir.isValid());
-        _log = _dir.filePath(QStringLiteral("requests.log"));
-        _server = std::make_unique<test::SampleServerProcess>(QStringList{QStringLiteral("--request-log"), _log});
-        QVERIFY2(_server->Start(), qPrintable(_server->ErrorString()));
-        QVERIFY(!_server->KwazoUrl().isEmpty());
-        _server->ExportEnvironment();
-        platform::security::SetVault(&_vault);
+        QVERIFY(_world.Start());
+        QVERIFY(!_world.Server->KwazoUrl().isEmpty());
         QQuickStyle::setStyle(QStringLiteral("Basic"));
     }
-    void cleanupTestCase() { platform::security::SetVault(nullptr); }
 
     void signInWithKwazo()
     {
@@ -74,7 +62,7 @@ private slots:
         QQuickItem *username = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((username = FindShown(QStringLiteral("UsernameBox"), &window)) != nullptr, 10000);
         QTRY_VERIFY(username->hasActiveFocus());
-        const int before = int(LogLines(_log).size());
+        const int before = _world.LineCount();
         for (QChar c : QStringLiteral("ann_kw")) QTest::keyClick(window, c.toLatin1());
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_VERIFY(FindShown(QStringLiteral("PasswordBox"), &window)->hasActiveFocus());
@@ -93,8 +81,8 @@ private slots:
         QCOMPARE(ApplicationSettings::Current().User()->Username(), QStringLiteral("ann"));
         QTRY_VERIFY(!FindShown(QStringLiteral("UsernameBox"), &window));
         // No Kwazo password or token in the vault.
-        QVERIFY(!_vault.Retrieve(QStringLiteral("Zupo"), QStringLiteral("ZupoSession")).Password.contains(QLatin1String("oauth")));
-        QVERIFY(!_vault.Retrieve(QStringLiteral("Zupo"), QStringLiteral("User")).Password.contains(QLatin1String("sample-pass")));
+        QVERIFY(!_world.Vault.Retrieve(QStringLiteral("Zupo"), QStringLiteral("ZupoSession")).Password.contains(QLatin1String("oauth")));
+        QVERIFY(!_world.Vault.Retrieve(QStringLiteral("Zupo"), QStringLiteral("User")).Password.contains(QLatin1String("sample-pass")));
         ApplicationSettings::Current().SetZupoSession(nullptr);
         ApplicationSettings::Current().SetUser(nullptr);
     }

@@ -39,27 +39,6 @@ using zupo::test::StubRequest;
 using zupo::test::StubServer;
 
 namespace {
-class SignIns : public QObject, public IEventHandler<LoggedIn>
-{
-public:
-    QAtomicInt Count;
-    QAtomicInt OnGuiThread;
-    std::shared_ptr<LoggedInSuccessActionParam> Last;
-    void Handle(const LoggedIn &e) override
-    {
-        Count.fetchAndAddOrdered(1);
-        if (QThread::currentThread() == qApp->thread()) {
-            OnGuiThread.fetchAndAddOrdered(1);
-            Last = e.LoginSuccessAction;
-        }
-    }
-    void Clear()
-    {
-        Count = 0;
-        OnGuiThread = 0;
-        Last.reset();
-    }
-};
 
 QString T(const char *key) { return ResourceHelper::GetString(QString::fromLatin1(key)); }
 QByteArray Envelope(const QByteArray &code, const QByteArray &error)
@@ -76,7 +55,7 @@ class TestKwazoLoginPage : public QObject
     Q_OBJECT
     StubServer _server;
     std::unique_ptr<App> _app;
-    SignIns _main, _share;
+    test::SignInRecorder _main, _share;
     platform::ui::Frame _root;
     test::FrameWindow _frames;
     QQuickWindow &_window = _frames.Window;

@@ -23,6 +23,8 @@
 #include "models/ZupoUnifiedSearchMetaModel.h"
 #include "settings/ApplicationSettings.h"
 #include "support/FakeMediaPlayer.h"
+#include "support/EndToEnd.h"
+#include "support/QmlWindow.h"
 #include "support/TempAppData.h"
 #include "support/feed/FakeRecords.h"
 
@@ -152,28 +154,12 @@ struct SearchView
     {
         engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zupo/Account/SearchPage.qml")));
-        window.resize(size);
-        view.reset(component.createWithInitialProperties({{"page", QVariant::fromValue<QObject *>(&page)}}));
-        if (!Item()) {
-            error = component.errorString();
-            return false;
-        }
-        Item()->setParentItem(window.contentItem());
-        Item()->setSize(window.size());
-        window.show();
+        error = test::ShowInWindow(component, {{"page", QVariant::fromValue<QObject *>(&page)}}, window, size, view);
         window.requestActivate();
-        return QTest::qWaitForWindowExposed(&window);
+        return error.isEmpty();
     }
     QQuickItem *Item() const { return qobject_cast<QQuickItem *>(view.get()); }
-    QQuickItem *Find(const QString &name) const { return Find(Item(), name); }
-    static QQuickItem *Find(QQuickItem *item, const QString &name)
-    {
-        if (!item) return nullptr;
-        if (item->objectName() == name) return item;
-        for (QQuickItem *child : item->childItems())
-            if (QQuickItem *found = Find(child, name)) return found;
-        return nullptr;
-    }
+    QQuickItem *Find(const QString &name) const { return test::FindItem(Item(), name); }
     void FocusBox()
     {
         QQuickItem *box = Find(QStringLiteral("SearchTextBox"));

@@ -3,7 +3,10 @@
 // server (a vault of their own, the web client as the pages' seam), and a
 // frame's pages shown through the shell's frame view in a real window.
 
+#include <QAtomicInt>
+#include <QGuiApplication>
 #include <QQmlComponent>
+#include <QThread>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -11,11 +14,15 @@
 #include <QTest>
 
 #include "account/AccountServices.h"
+#include "account/LoggedInSuccessActionParam.h"
 #include "app/application/App.h"
+#include "core/EventAggregator.h"
+#include "core/Events.h"
 #include "core/async/DispatcherEx.h"
 #include "platform/security/CredentialVault.h"
 #include "platform/ui/Frame.h"
 #include "support/EndToEnd.h"
+#include "support/QmlWindow.h"
 
 namespace zupo::test {
 
@@ -32,6 +39,34 @@ inline std::unique_ptr<App> StartAccountApp(const QString &baseUrl, QObject *mai
     return app;
 }
 
+// The sign-ins published on a bus: how many, how many on the GUI thread (the
+// share window publishes from the pool), how many carried an action, and the
+// last action seen on the GUI thread.
+class SignInRecorder : public QObject, public IEventHandler<LoggedIn>
+{
+public:
+    QAtomicInt Count;
+    QAtomicInt OnGuiThread;
+    QAtomicInt WithAction;
+    std::shared_ptr<LoggedInSuccessActionParam> Last;
+    void Handle(const LoggedIn &e) override
+    {
+        Count.fetchAndAddOrdered(1);
+        if (e.LoginSuccessAction) WithAction.fetchAndAddOrdered(1);
+        if (QThread::currentThread() == qApp->thread()) {
+            OnGuiThread.fetchAndAddOrdered(1);
+            Last = e.LoginSuccessAction;
+        }
+    }
+    void Clear()
+    {
+        Count = 0;
+        OnGuiThread = 0;
+        WithAction = 0;
+        Last.reset();
+    }
+};
+
 // A window whose content is the frame view of one frame, sized with the window.
 class FrameWindow
 {
@@ -44,23 +79,14 @@ public:
         _engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&_engine);
         component.setData("import QtQuick\nimport Zupo.App\nFrameView {}", QUrl(QStringLiteral("qrc:/test/Frame.qml")));
-        _view.reset(qobject_cast<QQuickItem *>(
-            component.createWithInitialProperties({{"frame", QVariant::fromValue<QObject *>(frame)}})));
-        if (!_view) return component.errorString();
-        Window.resize(size);
-        _view->setParentItem(Window.contentItem());
-        _view->setSize(Window.size());
-        QObject::connect(&Window, &QWindow::widthChanged, _view.get(), [this] { _view->setSize(Window.size()); });
-        QObject::connect(&Window, &QWindow::heightChanged, _view.get(), [this] { _view->setSize(Window.size()); });
-        Window.show();
-        return QTest::qWaitForWindowExposed(&Window) ? QString() : QStringLiteral("window not exposed");
+        return ShowInWindow(component, {{"frame", QVariant::fromValue<QObject *>(frame)}}, Window, size, _view);
     }
     void Reset() { _view.reset(); }
     QQmlEngine &Engine() { return _engine; }
-    QQuickItem *View() const { return _view.get(); }
+    QQuickItem *View() const { return qobject_cast<QQuickItem *>(_view.get()); }
     QQuickItem *Item(const char *name, bool visibleOnly = false) const
     {
-        return FindItem(_view.get(), QString::fromLatin1(name), visibleOnly);
+        return FindItem(View(), QString::fromLatin1(name), visibleOnly);
     }
     // A click in the middle of the named item, once it is there and laid out.
     bool Click(const char *name, bool visibleOnly = true)
@@ -79,7 +105,7 @@ public:
 
 private:
     QQmlEngine _engine;
-    std::unique_ptr<QQuickItem> _view;
+    std::unique_ptr<QObject> _view;
 };
 
 } // namespace zupo::test

@@ -15,6 +15,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <QUrlQuery>
 
@@ -115,6 +116,28 @@ inline QQuickItem *FindShown(const QString &name)
 }
 
 inline void Click(QQuickItem *item) { Click(item->window(), item); }
+
+// Scrolls the nearest flickable that holds the item so that the item is in
+// its view, as a user scrolls to a button before clicking it. True when the
+// item is in view (with no flickable around it: when it lies in its window);
+// a view still being laid out may need another call.
+inline bool ScrollIntoView(QQuickItem *item)
+{
+    if (!item || !item->window()) return false;
+    QQuickItem *view = item->parentItem();
+    while (view && !view->inherits("QQuickFlickable")) view = view->parentItem();
+    const auto inside = [item](QQuickItem *area, double height) {
+        const QPointF at = item->mapToItem(area, QPointF(0, 0));
+        return height > 0 && at.y() >= 0 && at.y() + item->height() <= height;
+    };
+    if (!view) return inside(item->window()->contentItem(), item->window()->height());
+    if (inside(view, view->height())) return true;
+    const QPointF at = item->mapToItem(view, QPointF(0, 0));
+    const double y = view->property("contentY").toDouble() + at.y() - view->height() / 3;
+    const double bottom = view->property("contentHeight").toDouble() - view->height();
+    view->setProperty("contentY", std::max(0.0, std::min(y, bottom)));
+    return inside(view, view->height());
+}
 
 // Waits for the shown item named `name`, lets it settle, then clicks it.
 inline bool ClickShown(const QString &name, QQuickWindow **window, int ms = 20000)

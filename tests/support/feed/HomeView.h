@@ -13,6 +13,7 @@
 #include "feed/HomeTimelinePage.h"
 #include "feed/ZupoListControl.h"
 #include "support/EndToEnd.h"
+#include "support/QmlWindow.h"
 
 namespace zupo::test {
 
@@ -28,16 +29,8 @@ struct HomeView
     {
         engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zupo/Feed/HomeTimelinePage.qml")));
-        window.resize(size);
-        view.reset(component.createWithInitialProperties({{"page", QVariant::fromValue<QObject *>(&page)}}));
-        if (!Item()) {
-            error = component.errorString();
-            return false;
-        }
-        Item()->setParentItem(window.contentItem());
-        Item()->setSize(window.size());
-        window.show();
-        return QTest::qWaitForWindowExposed(&window);
+        error = ShowInWindow(component, {{"page", QVariant::fromValue<QObject *>(&page)}}, window, size, view);
+        return error.isEmpty();
     }
     QQuickItem *Item() const { return qobject_cast<QQuickItem *>(view.get()); }
     QString Error() const { return error; }
