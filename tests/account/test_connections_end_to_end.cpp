@@ -1,120 +1,229 @@
 // The whole app in this process with an offscreen window against the sample
-// server and its Kwazo stand-in, read from the server's request log: signed
-// in without Kwazo, find friends' Connect Kwazo through a scripted browser:
-// the overlay's Cancel ends a sign-in the user abandoned, then Allow on
-// Kwazo's authorize page connects the account.
+// server and its Kwazo and Facebook stand-ins, signed in as bob (no account
+// linked), a scripted browser as the system's: find friends' Connect Kwazo
+// (the overlay's Cancel ends a sign-in the user abandoned, then Allow), then
+// on the settings page, reached from the own profile, Kwazo unlinked and
+// linked again and Facebook linked and unlinked through the browser. Each
+// step is read from the server's request log and the settings store.
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "account/KwazoAuthenticationHelper.h"
+#include "account/SettingsPage.h"
 #include "app/application/App.h"
 #include "app/application/AppHost.h"
+#include "core/ResourceHelper.h"
+#include "models/FbUserModel.h"
 #include "models/ZupoAuthToken.h"
 #include "models/ZupoUserModel.h"
-#include "platform/security/CredentialVault.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Frame.h"
 #include "settings/ApplicationSettings.h"
 #include "support/EndToEnd.h"
-#include "support/SampleServerProcess.h"
+#include "support/SampleWorld.h"
 #include "support/ScriptedBrowser.h"
 #include "support/TempAppData.h"
 
 using namespace zupo;
 
 namespace {
-using test::FindLine;
-using test::LogLines;
 QQuickItem *FindShown(const QString &name, QQuickWindow **window) { return test::FindShown(name, window, true); }
+QString T(const char *key) { return ResourceHelper::GetString(QString::fromLatin1(key)); }
 } // namespace
 
-class TestKwazoConnectEndToEnd : public QObject
+class TestConnectionsEndToEnd : public QObject
 {
     Q_OBJECT
-    QTemporaryDir _dir;
-    QString _log;
-    std::unique_ptr<test::SampleServerProcess> _server;
-    platform::security::MemoryVault _vault;
+    test::SampleWorld _world;
+    test::SampleSession _bob;
+    test::ScriptedBrowser _browser;
+    std::unique_ptr<AppHost> _host;
+    QQuickWindow *_window = nullptr;
+    QStringList _dialogs; // titles of the dialogs shown, each answered with its primary button
 
-    int WaitForLine(const QString &start, int from = 0, int ms = 30000) { return test::WaitForLine(_log, start, from, ms); }
-    QString Dump() const { return LogLines(_log).join(QLatin1Char('\n')) + QStringLiteral("\n--- server:\n") + _server->Log(); }
+    int WaitForLine(const QString &start, int from) { return _world.WaitForLine(start, from); }
+    // Scrolls the shown item into view and clicks it, as a user would.
+    bool ClickOnPage(const QString &name)
+    {
+        QQuickItem *item = nullptr;
+        if (!QTest::qWaitFor([&] { return (item = FindShown(name, &_window)) != nullptr; }, 20000)) return false;
+        if (!QTest::qWaitFor([item] { return test::ScrollIntoView(item); }, 5000)) return false;
+        QTest::qWait(100);
+        test::Click(_window, item);
+        return true;
+    }
+    // The text of a named label of the page (an empty error line is hidden).
+    QString Shown(const QString &name)
+    {
+        QQuickItem *item = test::FindShown(name, &_window, false);
+        return item ? item->property("text").toString() : QStringLiteral("(no %1)").arg(name);
+    }
+    void Allow(const QString &kwazoUser = {})
+    {
+        _browser.Reset();
+        _browser.Choice = QStringLiteral("allow");
+        _browser.Fields.clear();
+        if (!kwazoUser.isEmpty())
+            _browser.Fields = {{QStringLiteral("username"), kwazoUser}, {QStringLiteral("password"), QStringLiteral("sample-pass")}};
+    }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(_dir.isValid());
-        _log = _dir.filePath(QStringLiteral("requests.log"));
-        _server = std::make_unique<test::SampleServerProcess>(QStringList{QStringLiteral("--request-log"), _log});
-        QVERIFY2(_server->Start(), qPrintable(_server->ErrorString()));
-        QVERIFY(!_server->KwazoUrl().isEmpty());
-        _server->ExportEnvironment();
-        platform::security::SetVault(&_vault);
+        QVERIFY(_world.Start());
+        QVERIFY(!_world.Server->KwazoUrl().isEmpty() && !_world.Server->FacebookUrl().isEmpty());
+        const auto bob = _world.StartSignedIn(QStringLiteral("bob@example.com"));
+        QVERIFY(bob);
+        _bob = *bob;
         QQuickStyle::setStyle(QStringLiteral("Basic"));
+        // The end-of-service notice is closed ("close" is its first button); the
+        // disconnect dialogs are confirmed.
+        platform::ui::DialogHost::SetTestResponder([this](const platform::ui::DialogRequest &r) {
+            _dialogs << r.Title;
+            return 0;
+        });
+        _host = std::make_unique<AppHost>(QStringList{});
+        QVERIFY(!_host->Forwarded());
+        App::SetLauncher(_browser.Launcher());
+        QTRY_VERIFY_WITH_TIMEOUT(ApplicationSettings::Current().User() != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(FindShown(QStringLiteral("FindFriends"), &_window) != nullptr, 20000);
+        QVERIFY(!ApplicationSettings::Current().User()->KwazoConnected());
+        QVERIFY(!ApplicationSettings::Current().User()->FacebookConnected());
     }
-    void cleanupTestCase() { platform::security::SetVault(nullptr); }
+
+    void cleanupTestCase()
+    {
+        App::SetLauncher({});
+        _host.reset();
+        platform::ui::DialogHost::SetTestResponder(nullptr);
+    }
 
     void connectKwazoFromFindFriends()
     {
-        const auto bob = test::SignInAtServer(_server->BaseUrl(), QStringLiteral("bob@example.com"));
-        QVERIFY(bob);
-        auto token = std::make_shared<ZupoAuthToken>();
-        token->SetUserId(bob->UserId);
-        token->SetKey(bob->Key);
-        ApplicationSettings::Current().SetZupoSession(token);
-        auto user = std::make_shared<ZupoUserModel>();
-        user->SetUserId(bob->UserId);
-        user->SetUsername(QStringLiteral("bob"));
-        ApplicationSettings::Current().SetUser(user);
-
-        AppHost host({});
-        QVERIFY(!host.Forwarded());
-        test::ScriptedBrowser browser;
-        App::SetLauncher(browser.Launcher());
-        QQuickWindow *window = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(FindShown(QStringLiteral("FindFriends"), &window) != nullptr, 20000);
-        QTest::qWait(200);
-        QTest::keyClick(window, Qt::Key_Escape);
-        QVERIFY(test::ClickShown(QStringLiteral("FindFriends"), &window));
+        QVERIFY(test::ClickShown(QStringLiteral("FindFriends"), &_window));
 
         // The user closes the browser's tab; the overlay's Cancel ends the wait.
-        browser.Choice = QStringLiteral("close");
-        QVERIFY(test::ClickShown(QStringLiteral("KwazoFriendsConnect"), &window));
-        QTRY_VERIFY_WITH_TIMEOUT(browser.Finished, 10000);
+        _browser.Choice = QStringLiteral("close");
+        QVERIFY(test::ClickShown(QStringLiteral("KwazoFriendsConnect"), &_window));
+        QTRY_VERIFY_WITH_TIMEOUT(_browser.Finished, 10000);
         QVERIFY(KwazoAuthenticationHelper::IsAuthenticating());
-        QVERIFY(test::ClickShown(QStringLiteral("BrowserSignInCancel"), &window, 5000));
+        QVERIFY(test::ClickShown(QStringLiteral("BrowserSignInCancel"), &_window, 5000));
         QTRY_VERIFY(!KwazoAuthenticationHelper::IsAuthenticating());
-        QTRY_VERIFY(!FindShown(QStringLiteral("BrowserSignInOverlay"), &window));
-        QVERIFY(FindLine(LogLines(_log), QStringLiteral("PUT /users/") + bob->UserId) < 0);
+        QTRY_VERIFY(!FindShown(QStringLiteral("BrowserSignInOverlay"), &_window));
+        QVERIFY(test::FindLine(_world.Lines(), QStringLiteral("PUT /users/") + _bob.UserId) < 0);
 
         // Again, and Allow as a Kwazo user without a Zupo account.
-        browser.Reset();
-        browser.Choice = QStringLiteral("allow");
-        browser.Fields = {{QStringLiteral("username"), QStringLiteral("newbird")},
-                          {QStringLiteral("password"), QStringLiteral("sample-pass")}};
-        const int before = int(LogLines(_log).size());
-        QVERIFY(test::ClickShown(QStringLiteral("KwazoFriendsConnect"), &window));
+        Allow(QStringLiteral("newbird"));
+        const int before = _world.LineCount();
+        QVERIFY(test::ClickShown(QStringLiteral("KwazoFriendsConnect"), &_window));
         const int request = WaitForLine(QStringLiteral("POST /oauth/request_token"), before);
-        QVERIFY2(request >= 0, qPrintable(Dump()));
+        QVERIFY2(request >= 0, qPrintable(_world.Dump()));
         const int authorize = WaitForLine(QStringLiteral("POST /oauth/authorize"), request);
-        QVERIFY2(authorize >= 0, qPrintable(Dump()));
+        QVERIFY2(authorize >= 0, qPrintable(_world.Dump()));
         const int access = WaitForLine(QStringLiteral("POST /oauth/access_token"), authorize);
-        QVERIFY2(access >= 0, qPrintable(Dump()));
-        const int handed = WaitForLine(QStringLiteral("PUT /users/") + bob->UserId, access);
-        QVERIFY2(handed >= 0, qPrintable(Dump()));
+        QVERIFY2(access >= 0, qPrintable(_world.Dump()));
+        const int handed = WaitForLine(QStringLiteral("PUT /users/") + _bob.UserId, access);
+        QVERIFY2(handed >= 0, qPrintable(_world.Dump()));
         QTRY_VERIFY(!KwazoAuthenticationHelper::IsAuthenticating());
         QTRY_VERIFY(ApplicationSettings::Current().IsKwazoEnabled());
-        QTRY_VERIFY(!FindShown(QStringLiteral("BrowserSignInOverlay"), &window));
+        QTRY_VERIFY(!FindShown(QStringLiteral("BrowserSignInOverlay"), &_window));
         // The browser came back to the app's own listener.
-        QVERIFY(!browser.Visited.isEmpty());
-        QCOMPARE(browser.Visited.last().host(), QStringLiteral("127.0.0.1"));
-        QVERIFY(browser.Visited.last().port() != QUrl(_server->KwazoUrl()).port());
-        App::SetLauncher({});
-        ApplicationSettings::Current().SetZupoSession(nullptr);
-        ApplicationSettings::Current().SetUser(nullptr);
+        QVERIFY(!_browser.Visited.isEmpty());
+        QCOMPARE(_browser.Visited.last().host(), QStringLiteral("127.0.0.1"));
+        QVERIFY(_browser.Visited.last().port() != QUrl(_world.Server->KwazoUrl()).port());
     }
 
+    // The settings page from the own profile's gear: Kwazo, linked above, is
+    // unlinked with the unlink values and linked again through the browser,
+    // the row showing the server's record each time.
+    void kwazoOnTheSettingsPage()
+    {
+        QVERIFY(test::ClickShown(QStringLiteral("Me"), &_window));
+        QVERIFY(ClickOnPage(QStringLiteral("Settings")));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<SettingsPage *>(App::RootFrame()->Content()) != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(FindShown(QStringLiteral("ButtonKwazoLogin"), &_window) != nullptr, 20000);
+        if (const QString shot = qEnvironmentVariable("ZUPO_SETTINGS_SCREENSHOT"); !shot.isEmpty()) {
+            _window->resize(1280, 800);
+            QTest::qWait(1500); // the avatar arrives
+            QVERIFY(_window->grabWindow().save(shot));
+        }
+
+        _dialogs.clear();
+        int from = _world.LineCount();
+        QVERIFY(ClickOnPage(QStringLiteral("ButtonKwazoLogin")));
+        const int unlink = WaitForLine(QStringLiteral("PUT /users/") + _bob.UserId, from);
+        QVERIFY2(unlink >= 0, qPrintable(_world.Dump()));
+        QCOMPARE(_dialogs, QStringList{T("DisconnectFromKwazo")});
+        QVERIFY2(QUrl::fromPercentEncoding(_world.Lines()[unlink].toUtf8()).contains(QStringLiteral("kwazoId=\\s")),
+                 qPrintable(_world.Lines()[unlink]));
+        QTRY_COMPARE(Shown(QStringLiteral("KwazoLoginDisplay")), T("NotConnected"));
+        QTRY_VERIFY(!ApplicationSettings::Current().IsKwazoEnabled());
+        QVERIFY(!test::FetchMe(_world.BaseUrl(), _bob).value(QStringLiteral("kwazoConnected")).toVariant().toBool());
+
+        // Linked again: the browser's way, the credentials handed over, the record read.
+        Allow(QStringLiteral("newbird"));
+        from = _world.LineCount();
+        QVERIFY(ClickOnPage(QStringLiteral("ButtonKwazoLogin")));
+        const int access = WaitForLine(QStringLiteral("POST /oauth/access_token"), from);
+        QVERIFY2(access >= 0, qPrintable(_world.Dump()));
+        const int handed = WaitForLine(QStringLiteral("PUT /users/") + _bob.UserId, access);
+        QVERIFY2(handed >= 0, qPrintable(_world.Dump()));
+        QVERIFY2(WaitForLine(QStringLiteral("GET /users/profiles/") + _bob.UserId, handed) >= 0, qPrintable(_world.Dump()));
+        const QString screenName = test::FetchMe(_world.BaseUrl(), _bob).value(QStringLiteral("kwazoScreenname")).toString();
+        QVERIFY(!screenName.isEmpty());
+        QTRY_COMPARE(Shown(QStringLiteral("KwazoLoginDisplay")), QLatin1Char('@') + screenName);
+        QVERIFY(Shown(QStringLiteral("KwazoErrorLine")).isEmpty());
+        QVERIFY(ApplicationSettings::Current().User()->KwazoConnected());
+        QCOMPARE(ApplicationSettings::Current().User()->KwazoScreenname(), screenName);
+        QCOMPARE(_dialogs.size(), 1); // linking asks nothing
+    }
+
+    // Facebook through the browser (the dialog's Allow, the token back through
+    // the relay page), then unlinked: the permissions revoked at the Graph,
+    // "FbSession" gone, the server's record unlinked. A refusal first.
+    void facebookOnTheSettingsPage()
+    {
+        _browser.Reset();
+        _browser.Choice = QStringLiteral("deny");
+        int from = _world.LineCount();
+        QVERIFY(ClickOnPage(QStringLiteral("ButtonFacebookLogin")));
+        QTRY_COMPARE_WITH_TIMEOUT(Shown(QStringLiteral("FacebookErrorLine")), T("error_xauth"), 20000);
+        QCOMPARE(Shown(QStringLiteral("FacebookLoginDisplay")), T("NotConnected"));
+        QVERIFY(!ApplicationSettings::Current().FbSession());
+        QVERIFY(_world.LinesFrom(from, QStringLiteral("PUT /users/")).isEmpty());
+
+        Allow();
+        from = _world.LineCount();
+        QVERIFY(ClickOnPage(QStringLiteral("ButtonFacebookLogin")));
+        QVERIFY2(WaitForLine(QStringLiteral("GET /dialog/oauth"), from) >= 0, qPrintable(_world.Dump()));
+        const int handed = WaitForLine(QStringLiteral("PUT /users/") + _bob.UserId, from);
+        QVERIFY2(handed >= 0, qPrintable(_world.Dump()));
+        QTRY_COMPARE_WITH_TIMEOUT(Shown(QStringLiteral("FacebookLoginDisplay")), T("Connected"), 20000);
+        QVERIFY(Shown(QStringLiteral("FacebookErrorLine")).isEmpty());
+        const auto session = ApplicationSettings::Current().FbSession();
+        QVERIFY(session);
+        QVERIFY(ApplicationSettings::Current().IsFacebookEnabled());
+        QVERIFY(test::FetchMe(_world.BaseUrl(), _bob).value(QStringLiteral("facebookConnected")).toVariant().toBool());
+        // The token came back through the relay page and stays out of the log.
+        QVERIFY(_browser.Visited.last().path().endsWith(QLatin1String("/relay")));
+        QVERIFY(!_world.Lines().join(QLatin1Char('\n')).contains(session->Token()));
+
+        _dialogs.clear();
+        from = _world.LineCount();
+        QVERIFY(ClickOnPage(QStringLiteral("ButtonFacebookLogin")));
+        const int unlink = WaitForLine(QStringLiteral("PUT /users/") + _bob.UserId, from);
+        QVERIFY2(unlink >= 0, qPrintable(_world.Dump()));
+        QVERIFY2(WaitForLine(QStringLiteral("DELETE /") + session->Id() + QStringLiteral("/permissions"), unlink) >= 0,
+                 qPrintable(_world.Dump()));
+        QCOMPARE(_dialogs, QStringList{T("DisconnectFromFacebook")});
+        QTRY_COMPARE(Shown(QStringLiteral("FacebookLoginDisplay")), T("NotConnected"));
+        QTRY_VERIFY(!ApplicationSettings::Current().FbSession());
+        QVERIFY(!ApplicationSettings::Current().IsFacebookEnabled());
+        QVERIFY(!test::FetchMe(_world.BaseUrl(), _bob).value(QStringLiteral("facebookConnected")).toVariant().toBool());
+    }
 };
 
-ZUPO_TEST_MAIN(TestKwazoConnectEndToEnd)
-#include "test_kwazo_connect_end_to_end.moc"
+ZUPO_TEST_MAIN(TestConnectionsEndToEnd)
+#include "test_connections_end_to_end.moc"

@@ -13,20 +13,16 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
 #include <QCoroTask>
 
 #include "app/application/AppHost.h"
-#include "models/ZupoAuthToken.h"
 #include "account/ZupoRecentSearch.h"
-#include "platform/security/CredentialVault.h"
 #include "platform/ui/Dialogs.h"
 #include "settings/ApplicationSettings.h"
-#include "support/SampleServerProcess.h"
-#include "support/SampleSignIn.h"
 #include "support/EndToEnd.h"
+#include "support/SampleWorld.h"
 #include "support/TempAppData.h"
 
 using namespace zupo;
@@ -52,25 +48,19 @@ using test::Click;
 class TestSearchEndToEnd : public QObject
 {
     Q_OBJECT
-    QTemporaryDir _dir;
+    test::SampleWorld _world;
     QString _log;
-    std::unique_ptr<test::SampleServerProcess> _server;
-    platform::security::MemoryVault _vault;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(_dir.isValid());
-        _log = _dir.filePath(QStringLiteral("requests.log"));
-        _server = test::StartSampleServer(_log);
-        QVERIFY(_server);
-        QVERIFY(test::StartSignedIn(_server->BaseUrl(), QStringLiteral("ann@example.com"), _vault));
+        QVERIFY(_world.Start());
+        _log = _world.RequestLog;
+        QVERIFY(_world.StartSignedIn(QStringLiteral("ann@example.com")));
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         // The end-of-service notice at launch is closed as a user would ("close").
         platform::ui::DialogHost::SetTestResponder([](const platform::ui::DialogRequest &) { return 0; });
     }
-
-    void cleanupTestCase() { platform::security::SetVault(nullptr); }
 
     void searchFromThePaneAndBack()
     {
@@ -101,6 +91,12 @@ private slots:
             QVERIFY2(line.contains(QStringLiteral("mode=typing")) && line.contains(QStringLiteral("sort=top")), qPrintable(line));
         // The autocomplete list offers the tag.
         QTRY_VERIFY_WITH_TIMEOUT(FindShown(QStringLiteral("TagRow"), &window) != nullptr, 20000);
+        // docs/search.png: the list while typing (ZUPO_SEARCH_SCREENSHOT=path, under Xvfb).
+        if (const QString shot = qEnvironmentVariable("ZUPO_SEARCH_SCREENSHOT"); !shot.isEmpty()) {
+            window->resize(1280, 800);
+            QTest::qWait(1500); // the avatars arrive
+            QVERIFY(window->grabWindow().save(shot));
+        }
 
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!LinesFrom(_log, before, QStringLiteral("GET /search/posts?")).isEmpty(), 20000);

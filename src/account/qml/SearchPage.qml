@@ -247,6 +247,7 @@ Item {
         id: suggestionTemplate
         ItemDelegate {
             objectName: "SuggestionRow"
+            palette.text: "white" // the style's dark text is lost on the dark page
             readonly property var rowData: parent ? parent.rowData : null
             text: rowData ? rowData.Suggestion.Query : ""
             onClicked: root.page.Suggestion_OnTapped(rowData)
@@ -257,6 +258,7 @@ Item {
         ItemDelegate {
             id: recentRow
             objectName: "RecentRow"
+            palette.text: "white" // the style's dark text is lost on the dark page
             readonly property var rowData: parent ? parent.rowData : null
             text: rowData ? "\u21BA " + rowData.Recent.Query : ""
             onClicked: root.page.Recent_OnTapped(rowData)
@@ -312,6 +314,7 @@ Item {
         id: tagTemplate
         ItemDelegate {
             objectName: "TagRow"
+            palette.text: "white" // the style's dark text is lost on the dark page
             readonly property var rowData: parent ? parent.rowData : null
             text: rowData ? "#" + rowData.Tag.Tag + "   " + rowData.Tag.FormattedPostCount : ""
             onClicked: root.page.TagItem_OnTapped(rowData)

@@ -11,6 +11,8 @@ Item {
 
     Rectangle { anchors.fill: parent; color: "#101010" }
 
+    // The style's dark label is lost on the dark page.
+    component LightCheckBox: CheckBox { palette.windowText: "white" }
     component Heading: Text {
         color: "#8a8a8a"
         font.pixelSize: 13
@@ -179,29 +181,29 @@ Item {
             }
 
             Heading { text: qsTr("PRIVACY") }
-            CheckBox { objectName: "DiscoverableKwazoCheckbox"; text: qsTr("Let people find me by my Kwazo account"); checked: root.page.IsDiscoverableKwazo; onClicked: { checked = Qt.binding(() => root.page.IsDiscoverableKwazo); root.page.Switch_Clicked("DiscoverableKwazo") } }
-            CheckBox { objectName: "DiscoverableEmailCheckbox"; text: qsTr("Let people find me by my e-mail address"); checked: root.page.IsDiscoverableEmail; onClicked: { checked = Qt.binding(() => root.page.IsDiscoverableEmail); root.page.Switch_Clicked("DiscoverableEmail") } }
-            CheckBox { objectName: "DiscoverablePhoneCheckbox"; text: qsTr("Let people find me by my phone number"); checked: root.page.IsDiscoverablePhone; onClicked: { checked = Qt.binding(() => root.page.IsDiscoverablePhone); root.page.Switch_Clicked("DiscoverablePhone") } }
+            LightCheckBox { objectName: "DiscoverableKwazoCheckbox"; text: qsTr("Let people find me by my Kwazo account"); checked: root.page.IsDiscoverableKwazo; onClicked: { checked = Qt.binding(() => root.page.IsDiscoverableKwazo); root.page.Switch_Clicked("DiscoverableKwazo") } }
+            LightCheckBox { objectName: "DiscoverableEmailCheckbox"; text: qsTr("Let people find me by my e-mail address"); checked: root.page.IsDiscoverableEmail; onClicked: { checked = Qt.binding(() => root.page.IsDiscoverableEmail); root.page.Switch_Clicked("DiscoverableEmail") } }
+            LightCheckBox { objectName: "DiscoverablePhoneCheckbox"; text: qsTr("Let people find me by my phone number"); checked: root.page.IsDiscoverablePhone; onClicked: { checked = Qt.binding(() => root.page.IsDiscoverablePhone); root.page.Switch_Clicked("DiscoverablePhone") } }
             ErrorLine { text: root.page.PrivacyErrorMessage }
 
             Heading { text: qsTr("YOUR CONTENT") }
-            CheckBox { objectName: "SensitivePostsCheckBox"; text: qsTr("Mark my posts as sensitive"); checked: root.page.ArePostsSensitive; onClicked: { checked = Qt.binding(() => root.page.ArePostsSensitive); root.page.Switch_Clicked("SensitivePosts") } }
-            CheckBox { objectName: "ProtectPostsCheckbox"; text: qsTr("Protect my posts"); checked: root.page.ArePostsProtected; onClicked: { checked = Qt.binding(() => root.page.ArePostsProtected); root.page.Switch_Clicked("PostsProtected") } }
+            LightCheckBox { objectName: "SensitivePostsCheckBox"; text: qsTr("Mark my posts as sensitive"); checked: root.page.ArePostsSensitive; onClicked: { checked = Qt.binding(() => root.page.ArePostsSensitive); root.page.Switch_Clicked("SensitivePosts") } }
+            LightCheckBox { objectName: "ProtectPostsCheckbox"; text: qsTr("Protect my posts"); checked: root.page.ArePostsProtected; onClicked: { checked = Qt.binding(() => root.page.ArePostsProtected); root.page.Switch_Clicked("PostsProtected") } }
             ErrorLine { text: root.page.YourContentErrorMessage }
 
             Heading { text: qsTr("CONNECTED ACCOUNTS") }
             Row {
                 spacing: 12
                 Button { objectName: "ButtonKwazoLogin"; text: "Kwazo"; onClicked: root.page.Button_Click("Kwazo") }
-                Text { anchors.verticalCenter: parent.verticalCenter; text: root.page.KwazoLoginDisplay; textFormat: Text.PlainText; color: "white" }
+                Text { objectName: "KwazoLoginDisplay"; anchors.verticalCenter: parent.verticalCenter; text: root.page.KwazoLoginDisplay; textFormat: Text.PlainText; color: "white" }
             }
-            ErrorLine { text: root.page.KwazoErrorMessage }
+            ErrorLine { objectName: "KwazoErrorLine"; text: root.page.KwazoErrorMessage }
             Row {
                 spacing: 12
                 Button { objectName: "ButtonFacebookLogin"; text: "Facebook"; onClicked: root.page.Button_Click("Facebook") }
-                Text { anchors.verticalCenter: parent.verticalCenter; text: root.page.FacebookLoginDisplay; textFormat: Text.PlainText; color: "white" }
+                Text { objectName: "FacebookLoginDisplay"; anchors.verticalCenter: parent.verticalCenter; text: root.page.FacebookLoginDisplay; textFormat: Text.PlainText; color: "white" }
             }
-            ErrorLine { text: root.page.FacebookErrorMessage }
+            ErrorLine { objectName: "FacebookErrorLine"; text: root.page.FacebookErrorMessage }
 
             Heading { text: qsTr("MORE") }
             Flow {
