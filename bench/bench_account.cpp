@@ -21,13 +21,11 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QSet>
 #include <QTest>
 #include <QUrlQuery>
 #include <algorithm>
@@ -42,69 +40,24 @@
 #include "platform/system/HeapArenas.h"
 #include "support/Await.h"
 #include "support/EndToEnd.h"
+#include "support/BenchMeasures.h"
 #include "support/SampleServerProcess.h"
 #include "support/TempAppData.h"
 
-// Qt's object hooks (qhooks_p.h): called as every QObject is made and destroyed.
-namespace QHooks {
-enum HookIndex { HookDataVersion = 0, HookDataSize = 1, QtVersion = 2, AddQObject = 3, RemoveQObject = 4 };
-using AddQObjectCallback = void (*)(QObject *);
-using RemoveQObjectCallback = void (*)(QObject *);
-} // namespace QHooks
-extern quintptr Q_CORE_EXPORT qtHookData[];
-
 namespace {
-
-QMutex g_liveLock;
-QSet<QObject *> *g_live = nullptr;
-void Added(QObject *o)
-{
-    QMutexLocker lock(&g_liveLock);
-    if (g_live) g_live->insert(o);
-}
-void Removed(QObject *o)
-{
-    QMutexLocker lock(&g_liveLock);
-    if (g_live) g_live->remove(o);
-}
 
 // Live objects of the kinds that a sign-in makes and must give back.
 QHash<QString, int> LiveCounts()
 {
-    QHash<QString, int> counts;
-    QMutexLocker lock(&g_liveLock);
-    for (QObject *o : *g_live) {
-        if (o->inherits("zupo::FullScreenLoginModal")) ++counts[QStringLiteral("FullScreenLoginModal")];
-        else if (o->inherits("zupo::LoginViewModel")) ++counts[QStringLiteral("LoginViewModel")];
-        else if (o->inherits("zupo::ZupoUserModel")) ++counts[QStringLiteral("ZupoUserModel")];
-        if (o->inherits("zupo::BasePage")) ++counts[QStringLiteral("pages")];
-    }
-    return counts;
+    return zupo::test::LiveObjects::Count({{QStringLiteral("FullScreenLoginModal"), "zupo::FullScreenLoginModal"},
+                                           {QStringLiteral("LoginViewModel"), "zupo::LoginViewModel"},
+                                           {QStringLiteral("ZupoUserModel"), "zupo::ZupoUserModel"},
+                                           {QStringLiteral("pages"), "zupo::BasePage"}});
 }
 
-double ResidentMiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
-void Settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
-
-double Median(QList<double> v)
-{
-    if (v.isEmpty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
+using zupo::test::Median;
+using zupo::test::ResidentMiB;
+void Settle() { zupo::test::SettleDeletes(); }
 
 class SignIns : public QObject, public zupo::IEventHandler<zupo::LoggedIn>
 {
@@ -147,9 +100,7 @@ int main(int argc, char *argv[])
 {
     platform::system::LimitHeapArenas();
     zupo::test::TempAppData appData;
-    g_live = new QSet<QObject *>;
-    qtHookData[QHooks::AddQObject] = reinterpret_cast<quintptr>(&Added);
-    qtHookData[QHooks::RemoveQObject] = reinterpret_cast<quintptr>(&Removed);
+    zupo::test::LiveObjects::Install();
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zupo"));
     QCoreApplication::setOrganizationName(QStringLiteral("zupo"));
