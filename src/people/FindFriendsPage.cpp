@@ -1,4 +1,5 @@
 #include "people/FindFriendsPage.h"
+#include "people/FollowAll.h"
 
 #include "app/application/App.h"
 #include "app/navigation/NavigationExtensions.h"
@@ -375,31 +376,14 @@ QCoro::Task<> FindFriendsPage::FollowAllButton_Toggle()
     if (_followAll == ZupoToggleButtonStates::Following) co_return;
     if (_contactsErrored && _kwazoErrored && _suggestionsErrored) co_return;
     SetFollowAll(ZupoToggleButtonStates::Following);
-    QList<QPointer<ZupoUserModel>> collected;
-    auto collect = [&](const QList<ZupoUserModel *> &list) {
-        for (ZupoUserModel *u : Preview(list))
-            if (!u->Following()) collected.append(u);
-    };
-    if (_user && _user->KwazoConnected()) collect(_kwazoFriends);
-    if (AreContactsConnected()) collect(_contacts);
-    collect(_suggestions);
-    // nobody to follow: nothing to send
-    if (collected.isEmpty()) co_return;
-    QStringList ids;
-    for (const auto &u : collected) ids << u->UserId();
+    QList<ZupoUserModel *> shown;
+    if (_user && _user->KwazoConnected()) shown << Preview(_kwazoFriends);
+    if (AreContactsConnected()) shown << Preview(_contacts);
+    shown << Preview(_suggestions);
     QPointer<FindFriendsPage> self(this);
-    auto reply = co_await App::Api().BulkFollowUsers(ids);
-    if (!self) co_return;
-    if (reply.HasError()) {
-        SetFollowAll(ZupoToggleButtonStates::NotFollowing);
-        co_return;
-    }
-    // a private account gets a request, not a follow
-    for (const auto &u : collected)
-        if (u) {
-            if (u->Private()) u->SetFollowRequested(true);
-            else u->SetFollowing(true);
-        }
+    auto following = FollowAll(shown);
+    const bool followed = co_await following;
+    if (self && !followed) SetFollowAll(ZupoToggleButtonStates::NotFollowing);
 }
 
 void FindFriendsPage::Handle(const UpdateFollowing &e)

@@ -5,6 +5,7 @@
 #include "core/RelayCommand.h"
 #include "core/async/Async.h"
 #include "people/FindFriendsPage.h"
+#include "people/FollowAll.h"
 #include "platform/system/ContactStore.h"
 #include "settings/ApplicationSettings.h"
 #include "web/WebDataProvider.h"
@@ -125,24 +126,10 @@ QCoro::Task<> FullFindFriendsPage::FollowAllButton_Toggle()
 {
     if (_followAll == ZupoToggleButtonStates::Following || !EmptyTemplate().isEmpty()) co_return;
     SetFollowAll(ZupoToggleButtonStates::Following);
-    QList<QPointer<ZupoUserModel>> collected;
-    for (ZupoUserModel *u : _list->Users()->Items())
-        if (!u->Following()) collected.append(u);
-    if (collected.isEmpty()) co_return; // nothing to send
-    QStringList ids;
-    for (const auto &u : collected) ids << u->UserId();
     QPointer<FullFindFriendsPage> self(this);
-    auto reply = co_await App::Api().BulkFollowUsers(ids);
-    if (!self) co_return;
-    if (reply.HasError()) {
-        SetFollowAll(ZupoToggleButtonStates::NotFollowing);
-        co_return;
-    }
-    for (const auto &u : collected)
-        if (u) {
-            if (u->Private()) u->SetFollowRequested(true);
-            else u->SetFollowing(true);
-        }
+    auto following = FollowAll(_list->Users()->Items());
+    const bool followed = co_await following;
+    if (self && !followed) SetFollowAll(ZupoToggleButtonStates::NotFollowing);
 }
 
 void FullFindFriendsPage::Handle(const UpdateFollowing &e)

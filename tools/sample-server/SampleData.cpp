@@ -235,9 +235,24 @@ void Store::Seed(const MediaCounts &media, int postCount, int activityCount)
         }
     }
 
+    // One activity record, `ago` and `lastAgo` seconds before now; the callers
+    // add the post, comment text or channel their kind carries.
+    auto activity = [&](qint64 owner, const QString &type, qint64 from, const QJsonArray &people, bool isNew,
+                        qint64 ago, qint64 lastAgo) {
+        return QJsonObject{{QStringLiteral("id"), NewId()},
+                           {QStringLiteral("to"), owner},
+                           {QStringLiteral("type"), type},
+                           {QStringLiteral("from"), from},
+                           {QStringLiteral("users"), people},
+                           {QStringLiteral("isNew"), isNew},
+                           {QStringLiteral("created"), IsoTime(now.addSecs(-ago))},
+                           {QStringLiteral("lastActivity"), IsoTime(now.addSecs(-lastAgo))}};
+    };
+    auto insert = [&](const QJsonObject &n) { notifications.insert(n[QStringLiteral("id")].toInteger(), n); };
+
     // One activity of every kind for ann and for mia (the private account),
     // newest first; the first few unread.
-    auto addEveryKind = [&](qint64 owner, qint64 offsetSecs) {
+    auto addEveryKind = [&](qint64 owner) {
         const QList<qint64> ownPosts = PostsOf(owner);
         QList<qint64> others;
         for (qint64 u : uid)
@@ -246,16 +261,9 @@ void Store::Seed(const MediaCounts &media, int postCount, int activityCount)
             const QString type = QString::fromLatin1(ActivityKinds[k].Type);
             if (ActivityKinds[k].Id == 13 || ActivityKinds[k].Id == 14)
                 continue; // follow requests are served from the request list; counts are mia's own below
-            const qint64 id = NewId();
             const qint64 from = others[k % (others.size() - 1)];
-            QJsonObject n{{QStringLiteral("id"), id},
-                          {QStringLiteral("to"), owner},
-                          {QStringLiteral("type"), type},
-                          {QStringLiteral("from"), from},
-                          {QStringLiteral("users"), QJsonArray{from, others[(k + 1) % (others.size() - 1)]}},
-                          {QStringLiteral("isNew"), k < 6},
-                          {QStringLiteral("created"), IsoTime(now.addSecs(-offsetSecs - 1200LL * (k + 1)))},
-                          {QStringLiteral("lastActivity"), IsoTime(now.addSecs(-offsetSecs - 1200LL * (k + 1) + 60))}};
+            QJsonObject n = activity(owner, type, from, QJsonArray{from, others[(k + 1) % (others.size() - 1)]}, k < 6,
+                                     1200LL * (k + 1), 1200LL * (k + 1) - 60);
             if (!type.startsWith(QLatin1String("follow")) && !type.contains(QLatin1String("joined"))
                 && type != QLatin1String("recommendation") && !ownPosts.isEmpty())
                 n[QStringLiteral("postId")] = ownPosts[k % ownPosts.size()];
@@ -263,54 +271,31 @@ void Store::Seed(const MediaCounts &media, int postCount, int activityCount)
                 n[QStringLiteral("commentText")] = QStringLiteral("Nice one!");
             if (type == QLatin1String("campaign channel"))
                 n[QStringLiteral("channelId")] = channelIds.first();
-            notifications.insert(id, n);
+            insert(n);
         }
     };
     const qint64 ann = uid[0];
     const QList<qint64> annPosts = PostsOf(ann);
-    addEveryKind(ann, 0);
+    addEveryKind(ann);
     const qint64 mia = uid[PrivateUser];
-    addEveryKind(mia, 0);
+    addEveryKind(mia);
     // mia's count row (several people liked her posts) and a kind this client
     // does not know, which it must leave out
-    const QJsonArray likers{uid[1], uid[2], uid[3], uid[4], uid[5]};
-    const qint64 countId = NewId();
-    notifications.insert(countId, QJsonObject{{QStringLiteral("id"), countId},
-                                              {QStringLiteral("to"), mia},
-                                              {QStringLiteral("type"), QStringLiteral("count")},
-                                              {QStringLiteral("from"), uid[1]},
-                                              {QStringLiteral("users"), likers},
-                                              {QStringLiteral("isNew"), true},
-                                              {QStringLiteral("created"), IsoTime(now.addSecs(-300))},
-                                              {QStringLiteral("lastActivity"), IsoTime(now.addSecs(-240))}});
-    const qint64 unknownId = NewId();
-    notifications.insert(unknownId, QJsonObject{{QStringLiteral("id"), unknownId},
-                                                {QStringLiteral("to"), mia},
-                                                {QStringLiteral("type"), QStringLiteral("hologram")},
-                                                {QStringLiteral("from"), uid[2]},
-                                                {QStringLiteral("users"), QJsonArray{uid[2]}},
-                                                {QStringLiteral("isNew"), true},
-                                                {QStringLiteral("created"), IsoTime(now.addSecs(-500))},
-                                                {QStringLiteral("lastActivity"), IsoTime(now.addSecs(-480))}});
+    insert(activity(mia, QStringLiteral("count"), uid[1], QJsonArray{uid[1], uid[2], uid[3], uid[4], uid[5]}, true,
+                    300, 240));
+    insert(activity(mia, QStringLiteral("hologram"), uid[2], QJsonArray{uid[2]}, true, 500, 480));
     // --activities: more of ann's, older than the kinds above, for long lists
     static const char *const Repeated[] = {"liked", "followed", "reposted", "grouped comment"};
     for (int i = 0; i < activityCount; ++i) {
-        const qint64 id = NewId();
         const QString type = QString::fromLatin1(Repeated[i % 4]);
         const qint64 from = uid[1 + i % (UserCount - 1)];
-        QJsonObject n{{QStringLiteral("id"), id},
-                      {QStringLiteral("to"), ann},
-                      {QStringLiteral("type"), type},
-                      {QStringLiteral("from"), from},
-                      {QStringLiteral("users"), QJsonArray{from}},
-                      {QStringLiteral("isNew"), false},
-                      {QStringLiteral("created"), IsoTime(now.addSecs(-86400LL * 2 - 60LL * i))},
-                      {QStringLiteral("lastActivity"), IsoTime(now.addSecs(-86400LL * 2 - 60LL * i))}};
+        const qint64 ago = 86400LL * 2 + 60LL * i;
+        QJsonObject n = activity(ann, type, from, QJsonArray{from}, false, ago, ago);
         if (!type.startsWith(QLatin1String("follow")) && !annPosts.isEmpty())
             n[QStringLiteral("postId")] = annPosts[i % annPosts.size()];
         if (type.contains(QLatin1String("comment")))
             n[QStringLiteral("commentText")] = QStringLiteral("Again!");
-        notifications.insert(id, n);
+        insert(n);
     }
     stats = QJsonObject{};
 }
