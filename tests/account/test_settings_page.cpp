@@ -13,7 +13,6 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -36,7 +35,7 @@
 #include "settings/ApplicationSettings.h"
 #include "web/WebDataProvider.h"
 #include "support/EndToEnd.h"
-#include "support/SampleServerProcess.h"
+#include "support/SampleWorld.h"
 #include "support/TempAppData.h"
 
 using namespace zupo;
@@ -99,10 +98,9 @@ using test::Click;
 class TestSettingsPage : public QObject
 {
     Q_OBJECT
-    QTemporaryDir _dir;
-    QString _log;
-    std::unique_ptr<test::SampleServerProcess> _server;
-    platform::security::MemoryVault _vault;
+    test::SampleWorld _world;
+    const QString &_log = _world.RequestLog;
+    const std::unique_ptr<test::SampleServerProcess> &_server = _world.Server;
     test::SampleSession _session;
     std::unique_ptr<AppHost> _host;
     QQuickWindow *_window = nullptr;
@@ -185,22 +183,12 @@ class TestSettingsPage : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(_dir.isValid());
-        _log = _dir.filePath(QStringLiteral("requests.log"));
-        _server = std::make_unique<test::SampleServerProcess>(QStringList{QStringLiteral("--request-log"), _log});
-        QVERIFY2(_server->Start(), qPrintable(_server->ErrorString()));
-        qputenv("ZUPO_API_URL", _server->BaseUrl().toUtf8());
-        qputenv("ZUPO_MEDIA_URL", _server->BaseUrl().toUtf8());
+        QVERIFY(_world.Start());
         // The permission revocation of a Facebook unlink goes to the sample server too.
         qputenv("ZUPO_FACEBOOK_GRAPH_URL", _server->BaseUrl().toUtf8());
-        const auto session = test::SignInAtServer(_server->BaseUrl(), QStringLiteral("ann@example.com"));
+        const auto session = _world.StartSignedIn(QStringLiteral("ann@example.com"));
         QVERIFY(session);
         _session = *session;
-        platform::security::SetVault(&_vault);
-        auto token = std::make_shared<ZupoAuthToken>();
-        token->SetUserId(_session.UserId);
-        token->SetKey(_session.Key);
-        ApplicationSettings::Current().SetZupoSession(token);
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         platform::ui::DialogHost::SetTestResponder([this](const platform::ui::DialogRequest &r) {
             // The end-of-service notice at launch is closed; every other dialog gets the test's answer.
