@@ -28,6 +28,7 @@
 #include "support/EndToEnd.h"
 #include "support/SampleServerProcess.h"
 #include "support/TempAppData.h"
+#include "support/people/BenchSession.h"
 
 using namespace zupo;
 
@@ -80,17 +81,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_activity: cannot sign in at the sample server\n");
         return 1;
     }
-    platform::security::MemoryVault vault;
-    platform::security::SetVault(&vault);
-    InitializePeople();
-    App appObject;
-    DispatcherEx::SetMainView(&appObject);
-    platform::ui::Frame root;
-    ViewContext::Main()->SetRootFrame(&root);
-    auto token = std::make_shared<ZupoAuthToken>();
-    token->SetUserId(session->UserId);
-    token->SetKey(session->Key);
-    ApplicationSettings::Current().SetZupoSession(token);
+    test::BenchSession signedIn(*session);
 
     int rc = 0;
     {
@@ -133,7 +124,5 @@ int main(int argc, char *argv[])
             }
         }
     }
-    ApplicationSettings::Current().SetZupoSession(nullptr);
-    platform::security::SetVault(nullptr);
     return rc;
 }

@@ -22,21 +22,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/application/App.h"
-#include "app/navigation/ViewContext.h"
-#include "core/async/DispatcherEx.h"
-#include "models/ZupoAuthToken.h"
-#include "people/PeopleWiring.h"
 #include "people/ProfileControl.h"
 #include "platform/media/MediaPlayer.h"
-#include "platform/security/CredentialVault.h"
 #include "platform/system/HeapArenas.h"
-#include "platform/ui/Frame.h"
-#include "settings/ApplicationSettings.h"
 #include "support/Await.h"
 #include "support/EndToEnd.h"
 #include "support/SampleServerProcess.h"
 #include "support/TempAppData.h"
+#include "support/people/BenchSession.h"
 
 using namespace zupo;
 
@@ -116,17 +109,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_profile: cannot sign in at the sample server\n");
         return 1;
     }
-    platform::security::MemoryVault vault;
-    platform::security::SetVault(&vault);
-    InitializePeople();
-    App appObject;
-    DispatcherEx::SetMainView(&appObject);
-    platform::ui::Frame root;
-    ViewContext::Main()->SetRootFrame(&root);
-    auto token = std::make_shared<ZupoAuthToken>();
-    token->SetUserId(bob->UserId);
-    token->SetKey(bob->Key);
-    ApplicationSettings::Current().SetZupoSession(token);
+    test::BenchSession signedIn(*bob);
 
     int rc = 0;
     {
@@ -214,7 +197,5 @@ int main(int argc, char *argv[])
             rc = 1;
         }
     }
-    ApplicationSettings::Current().SetZupoSession(nullptr);
-    platform::security::SetVault(nullptr);
     return rc;
 }
