@@ -1,6 +1,12 @@
 // The real player on a clip made in the test: it opens, reports its length,
-// plays, raises the markers it passes, ends, and reports a broken file.
+// plays, raises the markers it passes, ends, and reports a broken file; its
+// picture in a QML video output that comes and goes while it plays.
 #include <QGuiApplication>
+#include <QMediaPlayer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -105,6 +111,78 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(opened.count() == 1 || failed.count() > 0, 10000);
         QCOMPARE(failed.count(), 0);
         QVERIFY2(qAbs(player.NaturalDuration() - 4000) < 60, qPrintable(QString::number(player.NaturalDuration())));
+    }
+
+    // A view showing the player goes (as a page's view does when the frame
+    // moves on) while the clip plays: the backend lets go of the output before
+    // the item is destroyed, and a player destroyed before its view leaves
+    // nothing behind that the view's end touches.
+    void outputsComeAndGoWhilePlaying_data()
+    {
+        QTest::addColumn<bool>("playerFirst");
+        QTest::newRow("view goes first") << false;
+        QTest::newRow("player goes first") << true;
+    }
+    void outputsComeAndGoWhilePlaying()
+    {
+        QFETCH(bool, playerFirst);
+        zupo::test::ClipSpec spec;
+        spec.Width = 320;
+        spec.Height = 240;
+        spec.Seconds = 3.0;
+        const QString path = _dir.filePath("shown.mp4");
+        if (!QFile::exists(path)) QVERIFY(zupo::test::MakeClip(path, spec));
+
+        QQuickWindow window;
+        window.resize(320, 240);
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport QtMultimedia\n"
+                          "Loader { property var player: null\n"
+                          "  sourceComponent: VideoOutput { objectName: \"output\"\n"
+                          "    Component.onCompleted: player.SetVideoOutput(this) } }",
+                          QUrl(QStringLiteral("qrc:/test/Output.qml")));
+        auto *player = new MediaPlayer;
+        player->SetIsMuted(true);
+        player->SetIsLooping(true);
+        std::unique_ptr<QQuickItem> loader(qobject_cast<QQuickItem *>(
+            component.createWithInitialProperties({{"player", QVariant::fromValue<QObject *>(player)}})));
+        QVERIFY2(loader, qPrintable(component.errorString()));
+        loader->setParentItem(window.contentItem());
+        loader->setSize(QSizeF(320, 240));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy unloaded(player, &MediaPlayer::Unloaded);
+        player->SetSource(QUrl::fromLocalFile(path));
+        player->Play();
+        QTRY_COMPARE_WITH_TIMEOUT(player->CurrentState(), MediaElementState::Playing, 10000);
+
+        for (int round = 0; round < 6; ++round) {
+            QQuickItem *output = loader->findChild<QQuickItem *>(QStringLiteral("output"));
+            QVERIFY(output);
+            QCOMPARE(player->Backend()->videoOutput(), output);
+            QTest::qWait(150); // frames on their way into the item
+            if (playerFirst && round == 5) break;
+            QPointer<QQuickItem> alive(output);
+            loader->setProperty("active", false);
+            // Not yet destroyed (a Loader deletes later), yet no longer fed.
+            QVERIFY(alive);
+            QCOMPARE(player->Backend()->videoOutput(), nullptr);
+            QTRY_VERIFY(!alive);
+            QCOMPARE(unloaded.count(), round + 1);
+            loader->setProperty("active", true);
+        }
+        if (playerFirst) {
+            delete player;
+            player = nullptr;
+            QTest::qWait(100);
+            loader.reset();
+        } else {
+            loader.reset();
+            QTest::qWait(100);
+            delete player;
+        }
+        QTest::qWait(100);
     }
 
     void brokenFileFails()

@@ -2,6 +2,7 @@
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
+#include <QQmlComponent>
 #include <algorithm>
 #include <cmath>
 
@@ -152,7 +153,21 @@ MediaPlayer::MediaPlayer(QObject *parent)
     });
 }
 
-MediaPlayer::~MediaPlayer() = default;
+MediaPlayer::~MediaPlayer()
+{
+    // The pipeline stops and the output's sink forgets this player before the
+    // backend goes, so a view destroyed later finds nothing of it. Nothing is
+    // told of it: the holders of this player may be half destroyed themselves.
+    blockSignals(true);
+    _player->disconnect(this);
+    _audio->disconnect(this);
+    _prerollWait.stop();
+    _endTimer.stop();
+    _player->stop();
+    _player->setSource(QUrl());
+    if (_videoOutput) disconnect(_videoOutput, nullptr, this, nullptr);
+    _player->setVideoOutput(nullptr);
+}
 
 void MediaPlayer::UpdateState()
 {
@@ -366,11 +381,36 @@ void MediaPlayer::SetVideoOutput(QObject *videoOutput)
 {
     if (_videoOutput == videoOutput) return;
     if (_videoOutput) disconnect(_videoOutput, &QObject::destroyed, this, nullptr);
+    if (_outputTeardown) disconnect(_outputTeardown, nullptr, this, nullptr);
+    _outputTeardown = nullptr;
     _videoOutput = videoOutput;
     _player->setVideoOutput(videoOutput);
-    // The element's view going away is its "unloaded".
-    if (videoOutput) connect(videoOutput, &QObject::destroyed, this, &IMediaPlayer::RaiseUnloaded);
+    if (videoOutput) {
+        // The element's view going away is its "unloaded".
+        connect(videoOutput, &QObject::destroyed, this, &IMediaPlayer::RaiseUnloaded);
+        // Qt Multimedia 6.4 lets go of a QML output only when the output's video
+        // sink, a child, is destroyed: after the item itself, so the GStreamer
+        // pipeline is rebuilt while the item is half destroyed and the heap is
+        // corrupted (a frame format freed twice). The output's QML context is
+        // torn down earlier, while the item is whole (a Loader's clear, a
+        // delegate released, its parent's destruction): the backend lets go then.
+        if (qmlEngine(videoOutput)) {
+            if (QObject *attached = qmlAttachedPropertiesObject<QQmlComponent>(videoOutput, true)) {
+                _outputTeardown = attached;
+                connect(attached, SIGNAL(destruction()), this, SLOT(DetachVideoOutput()));
+            }
+        }
+    }
     emit VideoOutputChanged();
+}
+
+void MediaPlayer::DetachVideoOutput()
+{
+    // The output stays this player's until it is destroyed (then it is
+    // "unloaded", as before); only the backend stops feeding it.
+    if (_outputTeardown) disconnect(_outputTeardown, nullptr, this, nullptr);
+    _outputTeardown = nullptr;
+    if (_videoOutput) _player->setVideoOutput(nullptr);
 }
 
 } // namespace platform::media

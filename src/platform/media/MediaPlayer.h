@@ -182,6 +182,10 @@ public:
 signals:
     void VideoOutputChanged();
 
+private slots:
+    // Lets go of the output now, while it is whole (see SetVideoOutput).
+    void DetachVideoOutput();
+
 private:
     void UpdateState();
     // Source changes and stops wait while the pipeline prerolls (see SetPlaybackSource).
@@ -199,6 +203,7 @@ private:
     bool _endedAtTrim = false;
     QAudioOutput *_audio = nullptr;
     QPointer<QObject> _videoOutput;
+    QPointer<QObject> _outputTeardown; // the output's QML attached Component, while it has one
     std::optional<PlaybackSource> _pending; // the newest source asked for during a preroll
     enum class Wish { None, Play, Pause, Stop };
     Wish _pendingWish = Wish::None;         // what was asked of it meanwhile
