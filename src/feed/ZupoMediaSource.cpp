@@ -104,6 +104,8 @@ QCoro::Task<> ZupoMediaSource::Refresh(IMediaPlayer *element)
     SetIsLoading(true);
     SetIsFailed(false);
     SetIsPlaying(false);
+    // The element's markers are the previous clip's: none is raised for this one.
+    element->ClearMarkers();
     element->SetSource(QUrl());
 
     // Markers go on once the element plays.
@@ -200,6 +202,8 @@ void ZupoMediaSource::CleanUp(IMediaPlayer *element)
     if (element) {
         Unsubscribe(element, true);
         _hooks.remove(element);
+        // This clip's markers leave with it: the element's next clip is not this post's.
+        element->ClearMarkers();
         element->SetSource(QUrl());
     }
     SetIsFailed(false);

@@ -131,6 +131,38 @@ private slots:
         QVERIFY(!source.IsFailed());
     }
 
+    // The list's one player goes from post to post: the clip it plays next
+    // never raises the markers of the one before (its near end would move the
+    // list on), whether that post cleaned up or the next one simply refreshed.
+    void nextClipNeverRaisesThePreviousMarkers_data()
+    {
+        QTest::addColumn<bool>("cleanedUp");
+        QTest::newRow("left with clean-up") << true;
+        QTest::newRow("replaced by a refresh") << false;
+    }
+    void nextClipNeverRaisesThePreviousMarkers()
+    {
+        QFETCH(bool, cleanedUp);
+        test::FakeMediaPlayer player;
+        ZupoMediaSource first(kRemote, false, QUrl());
+        Wait(first.Refresh(&player));
+        player.OpenAndPlay(2000);
+        QVERIFY(!player.Markers().isEmpty());
+        if (cleanedUp) first.CleanUp(&player);
+        ZupoMediaSource second(QUrl(QStringLiteral("http://127.0.0.1:1/v/2.mp4")), false, QUrl());
+        Wait(second.Refresh(&player));
+        QSignalSpy raised(&player, &platform::media::IMediaPlayer::MarkerReached);
+        player.SetNaturalDuration(-1);
+        player.SetState(State::Playing); // its length not known yet
+        player.SetPosition(1950);        // past the first clip's near end
+        QCOMPARE(raised.count(), 0);
+        player.SetNaturalDuration(4000);
+        player.SetPosition(3950);
+        QStringList texts;
+        for (const auto &args : raised) texts << args[0].value<TimelineMarker>().Text;
+        QVERIFY2(texts.count(QStringLiteral("nearEnd")) == 1, qPrintable(texts.join(',')));
+    }
+
     void nullElementAndMissingSource()
     {
         ZupoMediaSource source(kRemote, false, kRemote);

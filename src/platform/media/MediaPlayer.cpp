@@ -314,6 +314,7 @@ void MediaPlayer::Stop()
 
 qint64 MediaPlayer::Position() const
 {
+    if (_pending) return 0; // the source asked for has not started
     const qint64 end = TrimEnd();
     const qint64 raw = end >= 0 ? std::min(_player->position(), end) : _player->position();
     return std::max<qint64>(0, raw - _source.TrimStartMs);
@@ -344,6 +345,10 @@ qint64 MediaPlayer::NaturalDuration() const
 
 void MediaPlayer::OnRawPosition(qint64 raw)
 {
+    // While a new source waits for the preroll, the backend may still play the
+    // old one: its positions are not this element's, and its markers would be
+    // raised for whoever holds the element now.
+    if (_pending) return;
     const qint64 end = TrimEnd();
     if (end >= 0 && raw >= end && !_endedAtTrim && _player->playbackState() == QMediaPlayer::PlayingState) {
         Scheduler()->OnPosition(end - _source.TrimStartMs);
