@@ -672,6 +672,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Item(QStringLiteral("ZupoMainList")) != nullptr, 10000);
         // The home page is the signed-out one again.
         QTRY_VERIFY_WITH_TIMEOUT(Item(QStringLiteral("LoggedOutHeader")) != nullptr, 10000);
+        // The sign-out runs to its end and the region's timeline arrives: the
+        // app is torn down with nothing of either still waiting.
+        QTRY_VERIFY_WITH_TIMEOUT(!App::IsSigningOut(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Item(QStringLiteral("ZupoMainList"))->property("count").toInt() > 0, 10000);
     }
 };
 

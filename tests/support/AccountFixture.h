@@ -12,6 +12,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+#include <memory>
 
 #include "account/AccountServices.h"
 #include "account/LoggedInSuccessActionParam.h"
@@ -32,7 +33,10 @@ inline std::unique_ptr<App> StartAccountApp(const QString &baseUrl, QObject *mai
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     qputenv("ZUPO_API_URL", baseUrl.toUtf8());
     qputenv("ZUPO_MEDIA_URL", baseUrl.toUtf8());
-    platform::security::SetVault(new platform::security::MemoryVault);
+    // One vault at a time, kept here: a caller may put its own in its place.
+    static std::unique_ptr<platform::security::MemoryVault> vault;
+    vault = std::make_unique<platform::security::MemoryVault>();
+    platform::security::SetVault(vault.get());
     DispatcherEx::SetMainView(mainView);
     auto app = std::make_unique<App>();
     AccountServices::Current().Api = [] { return &App::Api(); };
