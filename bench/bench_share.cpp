@@ -27,6 +27,7 @@
 #include "upload/ImportSharePage.h"
 #include "upload/UploadServices.h"
 #include "upload/UploadWiring.h"
+#include "upload/ZupoTextEditBox.h"
 
 using namespace zupo;
 
@@ -123,7 +124,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     const double idle = LargestGapMs([] { return false; }, quick ? 500 : 3000);
-    page->SetCaptionText(QStringLiteral("bench share"));
+    page->Editor()->SetText(QStringLiteral("bench share"));
     page->Share_OnClick();
     const double posting = LargestGapMs([&] { return reported; }, 180000);
     const bool postOk = reported && world.PostsWithCaption(QStringLiteral("bench share")) >= 1;

@@ -17,6 +17,8 @@ ZUPO_REGISTER_TYPE(zupo::RepostModel, "Zupo.Models.RepostModel, Zupo.Windows")
 ZUPO_REGISTER_TYPE(zupo::Track, "Zupo.Models.Track, Zupo.Windows")
 ZUPO_REGISTER_TYPE(zupo::AudioTracks, "Zupo.Models.AudioTracks, Zupo.Windows")
 ZUPO_REGISTER_TYPE(zupo::Entity, "Zupo.Models.Entity, Zupo.Windows")
+ZUPO_REGISTER_TYPE(zupo::UserMentionModel, "Zupo.Models.UserMentionModel, Zupo.Windows")
+ZUPO_REGISTER_TYPE(zupo::HashtagModel, "Zupo.Models.HashtagModel, Zupo.Windows")
 ZUPO_REGISTER_TYPE(zupo::ZupoUserModel, "Zupo.Models.ZupoUserModel, Zupo.Windows")
 
 namespace zupo {

@@ -10,16 +10,14 @@
 #include "feed/ZupoActionHelper.h"
 #include "feed/ZupoMediaSource.h"
 #include "feed/ZupoViewModel.h"
-#include "models/EntityHelper.h"
-#include "models/ZupoUserModel.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/PageRegistry.h"
 #include "settings/ApplicationSettings.h"
-#include "upload/EditingZupoModel.h"
 #include "upload/UploadDetailsPage.h"
 #include "upload/UploadFlowPage.h"
 #include "upload/UploadServices.h"
+#include "upload/ZupoTextEditBox.h"
 #include "web/DataConsistencyProvider.h"
 #include "web/EndpointRecords.h"
 #include "web/WebDataProvider.h"
@@ -56,7 +54,9 @@ QList<Entity *> Copies(const QList<Entity *> &entities, QObject *parent)
 } // namespace
 
 EditCaptionPage::EditCaptionPage(QObject *parent)
-    : BasePage(parent), _errorControl(new zupo::ErrorControl(this)), _arrived(std::make_shared<TaskCompletionSource<>>())
+    : BasePage(parent), _errorControl(new zupo::ErrorControl(this)),
+      _editor(new zupo::ZupoTextEditBox(SecondaryBrush(), true, UploadDetailsPage::MaxCaptionCharacters, this)),
+      _arrived(std::make_shared<TaskCompletionSource<>>())
 {
     auto &services = UploadServices::Current();
     _player = services.CreatePlayer ? services.CreatePlayer(this) : nullptr;
@@ -82,11 +82,9 @@ QObject *EditCaptionPage::ErrorControlObject() const { return _errorControl; }
 QObject *EditCaptionPage::PlayerObject() const { return _player; }
 QString EditCaptionPage::Text(const QString &key) const { return ResourceHelper::GetString(key); }
 
-QColor EditCaptionPage::SecondaryBrush() const
-{
-    const auto user = ApplicationSettings::Current().User();
-    return user ? user->ProfileBgBrush() : QColor();
-}
+QColor EditCaptionPage::SecondaryBrush() const { return UploadDetailsPage::StoredUserBrush(); }
+QObject *EditCaptionPage::EditorObject() const { return _editor; }
+QString EditCaptionPage::CaptionText() const { return _editor->Text(); }
 
 Command *EditCaptionPage::NavigateAwayCommand()
 {
@@ -109,25 +107,7 @@ Command *EditCaptionPage::RetrySaveCommand()
 QObject *EditCaptionPage::NavigateAwayCommandObject() { return NavigateAwayCommand(); }
 QObject *EditCaptionPage::RetrySaveCommandObject() { return RetrySaveCommand(); }
 
-void EditCaptionPage::SetCaptionText(const QString &text)
-{
-    if (UploadDetailsPage::StoreCaption(_captionText, text)) emit CaptionTextChanged();
-}
-
-int EditCaptionPage::CharsRemaining() const { return UploadDetailsPage::CharsRemaining(_captionText); }
-
-void EditCaptionPage::SetEntities(const QList<Entity *> &entities)
-{
-    qDeleteAll(_entities);
-    _entities = Copies(entities, this);
-}
-
-QList<Entity *> EditCaptionPage::CurrentEntities(QObject *parent) const
-{
-    QList<Entity *> found = EntityHelper::BuildFromList(_captionText, _entities, parent);
-    EditingZupoModel::PrepareEntities(found);
-    return found;
-}
+QList<Entity *> EditCaptionPage::CurrentEntities(QObject *parent) const { return _editor->Entities(parent); }
 
 void EditCaptionPage::Handle(const MuteSettingChanged &message)
 {
@@ -194,19 +174,19 @@ void EditCaptionPage::LoadState(QObject *sender, LoadStateEventArgs &e)
     }
     if (description.isNull()) description = QStringLiteral("");
 
-    // Mentions show the plain user name, tags their "#" form.
+    // Mentions show the plain user name, tags their "#" form. A mention picked
+    // here before the page was left has no title: its text is already the name.
     int lastTagEnd = -1;
     for (Entity *entity : entities) {
         if (!entity) continue;
         const bool tag = entity->EntityType() == EntityTypes::tag;
-        entity->SetText(tag ? QStringLiteral("#") + entity->Title() : entity->Title());
+        if (!entity->Title().isEmpty()) entity->SetText(tag ? QStringLiteral("#") + entity->Title() : entity->Title());
         if (tag && entity->Indices().size() > 1) lastTagEnd = std::max(lastTagEnd, entity->Indices().at(1));
     }
     // A caption that ends with a tag gets a space, so typing on does not extend the tag.
     if (lastTagEnd == int(description.toUcs4().size())) description += u' ';
-    SetEntities(entities);
+    _editor->Refresh(description, entities);
     qDeleteAll(entities);
-    SetCaptionText(description);
     RunDetached(LoadStateAsync(videoUri, fallbackUri), "caption page");
 }
 
@@ -230,7 +210,7 @@ QCoro::Task<> EditCaptionPage::LoadStateAsync(QString videoUri, QString fallback
 
 void EditCaptionPage::SaveState(QObject *, SaveStateEventArgs &e)
 {
-    e.PageState.insert(kDescription, _captionText);
+    e.PageState.insert(kDescription, _editor->Text());
     e.PageState.insert(kZupoId, ZupoId());
     e.PageState.insert(kZupoUri, _mediaSource ? QVariant(_mediaSource->UrlSource.toString()) : QVariant());
     e.PageState.insert(kFallbackUri, _mediaSource ? QVariant(_mediaSource->FallbackUrlSource.toString()) : QVariant());
@@ -267,7 +247,7 @@ void EditCaptionPage::SetPreviewContainerSize(double width, double height)
 double EditCaptionPage::SuggestionsHeight(double windowHeight, double textInputBox, double topRow, double zupoRow,
                                           double topBar)
 {
-    return std::max(150.0, windowHeight - textInputBox - topRow - zupoRow - topBar - 14);
+    return UploadDetailsPage::SuggestionsHeight(windowHeight, textInputBox, topRow, zupoRow, topBar);
 }
 
 void EditCaptionPage::WindowSizeChanged(double windowHeight, double textInputBox, double topRow, double zupoRow,
@@ -328,7 +308,7 @@ QCoro::Task<> EditCaptionPage::Save()
     }
     EditCaptionModel model;
     model.SetZupoId(ZupoId());
-    model.SetDescription(_captionText);
+    model.SetDescription(_editor->Text());
     model.SetEntities(CurrentEntities(&model));
     auto edit = api->EditZupoCaption(&model);
     const auto result = co_await edit;

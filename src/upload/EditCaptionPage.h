@@ -1,6 +1,7 @@
 #pragma once
 // Changes the caption of a published post: its video loops beside the
-// caption box (140 characters), Save sends the caption and its entities, and
+// caption editor (mention and tag suggestions, 140 characters), Save sends
+// the caption and its entities, and
 // a saved caption goes into the data-consistency cache so lists restored
 // later show it. Opened from a post's edit action with an
 // EditCaptionNavigationParamters.
@@ -24,6 +25,7 @@ namespace zupo {
 class Command;
 class ErrorControl;
 class ZupoMediaSource;
+class ZupoTextEditBox;
 
 // The page's navigation parameter (spelled as it is stored).
 class EditCaptionNavigationParamters : public NotifyObject
@@ -53,9 +55,7 @@ class EditCaptionPage : public BasePage, public IEventHandler<MuteSettingChanged
     ZUPO_PROPERTY(bool, IsMuted)
     // "WideState", "NarrowState" or "ShortNarrowState".
     ZUPO_PROPERTY(QString, LayoutState)
-    // The caption being edited (the box's plain text, at most 140 characters).
-    Q_PROPERTY(QString CaptionText READ CaptionText WRITE SetCaptionText NOTIFY CaptionTextChanged)
-    Q_PROPERTY(int CharsRemaining READ CharsRemaining NOTIFY CaptionTextChanged)
+    Q_PROPERTY(QObject *ZupoTextEditBox READ EditorObject CONSTANT)
     Q_PROPERTY(QColor SecondaryBrush READ SecondaryBrush CONSTANT)
     Q_PROPERTY(QObject *ErrorControl READ ErrorControlObject CONSTANT)
     Q_PROPERTY(QObject *NavigateAwayCommand READ NavigateAwayCommandObject CONSTANT)
@@ -69,9 +69,10 @@ public:
     ~EditCaptionPage() override;
     static void Register();
 
-    QString CaptionText() const { return _captionText; }
-    void SetCaptionText(const QString &text);
-    int CharsRemaining() const;
+    zupo::ZupoTextEditBox *Editor() const { return _editor; }
+    QObject *EditorObject() const;
+    // The caption being edited, as the editor holds it.
+    QString CaptionText() const;
     QColor SecondaryBrush() const;
     zupo::ErrorControl *Errors() const { return _errorControl; }
     QObject *ErrorControlObject() const;
@@ -82,7 +83,7 @@ public:
     platform::media::IMediaPlayer *Player() const { return _player; }
     QObject *PlayerObject() const;
     ZupoMediaSource *MediaSource() const { return _mediaSource; }
-    // The caption's entities as they would be sent: those whose text still stands in the caption.
+    // The caption's entities as they would be sent (ranges in code points).
     QList<Entity *> CurrentEntities(QObject *parent) const;
 
     QCoro::Task<> Save();
@@ -109,9 +110,6 @@ public:
 
     void Handle(const MuteSettingChanged &message) override;
 
-signals:
-    void CaptionTextChanged();
-
 protected:
     void LoadState(QObject *sender, LoadStateEventArgs &e) override;
     void SaveState(QObject *sender, SaveStateEventArgs &e) override;
@@ -119,15 +117,13 @@ protected:
 private:
     QCoro::Task<> LoadStateAsync(QString videoUri, QString fallbackUri);
     void ShowError(const QString &message, const QString &retryText, bool notEditable);
-    void SetEntities(const QList<Entity *> &entities);
 
     zupo::ErrorControl *_errorControl;
     Command *_navigateAwayCommand = nullptr;
     Command *_retrySaveCommand = nullptr;
     platform::media::IMediaPlayer *_player = nullptr;
     ZupoMediaSource *_mediaSource = nullptr;
-    QString _captionText;
-    QList<Entity *> _entities; // owned
+    zupo::ZupoTextEditBox *_editor;
     QSizeF _previewContainer;
     std::shared_ptr<TaskCompletionSource<>> _lastAction;
     std::shared_ptr<TaskCompletionSource<>> _arrived;

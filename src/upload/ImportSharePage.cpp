@@ -17,6 +17,7 @@
 #include "upload/UploadJob.h"
 #include "upload/UploadServices.h"
 #include "upload/UploadSharePage.h"
+#include "upload/ZupoTextEditBox.h"
 #include "web/EndpointRecords.h"
 #include "web/WebDataProvider.h"
 
@@ -30,7 +31,9 @@ Q_LOGGING_CATEGORY(lcImport, "zupo.upload.import")
 namespace zupo {
 
 ImportSharePage::ImportSharePage(QObject *parent)
-    : UploadEditPage(parent), _arrived(std::make_shared<TaskCompletionSource<>>())
+    : UploadEditPage(parent),
+      _editor(new zupo::ZupoTextEditBox(UploadDetailsPage::StoredUserBrush(), true, UploadDetailsPage::MaxCaptionCharacters, this)),
+      _arrived(std::make_shared<TaskCompletionSource<>>())
 {
     // The share window has no navigation pane; the strip keeps the share window's own rules.
     SetNavigationPaneWidth(0);
@@ -66,12 +69,8 @@ void ImportSharePage::SetShareToZupo(bool v)
     emit PropertyChanged(QStringLiteral("IsShareEnabled"));
 }
 
-void ImportSharePage::SetCaptionText(const QString &text)
-{
-    if (UploadDetailsPage::StoreCaption(_captionText, text)) emit CaptionTextChanged();
-}
-
-int ImportSharePage::CharsRemaining() const { return UploadDetailsPage::CharsRemaining(_captionText); }
+QObject *ImportSharePage::EditorObject() const { return _editor; }
+QString ImportSharePage::CaptionText() const { return _editor->Text(); }
 
 QColor ImportSharePage::SecondaryBrush() const { return _user ? _user->ProfileBgBrush() : QColor(); }
 
@@ -191,6 +190,8 @@ QCoro::Task<> ImportSharePage::LoadStateAsync()
                 if (_user) _user->deleteLater();
                 _user = copy.release();
                 _user->setParent(this);
+                // The suggestions take the user's accent.
+                _editor->SetSecondaryBrush(SecondaryBrush());
                 emit UserChanged();
             }
             auto list = co_await channels;
@@ -293,8 +294,10 @@ QCoro::Task<> ImportSharePage::PostVideo()
     const bool postToKwazo = ShareToKwazo();
     const bool postToFacebook = ShareToFacebook();
     WriteIntoState();
-    _state->SetCaptionText(_captionText);
-    _state->SetCaptionEntities(QList<Entity *>());
+    {
+        QObject holder;
+        _state->SetCaption(_editor->Text(), _editor->Entities(&holder));
+    }
     std::shared_ptr<EditingZupoModel> state = _state;
     auto create = state->CreateUploadJobAsync(SelectedChannelId(), postToKwazo, postToFacebook, false);
     std::shared_ptr<UploadJob> job = co_await create;

@@ -19,6 +19,7 @@ namespace zupo {
 class ChannelModel;
 class ZupoUserModel;
 class UploadJob;
+class ZupoTextEditBox;
 
 class ImportSharePage : public UploadEditPage
 {
@@ -36,9 +37,8 @@ class ImportSharePage : public UploadEditPage
     ZUPO_PROPERTY(QString, ShareToErrorMessage)
     ZUPO_PROPERTY(bool, LoadingChannels)
     ZUPO_PROPERTY(double, AutoCompleteHeight)
-    // The caption: a plain box keeping the 140-character limit.
-    Q_PROPERTY(QString CaptionText READ CaptionText WRITE SetCaptionText NOTIFY CaptionTextChanged)
-    Q_PROPERTY(int CharsRemaining READ CharsRemaining NOTIFY CaptionTextChanged)
+    // The caption editor (mention and tag suggestions, 140 characters).
+    Q_PROPERTY(QObject *ZupoTextEditBox READ EditorObject CONSTANT)
     Q_PROPERTY(QColor SecondaryBrush READ SecondaryBrush NOTIFY UserChanged)
 
 public:
@@ -58,9 +58,10 @@ public:
     bool ShareToZupo() const { return _shareToZupo; }
     void SetShareToZupo(bool v);
     bool IsShareEnabled() const { return _shareToZupo; }
-    QString CaptionText() const { return _captionText; }
-    void SetCaptionText(const QString &text);
-    int CharsRemaining() const;
+    zupo::ZupoTextEditBox *Editor() const { return _editor; }
+    QObject *EditorObject() const;
+    // The caption as the editor holds it.
+    QString CaptionText() const;
     QColor SecondaryBrush() const;
 
     // The share's first usable file, made the page's editing model; false
@@ -91,7 +92,6 @@ signals:
     void ChannelsChanged();
     void SelectedChannelChanged();
     void ShareToZupoChanged();
-    void CaptionTextChanged();
 
 protected:
     void LoadState(QObject *sender, LoadStateEventArgs &e) override;
@@ -113,7 +113,7 @@ private:
     bool _shareToZupo = true;
     bool _hidden = false;
     bool _reportedFailure = false;
-    QString _captionText;
+    zupo::ZupoTextEditBox *_editor;
     std::shared_ptr<UploadJob> _job;
     QMetaObject::Connection _visibility;
     std::shared_ptr<TaskCompletionSource<>> _arrived;

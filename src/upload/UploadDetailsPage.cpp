@@ -6,7 +6,9 @@
 #include "platform/storage/FutureAccessList.h"
 #include "platform/ui/Frame.h"
 #include "settings/ApplicationSettings.h"
+#include "models/ZupoUserModel.h"
 #include "upload/UploadServices.h"
+#include "upload/ZupoTextEditBox.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -28,40 +30,32 @@ void PlayTrimmedPreview(platform::media::IMediaPlayer *player, const EditingZupo
 }
 
 UploadDetailsPage::UploadDetailsPage(QObject *parent)
-    : UploadFlowPage(parent), _loaded(std::make_shared<TaskCompletionSource<>>())
+    : UploadFlowPage(parent), _editor(new zupo::ZupoTextEditBox(StoredUserBrush(), true, MaxCaptionCharacters, this)),
+      _loaded(std::make_shared<TaskCompletionSource<>>())
 {
     FollowMediaFailures();
 }
 
-QString UploadDetailsPage::CutCaption(const QString &text)
+QObject *UploadDetailsPage::EditorObject() const { return _editor; }
+QString UploadDetailsPage::CaptionText() const { return _editor->Text(); }
+
+QColor UploadDetailsPage::StoredUserBrush()
 {
-    const auto codePoints = text.toUcs4();
-    if (codePoints.size() <= MaxCaptionCharacters) return text;
-    return QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData()), MaxCaptionCharacters);
+    const auto user = ApplicationSettings::Current().User();
+    return user ? user->ProfileBgBrush() : QColor();
 }
 
-int UploadDetailsPage::CharsRemaining(const QString &caption)
+double UploadDetailsPage::SuggestionsHeight(double windowHeight, double textInputBox, double topRow, double zupoRow,
+                                            double topBar)
 {
-    return MaxCaptionCharacters - int(caption.toUcs4().size());
+    return std::max(150.0, windowHeight - textInputBox - topRow - zupoRow - topBar - 14);
 }
 
-bool UploadDetailsPage::StoreCaption(QString &caption, const QString &text)
+void UploadDetailsPage::WindowSizeChanged(double windowHeight, double textInputBox, double topRow, double zupoRow,
+                                          double topBar)
 {
-    const QString cut = CutCaption(text);
-    if (cut == caption) return cut != text; // the view shows the cut text again
-    caption = cut;
-    return true;
+    SetAutoCompleteHeight(SuggestionsHeight(windowHeight, textInputBox, topRow, zupoRow, topBar));
 }
-
-void UploadDetailsPage::SetCaptionText(const QString &text)
-{
-    const QString before = _captionText;
-    if (!StoreCaption(_captionText, text)) return;
-    emit CaptionTextChanged();
-    if (_captionText != before) emit PropertyChanged(QStringLiteral("CaptionText"));
-}
-
-int UploadDetailsPage::CharsRemaining() const { return CharsRemaining(_captionText); }
 
 QCoro::Task<void> UploadDetailsPage::Loaded()
 {
@@ -99,7 +93,7 @@ QCoro::Task<void> UploadDetailsPage::LoadStateAsync()
         co_return;
     }
     SetState(model);
-    SetCaptionText(model->CaptionText());
+    _editor->Refresh(model->CaptionText(), model->CaptionEntities());
     try {
         const auto info = co_await platform::media::ProbeAsync(
             platform::storage::FutureAccessList::GetFile(model->VideoAccessToken()));
@@ -135,8 +129,9 @@ void UploadDetailsPage::SetWindowSize(double width, double height)
 
 void UploadDetailsPage::WriteIntoState()
 {
-    // The plain box knows no entities: a changed caption drops the old ones, whose ranges no longer fit.
-    if (_state && _state->CaptionText() != _captionText) _state->SetCaption(_captionText, {});
+    if (!_state) return;
+    QObject holder;
+    _state->SetCaption(_editor->Text(), _editor->Entities(&holder));
 }
 
 void UploadDetailsPage::SaveState(QObject *, SaveStateEventArgs &)

@@ -1,43 +1,42 @@
 #pragma once
 // The caption step: the trimmed, cropped video plays in a square preview and
-// the user writes the caption. The caption editor with mention and tag
-// suggestions is not here yet: a plain text box stands in for it, keeping its
-// 140-character limit (CaptionText, CharsRemaining).
+// the user writes the caption in the caption editor (mention and tag
+// suggestions, at most 140 characters).
 
 #include "upload/UploadFlowPage.h"
 
+#include <QColor>
+
 namespace zupo {
+
+class ZupoTextEditBox;
 
 class UploadDetailsPage : public UploadFlowPage
 {
     Q_OBJECT
-    Q_PROPERTY(QString CaptionText READ CaptionText WRITE SetCaptionText NOTIFY CaptionTextChanged)
-    Q_PROPERTY(int CharsRemaining READ CharsRemaining NOTIFY CaptionTextChanged)
-    Q_PROPERTY(int MaxCharacters READ MaxCharacters CONSTANT)
+    Q_PROPERTY(QObject *ZupoTextEditBox READ EditorObject CONSTANT)
+    ZUPO_PROPERTY(double, AutoCompleteHeight)
 public:
     static constexpr int MaxCaptionCharacters = 140;
     explicit UploadDetailsPage(QObject *parent = nullptr);
 
-    QString CaptionText() const { return _captionText; }
-    // Cut at 140 characters (code points), as the editor does while typing.
-    void SetCaptionText(const QString &text);
-    int CharsRemaining() const;
-    int MaxCharacters() const { return MaxCaptionCharacters; }
-    // The caption cut at 140 characters (code points), and what is left of them.
-    static QString CutCaption(const QString &text);
-    // Stores the cut text in caption; true when the view must show it (it
-    // changed, or the box holds more than was kept).
-    static bool StoreCaption(QString &caption, const QString &text);
-    static int CharsRemaining(const QString &caption);
+    zupo::ZupoTextEditBox *Editor() const { return _editor; }
+    QObject *EditorObject() const;
+    // The caption as the editor holds it.
+    QString CaptionText() const;
+    // The accent of the signed-in user's profile (the stored "User"); invalid without one.
+    static QColor StoredUserBrush();
+    // A caption page's suggestion list fills the window below the caption, never under 150.
+    static double SuggestionsHeight(double windowHeight, double textInputBox, double topRow, double zupoRow,
+                                    double topBar);
+    Q_INVOKABLE void WindowSizeChanged(double windowHeight, double textInputBox, double topRow, double zupoRow,
+                                       double topBar);
 
     QCoro::Task<void> Loaded();
     Q_INVOKABLE void Next();
     // A key released in the caption box: Enter goes on to the share page.
     Q_INVOKABLE bool CaptionKeyReleased(int key);
     Q_INVOKABLE void SetWindowSize(double width, double height);
-
-signals:
-    void CaptionTextChanged();
 
 protected:
     void LoadState(QObject *sender, LoadStateEventArgs &e) override;
@@ -48,7 +47,7 @@ protected:
 
 private:
     QCoro::Task<void> LoadStateAsync();
-    QString _captionText;
+    zupo::ZupoTextEditBox *_editor;
     std::shared_ptr<TaskCompletionSource<>> _loaded;
 };
 

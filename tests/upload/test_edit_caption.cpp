@@ -2,6 +2,9 @@
 // edit action (its type-named parameter), the caption typed into the box,
 // Save and the error overlay clicked in a real window, against a scripted
 // server.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQuickItem>
 #include <QUrlQuery>
 #include <QtTest>
@@ -92,6 +95,8 @@ class TestEditCaption : public QObject
         if (page) test::Await(page->Arrived());
         return page;
     }
+    // The first suggestion on offer (the list is a popup over the window).
+    QQuickItem *Suggestion() const { return test::FindItem(_frames.Window.contentItem(), QStringLiteral("Suggestion0"), true); }
     void Type(const QString &text)
     {
         QQuickItem *box = _frames.Item("TextInputBox", true);
@@ -107,6 +112,9 @@ private slots:
         _server.SetHandler([this](const StubRequest &r) {
             if (r.Method == "PUT") return _edit;
             if (r.Method == "GET" && r.Path() == "/timelines/posts/123") return StubReply::Json(PostReply(QStringLiteral("saved")));
+            if (r.Method == "GET" && r.Path() == "/users/search/bo")
+                return StubReply::Json("{\"code\":\"\",\"success\":true,\"data\":{\"records\":["
+                                       "{\"userId\":7,\"username\":\"bob\",\"loopCount\":1}]}}");
             return StubReply::Json("{}", 404);
         });
         _app = test::StartAccountApp(_server.BaseUrl().toString(), this);
@@ -265,6 +273,62 @@ private slots:
         QCOMPARE(record.Description, QStringLiteral("saved"));
         QCOMPARE(record.LikeCount, 7);
         Q_UNUSED(page);
+    }
+
+    // The caption box is the caption editor: "@bo" offers bob, Down and Enter
+    // put him in, Escape closes a list opened again, and Enter saves the
+    // caption with the new mention in code points (the emoji before it is
+    // one; the tag, found again in the text, goes without an id, so only as
+    // text). A page left and come back to keeps them.
+    void mentionPickedAndSaved()
+    {
+        EditCaptionPage *page = Open(QStringLiteral("\U0001F3C4 #surf"), Entities("tag", "surf", 2, 7));
+        QVERIFY(page);
+        QTRY_COMPARE(_frames.Item("TextInputBox", true)->property("text").toString(), QStringLiteral("\U0001F3C4 #surf "));
+        Type(QStringLiteral("@bo"));
+        QTRY_VERIFY(Suggestion());
+        QVERIFY(std::any_of(_server.Requests().cbegin(), _server.Requests().cend(), [](const StubRequest &r) {
+            return r.Path() == "/users/search/bo" && r.Query() == "st=mention";
+        }));
+        QTest::keyClick(&_frames.Window, Qt::Key_Down);
+        QTest::keyClick(&_frames.Window, Qt::Key_Return);
+        const QString picked = QStringLiteral("\U0001F3C4 #surf bob ");
+        QTRY_COMPARE(page->CaptionText(), picked);
+        QVERIFY(Edits().isEmpty()); // the Enter that picked does not save
+        // Left and come back to, the page shows the caption with its mention again.
+        _root.Navigate(QStringLiteral("Test.B"));
+        _root.GoBack();
+        page = Page();
+        QVERIFY(page);
+        QTRY_COMPARE(_frames.Item("TextInputBox", true)->property("text").toString(), picked);
+        {
+            QObject holder;
+            QStringList restored;
+            for (const Entity *e : page->CurrentEntities(&holder))
+                restored << QStringLiteral("%1 %2 %3-%4").arg(e->Type(), e->Id()).arg(e->Range().value(0)).arg(e->Range().value(1));
+            QCOMPARE(restored, (QStringList{"tag  2-7", "mention 7 8-11"}));
+        }
+        _frames.Item("TextInputBox", true)->forceActiveFocus();
+        QTest::keyClick(&_frames.Window, Qt::Key_End);
+        _frames.Type(QStringLiteral("@bo"));
+        QTRY_VERIFY(Suggestion());
+        QTest::keyClick(&_frames.Window, Qt::Key_Escape);
+        QTRY_VERIFY(!Suggestion());
+        QCOMPARE(_root.CurrentEntry().SourcePageType, QString::fromLatin1(EditCaptionPage::TypeName));
+        QTest::keyClick(&_frames.Window, Qt::Key_Backspace);
+        QTest::keyClick(&_frames.Window, Qt::Key_Backspace);
+        QTest::keyClick(&_frames.Window, Qt::Key_Backspace);
+        QTest::keyClick(&_frames.Window, Qt::Key_Return);
+        QTRY_COMPARE(Edits().size(), 1);
+        const QJsonObject body = QJsonDocument::fromJson(Edits().first().Body).object();
+        QCOMPARE(body.value("description").toString(), picked);
+        QStringList sent;
+        for (const auto &e : body.value("entities").toArray()) {
+            const QJsonArray range = e.toObject().value("range").toArray();
+            sent << QStringLiteral("%1 %2-%3").arg(e.toObject().value("type").toString()).arg(range.at(0).toInt()).arg(range.at(1).toInt());
+        }
+        QCOMPARE(sent, (QStringList{"mention 8-11"}));
+        QTRY_COMPARE(_root.CurrentEntry().SourcePageType, QStringLiteral("Test.A"));
     }
 
     // The suggestion list's height for the window and the parts above it.

@@ -1,8 +1,13 @@
 // The share target in the whole app (AppHost, offscreen) against the sample
 // server, signed in as ann@example.com: started as `zupo --share FILE` with a
 // generated clip, the share window trims (the slider moved), takes a caption
-// and posts; the server's request log shows the user and channel reads, both
-// uploads and the post creation, and the window closes once the share reported.
+// with a mention picked from the suggestions by a click, and posts; the
+// server's request log shows the user and channel reads, the mention search,
+// both uploads and the post creation with the mention, and the window closes
+// once the share reported.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -20,6 +25,15 @@ class TestShareEndToEnd : public QObject
 {
     Q_OBJECT
     test::WholeAppFixture _world;
+
+    QString BobId() const
+    {
+        const auto reply = _world.Send("GET", QStringLiteral("/users/search/bob?st=mention"));
+        for (const auto &r : reply.Data().value(QStringLiteral("records")).toArray())
+            if (r.toObject().value(QStringLiteral("username")).toString() == QLatin1String("bob"))
+                return r.toObject().value(QStringLiteral("userId")).toVariant().toString();
+        return QString();
+    }
 
 private slots:
     void initTestCase()
@@ -59,15 +73,29 @@ private slots:
         QQuickItem *box = FindShown(QStringLiteral("TextInputBox"));
         QVERIFY(box);
         box->forceActiveFocus();
-        const QString caption = QStringLiteral("shared from a file manager %1").arg(QDateTime::currentMSecsSinceEpoch());
-        for (const QChar c : caption) QTest::keyClick(box->window(), c.toLatin1());
-        QTRY_COMPARE_WITH_TIMEOUT(box->property("text").toString(), caption, 5000);
+        const QString typed = QStringLiteral("shared from a file manager %1 with @bo").arg(QDateTime::currentMSecsSinceEpoch());
+        for (const QChar c : typed) QTest::keyClick(box->window(), c.toLatin1());
+        QTRY_COMPARE_WITH_TIMEOUT(box->property("text").toString(), typed, 5000);
 
+        // "@bo" asks the server for people to mention; bob is offered and clicked.
+        QTRY_VERIFY_WITH_TIMEOUT(_world.LogLinesStartingWith(QStringLiteral("GET /users/search/bo?st=mention")) == 1,
+                                 10000);
+        QQuickItem *suggestion = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((suggestion = FindShown(QStringLiteral("Suggestion0"))) != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(suggestion->height() > 0, 5000);
         // docs/share-import.png: ZUPO_SHARE_SCREENSHOT=path, run under Xvfb (offscreen shows no video).
         if (const QString shot = qEnvironmentVariable("ZUPO_SHARE_SCREENSHOT"); !shot.isEmpty()) {
             QTest::qWait(3000);
             QVERIFY(box->window()->grabWindow().save(shot));
         }
+        const QString prefix = typed.chopped(3);
+        // The click replaces "@bo" with the name and a space, where the caret goes on.
+        const QString caption = prefix + QStringLiteral("bob ");
+        Click(suggestion);
+        QTRY_COMPARE_WITH_TIMEOUT(box->property("text").toString(), caption, 5000);
+        QCOMPARE(box->property("cursorPosition").toInt(), caption.size());
+        QTRY_VERIFY(FindShown(QStringLiteral("Suggestion0")) == nullptr);
+
         QQuickWindow *shareWindow = box->window();
         QSignalSpy closed(shareWindow, &QObject::destroyed);
         QQuickItem *share = FindShown(QStringLiteral("Share"));
@@ -82,6 +110,18 @@ private slots:
         // Reported, the window closes.
         QTRY_VERIFY_WITH_TIMEOUT(!shareWindow->isVisible() || closed.count() > 0, 10000);
         QCOMPARE(_world.PostsWithCaption(caption), 1);
+
+        // The post carried the picked mention: bob's id over "bob" (code points).
+        const QString posted = _world.LogText().section(QStringLiteral("\nPOST /posts "), 1).section(u'\n', 0, 0);
+        const QJsonObject body = QJsonDocument::fromJson(posted.section(QStringLiteral(" [session="), 0, 0).toUtf8()).object();
+        QCOMPARE(body.value(QStringLiteral("description")).toString(), caption);
+        const QJsonArray entities = body.value(QStringLiteral("entities")).toArray();
+        QCOMPARE(entities.size(), 1);
+        const QJsonObject mention = entities.first().toObject();
+        QCOMPARE(mention.value(QStringLiteral("type")).toString(), QStringLiteral("mention"));
+        QCOMPARE(mention.value(QStringLiteral("id")).toVariant().toString(), BobId());
+        const QJsonArray range = mention.value(QStringLiteral("range")).toArray();
+        QCOMPARE((QList<int>{range.at(0).toInt(), range.at(1).toInt()}), (QList<int>{int(prefix.size()), int(prefix.size()) + 3}));
     }
 };
 

@@ -1,12 +1,14 @@
 // The posting road in the whole app (AppHost, an offscreen window) against
 // the sample server, signed in as ann@example.com: the Upload tab, a picked
-// clip, the trim page and its strip, a caption typed into the details page,
-// a channel picked on the share page, Share; the first video upload fails and
+// clip, the trim page and its strip, a caption typed into the details page
+// with a mention picked from its suggestions by the keyboard, a channel picked on the share page, Share; the first video upload fails and
 // the job is retried from its bar over the home feed; then the channel list,
 // both uploads and the post creation in the server's request log, and the
 // post in the server's home and profile timelines. The posting views must load and
 // run without a QML warning.
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -69,13 +71,19 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(FindShown(QStringLiteral("Next"))->isEnabled(), 20000);
         Click(FindShown(QStringLiteral("Next")));
 
-        // The details page: a caption typed into the box, Enter goes on.
+        // The details page: a caption typed into the box, a mention picked
+        // from its suggestions with Down and Enter; then Enter goes on.
         QQuickItem *box = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((box = FindShown(QStringLiteral("TextInputBox"))) != nullptr, 10000);
         box->forceActiveFocus();
-        const QString caption = QStringLiteral("made on the desktop %1").arg(QDateTime::currentMSecsSinceEpoch());
-        for (const QChar c : caption) QTest::keyClick(box->window(), c.toLatin1());
+        const QString prefix = QStringLiteral("made on the desktop %1 with ").arg(QDateTime::currentMSecsSinceEpoch());
+        for (const QChar c : prefix + QStringLiteral("@bo")) QTest::keyClick(box->window(), c.toLatin1());
+        QTRY_VERIFY_WITH_TIMEOUT(FindShown(QStringLiteral("Suggestion0")) != nullptr, 10000);
+        QTest::keyClick(box->window(), Qt::Key_Down);
+        QTest::keyClick(box->window(), Qt::Key_Return);
+        const QString caption = prefix + QStringLiteral("bob ");
         QTRY_COMPARE_WITH_TIMEOUT(box->property("text").toString(), caption, 5000);
+        QVERIFY(FindShown(QStringLiteral("TextInputBox")) == box); // the Enter that picked stays
         QTest::keyClick(box->window(), Qt::Key_Return);
 
         // The share page: the channels arrive; the first one is picked; Share.
@@ -109,6 +117,16 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(UploadJobsViewModel::Current().Count(), 0, 20000);
 
         QCOMPARE(_world.PostsWithCaption(caption), 1);
+        // The mention went from the details page through the share page into the post.
+        const QString posted = _world.LogText().section(QStringLiteral("\nPOST /posts "), 1).section(u'\n', 0, 0);
+        const QJsonArray entities = QJsonDocument::fromJson(posted.section(QStringLiteral(" [session="), 0, 0).toUtf8())
+                                        .object()
+                                        .value(QStringLiteral("entities"))
+                                        .toArray();
+        QCOMPARE(entities.size(), 1);
+        QCOMPARE(entities.first().toObject().value(QStringLiteral("text")).toString(), QStringLiteral("bob"));
+        const QJsonArray range = entities.first().toObject().value(QStringLiteral("range")).toArray();
+        QCOMPARE((QList<int>{range.at(0).toInt(), range.at(1).toInt()}), (QList<int>{int(prefix.size()), int(prefix.size()) + 3}));
         const auto home = _world.Send("GET", QStringLiteral("/timelines/graph?size=80"));
         bool onHome = false;
         for (const auto &r : home.Data().value(QStringLiteral("records")).toArray())

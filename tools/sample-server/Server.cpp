@@ -302,12 +302,12 @@ bool Server::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket
     const Request r = FromHttp(request);
     if (_requestLog.isOpen()) {
         QByteArray line = RequestLine(request);
-        // the bodies the tests read: loop reports, and the forms of complaints,
-        // bulk follows and address-book uploads
+        // the bodies the tests read: loop reports, new posts (caption and
+        // entities), client-event batches, and the forms of complaints, bulk follows and address-book uploads
         const bool form = (r.Method == "POST" && (r.Path.endsWith(QLatin1String("/complaints"))
                                                   || r.Path == QLatin1String("/users/followers")))
                           || (r.Method == "PUT" && r.Path.endsWith(QLatin1String("/following/suggested/contacts")));
-        if ((r.Method == "POST" && r.Path == QLatin1String("/loops")) || form) {
+        if ((r.Method == "POST" && (r.Path == QLatin1String("/loops") || r.Path == QLatin1String("/posts") || r.Path == QLatin1String("/jot"))) || form) {
             QByteArray body = r.Body;
             line += ' ' + body.replace('\n', ' ').replace('\r', ' ');
         } else if (r.Method == "PUT" && r.Segments.value(0) == QLatin1String("users")) {

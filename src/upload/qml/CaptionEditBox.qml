@@ -21,6 +21,9 @@ Item {
     property bool pressConsumed: false
     property bool showCounter: root.editor ? root.editor.HasMaxTextLength : false
     property bool suggestionsAbove: false
+    // The suggestion list is at most this high (a page gives what its window leaves).
+    property real suggestionsMaxHeight: 240
+    property string counterName: "CharsRemaining"
     property var keyReleased: null
     implicitHeight: 96
 
@@ -80,11 +83,25 @@ Item {
             visible: running
         }
         Text {
-            objectName: "CharsRemaining"
+            objectName: root.counterName
             visible: root.showCounter
             color: root.editor ? root.editor.CharsRemainingBrush : "#888888"
             text: root.editor ? root.editor.TotalCharsDisplay : ""
         }
+    }
+
+    // The list opens below the box, or above it when the owner asks or when
+    // the window has more room there; it is never taller than that room.
+    property bool openAbove: root.suggestionsAbove
+    property real roomForSuggestions: root.suggestionsMaxHeight
+    function placeSuggestions() {
+        const win = root.Window.window
+        if (!win) return
+        const above = root.mapToItem(null, 0, 0).y
+        const below = win.height - root.mapToItem(null, 0, input.height).y
+        const wanted = Math.min(suggestions.contentHeight, root.suggestionsMaxHeight)
+        root.openAbove = root.suggestionsAbove || (below < wanted && above > below)
+        root.roomForSuggestions = Math.max(0, root.openAbove ? above : below)
     }
 
     Popup {
@@ -95,9 +112,10 @@ Item {
         focus: false
         padding: 0
         x: 0
-        y: root.suggestionsAbove ? -height : input.height
+        y: root.openAbove ? -height : input.height
         width: root.width
-        height: Math.min(suggestions.contentHeight, 240)
+        height: Math.min(suggestions.contentHeight, root.suggestionsMaxHeight, root.roomForSuggestions)
+        onAboutToShow: root.placeSuggestions()
         background: Rectangle { color: "#202020"; border.color: "#333333" }
 
         ListView {
@@ -106,6 +124,7 @@ Item {
             anchors.fill: parent
             clip: true
             model: root.editor ? root.editor.AutoCompleteList : []
+            onContentHeightChanged: if (popup.visible) root.placeSuggestions()
             currentIndex: root.editor ? root.editor.HighlightedIndex : -1
             delegate: Rectangle {
                 id: row

@@ -46,6 +46,8 @@ Item {
             y: 16
             spacing: 12
             width: root.page.PreviewWindowWidth
+            // A tap beside the caption box closes its suggestions.
+            TapHandler { onTapped: root.page.ZupoTextEditBox.AttemptCloseList() }
 
             Row {
                 objectName: "UserHeader"

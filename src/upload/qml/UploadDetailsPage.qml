@@ -2,12 +2,18 @@ import QtQuick
 import QtQuick.Controls
 
 // The caption: the post plays in the square preview; the caption is written
-// below it (at most 140 characters). Enter goes on to sharing.
+// below it (at most 140 characters, with mention and tag suggestions). Enter
+// goes on to sharing; a tap beside the box closes the suggestions.
 Item {
     id: root
+    objectName: "PageRoot"
     required property var page
 
-    function reportSize() { if (root.page && width > 0 && height > 0) root.page.SetWindowSize(width, height) }
+    function reportSize() {
+        if (!root.page || width <= 0 || height <= 0) return
+        root.page.SetWindowSize(width, height)
+        root.page.WindowSizeChanged(height, captionBox.height, 24 + 16, root.page.PreviewWindowWidth, actions.height + 12)
+    }
     onWidthChanged: reportSize()
     onHeightChanged: reportSize()
     Component.onCompleted: reportSize()
@@ -29,10 +35,11 @@ Item {
             y: 24
             spacing: 16
             width: root.page.PreviewWindowWidth
+            TapHandler { onTapped: root.page.ZupoTextEditBox.AttemptCloseList() }
 
             CropPreview { objectName: "PreviewContainer"; page: root.page }
 
-            CaptionBox { page: root.page; width: parent.width }
+            CaptionBox { id: captionBox; objectName: "CaptionGrid"; page: root.page; width: parent.width }
             BusyIndicator { running: root.page.IsSaving; visible: running }
         }
     }
