@@ -12,18 +12,15 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <QCoroNetworkReply>
 #include <QCoroTask>
 
 #include "app/application/AppHost.h"
-#include "models/ZupoAuthToken.h"
-#include "platform/security/CredentialVault.h"
-#include "settings/ApplicationSettings.h"
 #include "support/EndToEnd.h"
 #include "support/SampleServerProcess.h"
+#include "support/SampleSignIn.h"
 #include "support/TempAppData.h"
 
 using namespace zupo;
@@ -34,15 +31,13 @@ using test::LogLines;
 class TestCommentsEndToEnd : public QObject
 {
     Q_OBJECT
-    QTemporaryDir _dir;
+    test::SignedInSampleServer _world;
     QString _log;
-    std::unique_ptr<test::SampleServerProcess> _server;
-    platform::security::MemoryVault _vault;
 
     QJsonArray Comments(const QString &postId)
     {
         QNetworkAccessManager net;
-        QNetworkReply *reply = net.get(QNetworkRequest(QUrl(_server->BaseUrl() + "/posts/" + postId + "/comments?size=100")));
+        QNetworkReply *reply = net.get(QNetworkRequest(QUrl(_world.Server->BaseUrl() + "/posts/" + postId + "/comments?size=100")));
         QCoro::waitFor(qCoro(reply).waitForFinished());
         const QJsonArray records = QJsonDocument::fromJson(reply->readAll())["data"]["records"].toArray();
         reply->deleteLater();
@@ -52,22 +47,10 @@ class TestCommentsEndToEnd : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(_dir.isValid());
-        _log = _dir.filePath(QStringLiteral("requests.log"));
-        _server = std::make_unique<test::SampleServerProcess>(QStringList{QStringLiteral("--request-log"), _log});
-        QVERIFY2(_server->Start(), qPrintable(_server->ErrorString()));
-        qputenv("ZUPO_API_URL", _server->BaseUrl().toUtf8());
-        qputenv("ZUPO_MEDIA_URL", _server->BaseUrl().toUtf8());
-        const auto session = test::SignInAtServer(_server->BaseUrl(), QStringLiteral("ann@example.com"));
-        QVERIFY(session);
-        platform::security::SetVault(&_vault);
-        auto token = std::make_shared<ZupoAuthToken>();
-        token->SetUserId(session->UserId);
-        token->SetKey(session->Key);
-        ApplicationSettings::Current().SetZupoSession(token);
+        QVERIFY(_world.Start(QStringLiteral("ann@example.com")));
+        _log = _world.Log;
         QQuickStyle::setStyle(QStringLiteral("Basic"));
     }
-    void cleanupTestCase() { platform::security::SetVault(nullptr); }
 
     void commentWithAMention()
     {
