@@ -652,7 +652,8 @@ QCoro::Task<> ZupoTextEditBox::AutoCompleteClick(Entity *tag, QChar symbol)
     SetCaptionText(newText);
     RefreshTextColors(int(newText.size()));
     _ignoreTextChanged = false;
-    SetIsAutoCompleteListOpen(false);
+    // A search still running for a longer query would open the list again.
+    CloseListForQuery();
     DisplayCaptionValidity();
     FocusAfterLayout();
     co_return;

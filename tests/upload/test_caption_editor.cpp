@@ -450,6 +450,31 @@ private slots:
         QCOMPARE(v.editor.AutoCompleteList()[1]->Text(), QString("u_bo"));
     }
 
+    // A pick from the list still shown for a shorter query gives up the
+    // search running for the longer one: its late reply opens nothing.
+    void pickGivesUpTheRunningSearch()
+    {
+        EditorView v(140);
+        QVERIFY2(v.Show(), qPrintable(v.error));
+        _delays.insert("bo", 3000);
+        QStringList closed;
+        connect(&_server, &StubServer::ClosedUnanswered, &v.editor,
+                [&closed](const StubRequest &r) { closed << QUrl::fromPercentEncoding(r.Path()); });
+        v.Type("@b");
+        QTRY_VERIFY(v.editor.IsAutoCompleteListOpen());
+        QTRY_VERIFY(!v.editor.IsBusy());
+        v.Type("o");
+        QTRY_COMPARE(Searches(), (QStringList{"users:b", "users:bo"}));
+        QVERIFY(v.editor.IsBusy());
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = v.Find("Suggestion0")) && row->isVisible() && row->height() > 0);
+        QTest::mouseClick(&v.window, Qt::LeftButton, Qt::NoModifier, row->mapToScene(QPointF(20, row->height() / 2)).toPoint());
+        QTRY_COMPARE(v.Text(), QString("bob "));
+        QTRY_COMPARE(closed, QStringList{"/api/users/search/bo"});
+        QVERIFY(!v.editor.IsBusy());
+        QVERIFY(!v.editor.IsAutoCompleteListOpen());
+    }
+
     // Escape closes the list; Clear empties text, entities and suggestions.
     void closeAndClear()
     {
