@@ -54,6 +54,7 @@
 #include "platform/media/MediaPlayer.h"
 #include "platform/system/HeapArenas.h"
 #include "support/MediaFixtures.h"
+#include "support/BenchMeasures.h"
 #include "upload/CustomEffects.h"
 
 namespace {
@@ -96,16 +97,6 @@ SeamResult Measure(QMediaPlayer *player, double clipSeconds, int seams, int fps)
         r.WorstGapFrames = std::max(r.WorstGapFrames, gap);
     }
     return r;
-}
-
-// Resident memory of this process in MiB (VmRSS of /proc/self/status).
-double ResidentMiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
 }
 
 // Pumps events until `done` or `ms` have passed; returns done().
@@ -280,18 +271,18 @@ int MemoryBench(bool quick)
 
     QElapsedTimer clock;
     clock.start();
-    double highest = ResidentMiB();
+    double highest = zupo::test::ResidentMiB();
     QList<double> settled; // one per post of the two windows, in order
     const auto inWindow = [&](int post) {
         return (post > early - perMedian && post <= early) || post > posts - perMedian;
     };
     for (int i = 1; i < posts; ++i) {
         if (!feed.MoveTo(i)) return 1;
-        highest = std::max(highest, ResidentMiB());
+        highest = std::max(highest, zupo::test::ResidentMiB());
         if (!inWindow(i + 1)) continue;
         if (!WaitUntil([&] { return !list->Player()->Source().isEmpty() && zupo::LoopBuildsInFlight() == 0; }, 20000))
             std::fprintf(stderr, "bench_feed: post %d did not settle; sampled anyway\n", i + 1);
-        settled << ResidentMiB();
+        settled << zupo::test::ResidentMiB();
     }
     const auto median = [&](int window) {
         QList<double> v = settled.mid(window * perMedian, perMedian);

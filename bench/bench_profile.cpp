@@ -30,20 +30,11 @@
 #include "support/SampleServerProcess.h"
 #include "support/TempAppData.h"
 #include "support/people/BenchSession.h"
+#include "support/BenchMeasures.h"
 
 using namespace zupo;
 
 namespace {
-
-// Resident memory of this process in MiB (VmRSS of /proc/self/status).
-double ResidentMiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
 
 template <typename F> bool WaitUntil(F done, int ms)
 {
@@ -53,11 +44,6 @@ template <typename F> bool WaitUntil(F done, int ms)
     return done();
 }
 
-double Median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
-}
 
 struct Held
 {
@@ -151,9 +137,9 @@ int main(int argc, char *argv[])
             for (int i = 0; i < samples; ++i) {
                 WaitUntil([&] { return !posts->IsLoadingMore() && HeldThumbnails(grid).Loading == 0; }, 20000);
                 QTest::qWait(40);
-                v << ResidentMiB();
+                v << zupo::test::ResidentMiB();
             }
-            return Median(v);
+            return zupo::test::Median(v);
         };
         double atEarly = 0;
         int loadedEarly = 0;
