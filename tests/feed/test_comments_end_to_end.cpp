@@ -20,7 +20,7 @@
 #include "app/application/AppHost.h"
 #include "support/EndToEnd.h"
 #include "support/SampleServerProcess.h"
-#include "support/SampleSignIn.h"
+#include "support/SampleWorld.h"
 #include "support/TempAppData.h"
 
 using namespace zupo;
@@ -31,7 +31,7 @@ using test::LogLines;
 class TestCommentsEndToEnd : public QObject
 {
     Q_OBJECT
-    test::SignedInSampleServer _world;
+    test::SampleWorld _world;
     QString _log;
 
     QJsonArray Comments(const QString &postId)
@@ -47,8 +47,9 @@ class TestCommentsEndToEnd : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(_world.Start(QStringLiteral("ann@example.com")));
-        _log = _world.Log;
+        QVERIFY(_world.Start());
+        QVERIFY(_world.StartSignedIn(QStringLiteral("ann@example.com")));
+        _log = _world.RequestLog;
         QQuickStyle::setStyle(QStringLiteral("Basic"));
     }
 

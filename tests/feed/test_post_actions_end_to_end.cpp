@@ -20,7 +20,7 @@
 #include "platform/ui/Dialogs.h"
 #include "support/EndToEnd.h"
 #include "support/SampleServerProcess.h"
-#include "support/SampleSignIn.h"
+#include "support/SampleWorld.h"
 #include "support/TempAppData.h"
 
 using namespace zupo;
@@ -30,14 +30,15 @@ using test::LogLines;
 class TestPostActionsEndToEnd : public QObject
 {
     Q_OBJECT
-    test::SignedInSampleServer _world;
+    test::SampleWorld _world;
     QString _log;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(_world.Start(QStringLiteral("ann@example.com")));
-        _log = _world.Log;
+        QVERIFY(_world.Start());
+        QVERIFY(_world.StartSignedIn(QStringLiteral("ann@example.com")));
+        _log = _world.RequestLog;
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         // The end-of-service notice, if the launch shows it, is closed as a user would.
         platform::ui::DialogHost::SetTestResponder([](const platform::ui::DialogRequest &) { return 0; });

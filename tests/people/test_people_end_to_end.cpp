@@ -34,7 +34,7 @@
 #include "settings/ApplicationSettings.h"
 #include "support/EndToEnd.h"
 #include "support/SampleServerProcess.h"
-#include "support/SampleSignIn.h"
+#include "support/SampleWorld.h"
 #include "support/TempAppData.h"
 
 using namespace zupo;
@@ -105,26 +105,21 @@ bool ShowsProfileInPane(QQuickWindow *window, const QString &log, int from, cons
 class TestPeopleEndToEnd : public QObject
 {
     Q_OBJECT
-    QTemporaryDir _dir;
+    test::SampleWorld _world;
     QString _log;
     QString _me;
-    std::unique_ptr<test::SampleServerProcess> _server;
-    platform::security::MemoryVault _vault;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(_dir.isValid());
-        _log = _dir.filePath(QStringLiteral("requests.log"));
-        _server = test::StartSampleServer(_log);
-        QVERIFY(_server);
-        const auto session = test::StartSignedIn(_server->BaseUrl(), QStringLiteral("mia@example.com"), _vault);
+        QVERIFY(_world.Start());
+        _log = _world.RequestLog;
+        const auto session = _world.StartSignedIn(QStringLiteral("mia@example.com"));
         QVERIFY(session);
         _me = session->UserId;
         test::PrepareAppRun();
     }
 
-    void cleanupTestCase() { platform::security::SetVault(nullptr); }
 
     void activityFindFriendsReportAndBlock()
     {
@@ -229,7 +224,7 @@ private slots:
         }
 
         // Find friends: Connect asks for the address book; the picked vCard is uploaded.
-        const QString vcf = _dir.filePath(QStringLiteral("friends.vcf"));
+        const QString vcf = _world.Dir.filePath(QStringLiteral("friends.vcf"));
         {
             QFile f(vcf);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -252,7 +247,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(picker->property("visible").toBool(), 20000);
         // the user picks the file in the dialog
         // the user opens the folder, taps the file and Open
-        picker->setProperty("currentFolder", QUrl::fromLocalFile(_dir.path()));
+        picker->setProperty("currentFolder", QUrl::fromLocalFile(_world.Dir.path()));
         auto shownWhere = [&](const std::function<bool(QQuickItem *)> &match) -> QQuickItem * {
             const auto found = test::FindItems(window->contentItem(), [&](QQuickItem *i) { return i->isVisible() && match(i); });
             return found.isEmpty() ? nullptr : found.first();
@@ -286,7 +281,7 @@ private slots:
         QVERIFY2(bulk.first().contains(QStringLiteral("userIds")), qPrintable(bulk.first()));
 
         // Report somebody's post, then block its author, in the modal of the popup layer.
-        const auto [postId, author] = SomeonesPost(_server->BaseUrl(), _me);
+        const auto [postId, author] = SomeonesPost(_world.BaseUrl(), _me);
         QVERIFY(!postId.isEmpty());
         BlockAndReportParam post;
         post.SetUserId(author);

@@ -19,7 +19,7 @@
 #include "platform/security/CredentialVault.h"
 #include "support/EndToEnd.h"
 #include "support/SampleServerProcess.h"
-#include "support/SampleSignIn.h"
+#include "support/SampleWorld.h"
 #include "support/TempAppData.h"
 
 using namespace zupo;
@@ -86,11 +86,9 @@ ProfileControl *ShownProfile(QQuickWindow **window)
 class TestProfileEndToEnd : public QObject
 {
     Q_OBJECT
-    QTemporaryDir _dir;
+    test::SampleWorld _world;
     QString _log;
     QString _me;
-    std::unique_ptr<test::SampleServerProcess> _server;
-    platform::security::MemoryVault _vault;
 
     int LogSize() const { return int(LogLines(_log).size()); }
     // The index of the first line from `from` on starting with `start`, waited for.
@@ -102,17 +100,14 @@ class TestProfileEndToEnd : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(_dir.isValid());
-        _log = _dir.filePath(QStringLiteral("requests.log"));
-        _server = test::StartSampleServer(_log);
-        QVERIFY(_server);
-        const auto session = test::StartSignedIn(_server->BaseUrl(), QStringLiteral("ann@example.com"), _vault);
+        QVERIFY(_world.Start());
+        _log = _world.RequestLog;
+        const auto session = _world.StartSignedIn(QStringLiteral("ann@example.com"));
         QVERIFY(session);
         _me = session->UserId;
         test::PrepareAppRun();
     }
 
-    void cleanupTestCase() { platform::security::SetVault(nullptr); }
 
     void profileJourney()
     {

@@ -7,7 +7,6 @@
 #include "settings/ApplicationSettings.h"
 #include "support/EndToEnd.h"
 
-#include <QTemporaryDir>
 
 namespace zupo::test {
 
@@ -23,27 +22,5 @@ inline std::optional<SampleSession> StartSignedIn(const QString &baseUrl, const 
     ApplicationSettings::Current().SetZupoSession(token);
     return session;
 }
-
-// The sample server with its request log in a folder of its own, the app
-// pointed at it and a sample user signed in; the vault goes with it.
-struct SignedInSampleServer
-{
-    QTemporaryDir Dir;
-    QString Log;
-    std::unique_ptr<SampleServerProcess> Server;
-    platform::security::MemoryVault Vault;
-    std::optional<SampleSession> Session;
-
-    bool Start(const QString &email, QStringList arguments = {})
-    {
-        if (!Dir.isValid()) return false;
-        Log = Dir.filePath(QStringLiteral("requests.log"));
-        Server = StartSampleServer(Log, arguments);
-        if (!Server) return false;
-        Session = StartSignedIn(Server->BaseUrl(), email, Vault);
-        return Session.has_value();
-    }
-    ~SignedInSampleServer() { platform::security::SetVault(nullptr); }
-};
 
 } // namespace zupo::test
