@@ -5,6 +5,7 @@
 
 #include "background/tasks/TaskHost.h"
 #include "platform/security/CredentialVault.h"
+#include "platform/storage/LocalSettings.h"
 
 #include <QCoreApplication>
 
@@ -16,5 +17,7 @@ int main(int argc, char *argv[])
     // never asks the user to unlock a keyring: a locked one reads as signed out
     static platform::security::SecretServiceVault vault(platform::security::SecretServiceVault::Unlocking::WithoutPrompt);
     platform::security::SetVault(&vault);
-    return zupo::background::TaskHost::Main(QCoreApplication::arguments().mid(1));
+    const int code = zupo::background::TaskHost::Main(QCoreApplication::arguments().mid(1));
+    platform::storage::LocalSettings::Current().Flush(); // the app reads what the task wrote
+    return code;
 }

@@ -82,6 +82,7 @@ class TestBackgroundHost : public QObject
     int RunHost(const QStringList &arguments, QString *errors = nullptr)
     {
         QProcess host;
+        platform::storage::LocalSettings::Current().Flush(); // the host reads this process's writes from the file
         host.start(HostProgram(), arguments);
         if (!host.waitForStarted(10000)) return -1;
         QSignalSpy finished(&host, &QProcess::finished);

@@ -79,6 +79,7 @@ private slots:
             settings.SetZupoSession(token);
             settings.SetIsMuted(true); // the settings file exists and is written
         }
+        container.Flush(); // its writer has put it in the file before the files are searched
         // a new run, with an empty cache, reads it back from the vault
         zupo::ApplicationSettings again(&container, &_vault);
         QVERIFY(again.ZupoSession());

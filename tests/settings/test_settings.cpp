@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLockFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
 #include <QtTest>
@@ -114,6 +116,58 @@ private slots:
         QCOMPARE(host.LastNotificationToastId(), QStringLiteral("5"));
         host.SetLastNotificationToastId(QString()); // null removes it
         QVERIFY(app->LastNotificationToastId().isNull());
+    }
+
+    // Writes never wait for the file: while another writer holds its lock the
+    // app's values are read back at once; what is pending reaches the file when
+    // the container goes, where another process reads it, and what that
+    // process writes is read here at once.
+    void writesLeaveTheCallerAndReachTheOtherProcess()
+    {
+        if (qEnvironmentVariableIsSet("ZUPO_SETTINGS_CHILD")) QSKIP("the child's half");
+        const QString path = _container->Path();
+        auto app = NewRun();
+        {
+            QLockFile busy(path + QStringLiteral(".lock")); // the other process is writing the file
+            QVERIFY(busy.lock());
+            for (qint64 size = 1; size <= 200; ++size) app->SetZupoCacheSize(size * 1000);
+            app->SetIsMuted(true);
+            QCOMPARE(app->ZupoCacheSize(), qint64(200000));
+            QCOMPARE(app->IsMuted(), true);
+            QFile file(path);
+            QVERIFY(!file.open(QIODevice::ReadOnly) || !file.readAll().contains("ZupoCacheSize"));
+        }
+        app->SetLastNotificationToastId(QStringLiteral("written last"));
+        app.reset();
+        _container.reset(); // no flush asked for: going is enough
+
+        _container = std::make_unique<platform::storage::LocalSettings>(path);
+        auto again = NewRun();
+        QCOMPARE(again->LastNotificationToastId(), QStringLiteral("written last"));
+        QProcess child;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZUPO_SETTINGS_CHILD"), path);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("childReadsAndWrites")});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(again->IsMuted(), false);
+        QCOMPARE(again->LastNotificationToastId(), QStringLiteral("from the child"));
+        QCOMPARE(again->ZupoCacheSize(), qint64(200000));
+    }
+    void childReadsAndWrites()
+    {
+        const QString path = qEnvironmentVariable("ZUPO_SETTINGS_CHILD");
+        if (path.isEmpty()) QSKIP("the parent starts it");
+        platform::storage::LocalSettings container(path);
+        ApplicationSettings settings(&container, &_vault());
+        QCOMPARE(settings.ZupoCacheSize(), qint64(200000));
+        QCOMPARE(settings.IsMuted(), true);
+        QCOMPARE(settings.LastNotificationToastId(), QStringLiteral("written last"));
+        settings.SetIsMuted(false);
+        settings.SetLastNotificationToastId(QStringLiteral("from the child"));
     }
 
     void deviceIdIsMadeOnceAndKept()

@@ -2,6 +2,8 @@
 
 #include "support/ChildProcess.h"
 
+#include "platform/storage/LocalSettings.h"
+
 #include <QtTest>
 #include <csignal>
 
@@ -25,6 +27,7 @@ AppProcess::AppProcess(const QStringList &args, QProcessEnvironment env)
     });
     EndWithThisProcess(_process);
     _clock.start();
+    platform::storage::LocalSettings::Current().Flush(); // the app reads this process's writes from the file
     _process.start(Program(), args);
 }
 

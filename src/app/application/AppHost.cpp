@@ -20,6 +20,7 @@
 #include "platform/appmodel/SingleInstance.h"
 #include "platform/system/HeapArenas.h"
 #include "platform/media/MediaPlayer.h"
+#include "platform/storage/LocalSettings.h"
 #include "platform/ui/WindowService.h"
 #include "web/WebSettings.h"
 
@@ -178,6 +179,7 @@ AppHost::~AppHost()
     _state->windowComponent.reset();
     _state->engine.reset();
     _state->app.reset();
+    platform::storage::LocalSettings::Current().Flush(); // nothing the app wrote is lost at exit
 }
 
 bool AppHost::Forwarded() const { return _state->forwarded; }

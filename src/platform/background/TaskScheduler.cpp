@@ -1,6 +1,7 @@
 #include "platform/background/TaskScheduler.h"
 
 #include "platform/notifications/DesktopEntry.h"
+#include "platform/storage/LocalSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -174,6 +175,7 @@ QStringList TaskScheduler::FallbackEntryPoints() const
 
 void TaskScheduler::RunFallback()
 {
+    platform::storage::LocalSettings::Current().Flush(); // the host reads the settings file
     for (const BackgroundTaskRegistration &task : _fallbackTasks) {
         if (!QProcess::startDetached(HostProgram(), {task.EntryPoint, QStringLiteral("--scheduled")}))
             qWarning("background: the host could not be started for a scheduled task");

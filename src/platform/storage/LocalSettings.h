@@ -3,12 +3,16 @@
 // restarts and is shared with the background task process. Values are typed:
 // string, Boolean or 64-bit integer; writing a null value removes the key.
 //
-// Backed by an INI file through QSettings. Every read re-syncs with the file
-// so that a value written by the other process is seen; every write is
-// flushed at once. One instance may be used from several threads.
+// Backed by an INI file through QSettings. Writing the file (lock file, write,
+// fdatasync, rename) can take tens of milliseconds on a busy disk, so writes
+// never touch it on the caller's thread: they are kept in memory, where every
+// read of this process sees them at once, and a writer thread puts whatever
+// is pending into the file in one sync. Reads are answered from memory too;
+// when the file changed under us (the other process wrote it) it is read
+// again first. Containers on the same file within one process share one
+// store, as QSettings shares its file. One instance may be used from several
+// threads.
 
-#include <QMutex>
-#include <QSettings>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -23,6 +27,11 @@ public:
     static QString DefaultPath();
 
     explicit LocalSettings(const QString &iniPath);
+    // Writes what is still pending before it goes (when it is the last
+    // container on its file).
+    ~LocalSettings();
+    LocalSettings(const LocalSettings &) = delete;
+    LocalSettings &operator=(const LocalSettings &) = delete;
 
     bool ContainsKey(const QString &key) const;
     // An invalid QVariant when the key has no value; otherwise a QString,
@@ -30,14 +39,20 @@ public:
     QVariant Value(const QString &key) const;
     // QString, bool and any integer type are stored as they are; a null or
     // invalid QVariant removes the key. Other types are refused (returns false).
+    // The file is written soon after, off this thread.
     bool SetValue(const QString &key, const QVariant &value);
     void Remove(const QString &key);
 
+    // Returns once every write made so far is in the file: before another
+    // process is started to read it, and at shutdown.
+    void Flush();
+
     QString Path() const;
 
+    class Store;
+
 private:
-    mutable QMutex _lock;
-    std::unique_ptr<QSettings> _settings;
+    std::shared_ptr<Store> _store;
 };
 
 } // namespace platform::storage
