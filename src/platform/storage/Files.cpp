@@ -104,7 +104,10 @@ QCoro::Task<bool> Pump(QIODevice *source, const std::function<void(const char *,
         if (n < 0 && !stream->atEnd()) co_return false;
         if (n <= 0) {
             if (stream->atEnd() || !stream->isOpen()) co_return true;
-            co_await MoreToRead{stream};
+            // named, not a temporary of the co_await: g++ 12 destroys such a
+            // temporary twice, releasing its shared connection list twice
+            MoreToRead more{stream};
+            co_await more;
             continue;
         }
         sink(buffer.data(), n);
