@@ -445,17 +445,24 @@ private slots:
     void workIsCutAtTheBudget()
     {
         bool finished = false;
-        std::function<QCoro::Task<>()> slow = [&finished]() -> QCoro::Task<> {
+        QTimer *pending = nullptr;
+        std::function<QCoro::Task<>()> slow = [&finished, &pending]() -> QCoro::Task<> {
             QTimer t;
             t.setSingleShot(true);
             t.start(60000);
+            pending = &t;
             co_await qCoro(&t).waitForTimeout();
+            pending = nullptr;
             finished = true;
         };
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(test::Await(TaskHost::RunWithBudget(slow, 50)), false);
         QVERIFY(!finished);
+        // the work the budget cut may still end later, harmlessly
+        QVERIFY(pending);
+        pending->start(0);
+        QTRY_VERIFY(finished);
         std::function<QCoro::Task<>()> failing = []() -> QCoro::Task<> {
             throw std::runtime_error("boom");
             co_return;

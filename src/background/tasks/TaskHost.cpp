@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 Q_DECLARE_LOGGING_CATEGORY(lcTask)
 
@@ -126,7 +127,9 @@ int TaskHost::Main(const QStringList &arguments)
         if (!inTime) qCInfo(lcTask) << "the task ran out of its budget";
         QCoreApplication::exit(code);
     };
-    QTimer::singleShot(0, [&run] { new QCoro::Task<>(run()); });
+    // the run's task lives here: it has ended when the loop returns, and its frame goes with it
+    std::optional<QCoro::Task<>> running;
+    QTimer::singleShot(0, [&run, &running] { running.emplace(run()); });
     QCoreApplication::exec();
     return code;
 }
