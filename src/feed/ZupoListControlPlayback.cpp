@@ -178,7 +178,9 @@ QCoro::Task<> ZupoListControl::PlayZupo(int index)
             OnItemDeactivating({nullptr, previous});
             previous->LastListViewEvent = ListViewEvent::Deactivated;
         }
+        QPointer<ZupoListControl> self(this);
         co_await OnItemActivated({nullptr, ItemAtOrNull(index)});
+        if (!self) co_return; // the list went while the post was starting
     }
     if (wasTracking) _snapPoints->EnableScrollViewChangeTracking();
 }

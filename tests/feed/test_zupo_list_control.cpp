@@ -627,6 +627,31 @@ private slots:
         QVERIFY(untouched.isEmpty());
     }
 
+    // The list goes while the post it was asked to play is still starting
+    // (its cache look-up pending): the play ends without touching the list.
+    void aListGoneWhileItsPostStartsIsLeftAlone()
+    {
+        _web.pages = {{2, "", std::nullopt}};
+        auto *c = new ZupoListControl;
+        c->SetSource(ZupoListTypes::PopularNow);
+        Wait(c->OnActivate(nullptr));
+        QCOMPARE(c->ActiveIndex(), 0);
+        bool lookedUp = false;
+        FeedServices::Current().GetZupoCacheFilepath = [&lookedUp](QString) -> QCoro::Task<std::optional<QUrl>> {
+            lookedUp = true;
+            QTimer t;
+            t.setSingleShot(true);
+            t.start(20);
+            co_await t;
+            co_return std::nullopt;
+        };
+        QCoro::Task<> playing = c->PlayZupo(1);
+        QVERIFY(lookedUp);
+        QVERIFY(!playing.isReady());
+        delete c;
+        Wait(std::move(playing));
+    }
+
     void clearThenActivateReloadsFromTheStart()
     {
         _web.pages = {{2, "a1", 2}, {2, "b1", 2}};
