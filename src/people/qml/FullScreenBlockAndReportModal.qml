@@ -21,17 +21,13 @@ Item {
         }
     }
 
-    states: [
-        State { name: "DesktopState"; when: root.width >= 720; PropertyChanges { target: box; width: 520 } },
-        State { name: "NarrowState"; when: root.width >= 480 && root.width < 720; PropertyChanges { target: box; width: root.width - 80 } },
-        State { name: "PhoneState"; when: root.width < 480; PropertyChanges { target: box; width: root.width } }
-    ]
-
     Rectangle {
         id: box
         objectName: "BlockAndReportModal"
         anchors.centerIn: parent
-        width: 520
+        // desktop, narrow and phone widths. One binding, not states: Qt Quick 6.4
+        // leaks a state's binding on an item's width each time the state is left.
+        width: root.width >= 720 ? 520 : (root.width >= 480 ? root.width - 80 : root.width)
         height: Math.min(root.height, content.implicitHeight + 40)
         color: "#1C1C1C"
         radius: 6
