@@ -521,12 +521,22 @@ public:
     QObject *NarrowCommentBoxObject() const;
     QObject *WideCommentBoxObject() const;
     // Loads the first page of the active post's comments into a new model,
-    // then opens (true), closes (false) or toggles (none) the pane.
-    QCoro::Task<> RefreshComments(std::optional<bool> open);
+    // then opens (true), closes (false) or toggles (none) the pane, unless the
+    // user opened or closed it since `paneMovesSince` (a count of
+    // CommentsPaneMoves; by default the count at the call): then the pane
+    // stays as the user left it. A reply that comes after its post is no
+    // longer the active one is dropped.
+    QCoro::Task<> RefreshComments(std::optional<bool> open, std::optional<int> paneMovesSince = std::nullopt);
+    // How often the user opened or closed the comments pane (buttons, Escape).
+    int CommentsPaneMoves() const { return _commentsPaneMoves; }
     // Opens (true), closes (false) or toggles (none) the comments pane.
     void HandleCommentsTapped(std::optional<bool> open);
     Q_INVOKABLE void CommentsCount_OnTapped() { Comments_OnTapped(); }
-    Q_INVOKABLE void CommentCloseTapped() { HandleCommentsTapped(false); }
+    Q_INVOKABLE void CommentCloseTapped()
+    {
+        ++_commentsPaneMoves;
+        HandleCommentsTapped(false);
+    }
     // The load-more button: the page before the oldest shown goes above it.
     Q_INVOKABLE void LoadMore_Click();
     QCoro::Task<> LoadMore();
@@ -702,6 +712,7 @@ private:
     std::optional<QString> _zupoToPlayAfterRestore;
     std::optional<int> _lastTapToLikeAngle;
     QVariantMap _lastHeart;
+    int _commentsPaneMoves = 0;
     QTimer _singleTap; // a tap waits this long for a second one
     double _windowHeight = 0;
     double _controlWidth = 0;

@@ -38,14 +38,19 @@ void ZupoListControl::SetComments(zupo::CommentsViewModel *comments)
 
 void ZupoListControl::Comments_OnTapped()
 {
-    if (!FeedServices::Current().HasSession()) ShowLoginDialog(LoginSuccessActions::Comments);
-    else HandleCommentsTapped(std::nullopt);
+    if (!FeedServices::Current().HasSession()) {
+        ShowLoginDialog(LoginSuccessActions::Comments);
+        return;
+    }
+    ++_commentsPaneMoves;
+    HandleCommentsTapped(std::nullopt);
 }
 
-QCoro::Task<> ZupoListControl::RefreshComments(std::optional<bool> open)
+QCoro::Task<> ZupoListControl::RefreshComments(std::optional<bool> open, std::optional<int> paneMovesSince)
 {
-    ZupoViewModel *post = _activeZupo;
+    QPointer<ZupoViewModel> post = _activeZupo;
     if (!post || !post->Model() || post->PostId().isEmpty()) co_return;
+    const int paneMoves = paneMovesSince.value_or(_commentsPaneMoves);
     auto *comments = new zupo::CommentsViewModel(post->PostId(), this);
     if (!FeedServices::Current().HasSession()) {
         delete comments;
@@ -55,8 +60,10 @@ QCoro::Task<> ZupoListControl::RefreshComments(std::optional<bool> open)
     QPointer<zupo::CommentsViewModel> alive(comments);
     auto task = comments->GetPagedItems(0, CommentsFirstPageSize);
     PagedItemsResult<CommentModel> page = co_await std::move(task);
-    if (!self || !alive) {
+    // The list has moved on to another post: these comments are not its.
+    if (!self || !alive || !post || post != _activeZupo) {
         qDeleteAll(page.ViewModels);
+        if (self && alive) delete comments;
         co_return;
     }
     if (page.HasError()) {
@@ -66,6 +73,9 @@ QCoro::Task<> ZupoListControl::RefreshComments(std::optional<bool> open)
         comments->SetErrorText(QString());
     }
     SetComments(comments);
+    // The pane the user opened (or closed) while the page loaded stays so,
+    // with the comment being typed in it.
+    if (_commentsPaneMoves != paneMoves) open = IsCommentsActivated();
     HandleCommentsTapped(open);
 }
 

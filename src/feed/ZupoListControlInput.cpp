@@ -238,6 +238,7 @@ bool ZupoListControl::KeyReleased(int key, bool textInputFocused, bool commentBo
                 SetLoopingButtonState(_activeZupo, kFadeOut, true);
                 _activeZupo->SetLoopZupo(false);
             }
+            ++_commentsPaneMoves;
             SetIsCommentsActivated(false);
             return true;
         }

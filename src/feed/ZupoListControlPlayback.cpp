@@ -55,6 +55,9 @@ QCoro::Task<> ZupoListControl::OnItemActivated(ListViewSnapPointsEventArgs e)
     if (post->LastListViewEvent == ListViewEvent::Activated) co_return; // repeated on a settled view
     if (_lastPlayedZupo && _lastPlayedZupo != post && _lastPlayedZupo->IsPlaying()) _lastPlayedZupo->SetIsPlaying(false);
     post->LastListViewEvent = ListViewEvent::Activated;
+    // What the user does with the comments pane from here on outlasts the
+    // activation's own opening or closing of it.
+    const int paneMoves = _commentsPaneMoves;
     _lastPlayedZupo = post;
     SetActiveZupo(post);
     SetCaptionSectionState(QStringLiteral("FadeIn"));
@@ -83,12 +86,12 @@ QCoro::Task<> ZupoListControl::OnItemActivated(ListViewSnapPointsEventArgs e)
     // The comments follow the active post: a new post gets its own (closed
     // unless the list keeps them open).
     if (!_comments || KeepCommentsOpen) {
-        auto refresh = RefreshComments(IsCommentsActivated());
+        auto refresh = RefreshComments(IsCommentsActivated(), paneMoves);
         co_await std::move(refresh);
         if (!self || !post || _activeZupo != post) co_return;
     }
     if (!_comments || _comments->PostId() != post->PostId()) {
-        auto refresh = RefreshComments(false);
+        auto refresh = RefreshComments(false, paneMoves);
         co_await std::move(refresh);
         if (!self || !post || _activeZupo != post) co_return;
     } else {

@@ -51,6 +51,7 @@ class TestComments : public QObject
     StubServer _server;
     std::unique_ptr<WebDataProvider> _api;
     QHash<QString, StubReply> _pages; // anchor -> reply
+    QHash<QByteArray, StubReply> _otherPosts; // path -> the first page of another post's comments
     StubReply _postReply;
     QList<QByteArray> _posted;
     QStringList _events;
@@ -65,6 +66,12 @@ class TestComments : public QObject
             else out << "GET " + QUrlQuery(QString::fromLatin1(r.Query())).queryItemValue("anchor");
         }
         return out;
+    }
+    bool Asked(const QByteArray &path) const
+    {
+        for (const StubRequest &r : _server.Requests())
+            if (r.Path() == path) return true;
+        return false;
     }
     static QStringList Bodies(QQuickItem *list)
     {
@@ -115,6 +122,7 @@ private slots:
                 _posted << r.Body;
                 return _postReply;
             }
+            if (_otherPosts.contains(path) && r.Method == "GET") return _otherPosts.value(path);
             if (path.startsWith("/api/users/search/"))
                 return StubReply::Json(
                     "{\"code\":\"\",\"success\":true,\"data\":{\"records\":[{\"userId\":7,\"username\":\"bob\",\"loopCount\":3}]}}");
@@ -132,6 +140,7 @@ private slots:
         _posted.clear();
         _events.clear();
         _pages.clear();
+        _otherPosts.clear();
         _pages.insert("", StubReply::Json(Page({Comment("11", "first"), Comment("12", "second"), Comment("13", "third")}, "a1", true)));
         _pages.insert("a1", StubReply::Json(Page({Comment("8", "older one"), Comment("9", "older two")}, "", false)));
         _postReply = StubReply::Json(
@@ -329,6 +338,62 @@ private slots:
         QCOMPARE(restored.WideCommentsOffsetTarget(), 42.0);
         QTest::qWait(100);
         QCOMPARE(int(CommentRequests().size()), requests);
+    }
+
+    // The user opens the pane on the next post before that post's comments
+    // have come: their late first page leaves the pane open, with the
+    // comment being typed, and shows them.
+    void paneOpenedWhileTheNextPostsCommentsLoad()
+    {
+        StubReply second = StubReply::Json(Page({Comment("21", "for two")}, "", false));
+        second.DelayMs = 3000;
+        _otherPosts.insert("/api/posts/2/comments", second);
+        HomeView home;
+        QVERIFY2(home.Show() && home.Load(), qPrintable(home.Error()));
+        ZupoListControl *list = home.page.ZupoList();
+        QTRY_VERIFY(list->Comments() && list->Comments()->PostId() == "1");
+        QTest::keyClick(&home.window, Qt::Key_Down);
+        QTRY_COMPARE(list->ActiveIndex(), 1);
+        QTRY_VERIFY(Asked(QByteArrayLiteral("/api/posts/2/comments")));
+        QQuickItem *button = home.Shown("CommentsButton");
+        QVERIFY(button);
+        Click(home, button);
+        QTRY_VERIFY(list->IsCommentsActivated());
+        QTRY_VERIFY(home.Shown("TextInputBoxWide") && home.Shown("TextInputBoxWide")->hasActiveFocus());
+        for (QChar c : QString("hi")) QTest::keyClick(&home.window, c.toLatin1());
+        QTRY_COMPARE(list->WideCommentBox()->Text(), QString("hi"));
+        QVERIFY(list->Comments()->PostId() == "1"); // still loading the second post's
+        QTRY_VERIFY_WITH_TIMEOUT(list->Comments()->PostId() == "2", 10000);
+        QVERIFY(list->IsCommentsActivated());
+        QCOMPARE(list->WideCommentBox()->Text(), QString("hi"));
+        QCOMPARE(Shown(list), QStringList{"for two"});
+        QTRY_VERIFY(home.Shown("TextInputBoxWide") && home.Shown("TextInputBoxWide")->hasActiveFocus());
+    }
+
+    // The list moves on while a post's comments load: when they come (after
+    // those of the post now active asked for later) they are not shown.
+    void commentsOfAPostLeftBehindAreDropped()
+    {
+        StubReply second = StubReply::Json(Page({Comment("21", "for two")}, "", false));
+        second.DelayMs = 500;
+        StubReply third = StubReply::Json(Page({Comment("31", "for three")}, "", false));
+        third.DelayMs = 1500; // comes after the second post's
+        _otherPosts.insert("/api/posts/2/comments", second);
+        _otherPosts.insert("/api/posts/3/comments", third);
+        HomeView home;
+        QVERIFY2(home.Show() && home.Load(), qPrintable(home.Error()));
+        ZupoListControl *list = home.page.ZupoList();
+        QTRY_VERIFY(list->Comments() && list->Comments()->PostId() == "1");
+        QStringList models; // the post of each comments model the list took
+        connect(list, &ZupoListControl::CommentsViewModelChanged, this,
+                [&] { models << (list->Comments() ? list->Comments()->PostId() : QString()); });
+        QTest::keyClick(&home.window, Qt::Key_Down);
+        QTRY_VERIFY(Asked(QByteArrayLiteral("/api/posts/2/comments")));
+        QTest::keyClick(&home.window, Qt::Key_Down);
+        QTRY_COMPARE(list->ActiveIndex(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(list->Comments()->PostId() == "3", 10000);
+        QCOMPARE(models, QStringList{"3"});
+        QCOMPARE(Shown(list), QStringList{"for three"});
     }
 
     // Escape first closes the suggestions, then the pane.
