@@ -1,15 +1,18 @@
 // The whole app (its real start) in this process with an offscreen window,
 // signed in against the sample server and started by the popular list's
 // link: the channel list and the popular timeline asked for, the explore tabs
-// shown; a post liked by a double tap, its like taken back and given again by
-// its button, re-posted and commented; then the client-event batch, all read
-// from the server's request log.
+// shown; a post played by a tap and liked by a double tap (it goes on
+// playing), its like taken back and given again by its button, re-posted and
+// commented; then the client-event batch, all read from the server's request
+// log.
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QStyleHints>
 #include <QtTest>
 
 #include <QCoroTask>
@@ -17,6 +20,7 @@
 #include "app/application/App.h"
 #include "app/application/AppHost.h"
 #include "models/SkrivoService.h"
+#include "platform/media/MediaPlayer.h"
 #include "platform/ui/Dialogs.h"
 #include "support/EndToEnd.h"
 #include "support/SampleServerProcess.h"
@@ -91,9 +95,18 @@ private slots:
         QQuickItem *wrapper = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((wrapper = part("ZupoWrapper")) != nullptr, 10000);
         const QPoint centre = wrapper->mapToScene(QPointF(wrapper->width() / 2, wrapper->height() / 2)).toPoint();
+        // Auto-play is off at first: one tap plays the post; the double tap then likes it and leaves it playing.
+        QVERIFY(!control->property("AutoPlay").toBool());
+        QObject *player = control->property("Player").value<QObject *>();
+        QTRY_COMPARE_WITH_TIMEOUT(player->property("CurrentState").toInt(), int(platform::media::MediaElementState::Paused), 20000);
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+        QTRY_VERIFY_WITH_TIMEOUT(active()->property("IsPlaying").toBool(), 10000);
         QTest::mouseDClick(window, Qt::LeftButton, {}, centre);
         const int liked = test::WaitForLine(_log, "POST " + likes, before);
         QVERIFY2(liked >= 0, qPrintable(LogLines(_log).join('\n')));
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() * 2); // a tap that would toggle has fired by now
+        QVERIFY(active()->property("IsPlaying").toBool());
+        QVERIFY(control->property("AutoPlay").toBool());
 
         QQuickItem *like = part("LikeButton");
         QVERIFY(like);
