@@ -36,6 +36,7 @@
 #include "app/navigation/ViewContext.h"
 #include "core/EventAggregator.h"
 #include "core/Events.h"
+#include "platform/media/MediaPlayer.h"
 #include "platform/security/CredentialVault.h"
 #include "platform/system/HeapArenas.h"
 #include "support/Await.h"
@@ -99,6 +100,8 @@ QQuickItem *Shown(const char *name, QQuickWindow **window) { return zupo::test::
 int main(int argc, char *argv[])
 {
     platform::system::LimitHeapArenas();
+    // the media back end as the app's entry sets it (the home feed plays remote clips)
+    platform::media::PrepareMediaBackend();
     zupo::test::TempAppData appData;
     zupo::test::LiveObjects::Install();
     QGuiApplication app(argc, argv);
