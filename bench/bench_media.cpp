@@ -3,7 +3,8 @@
 // strip (50 positions of a 1080p source through the collection's passes:
 // batches of ten, each frame encoded and decoded again at 128 pixels, against
 // the program writing the same 50 thumbnails). Prints each median time and
-// the ratio ours / reference. --quick: one short run, smaller sources.
+// the ratio ours / reference. --quick: one short run, smaller sources;
+// --only NAME: one case.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -86,6 +87,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const bool quick = app.arguments().contains(QStringLiteral("--quick"));
     const int runs = quick ? 1 : 5;
+    // --only NAME: that case alone (for profiling one of them)
+    const qsizetype onlyAt = app.arguments().indexOf(QStringLiteral("--only"));
+    const QString only = onlyAt > 0 ? app.arguments().value(onlyAt + 1) : QString();
     QTextStream out(stdout);
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (ffmpeg.isEmpty()) {
@@ -184,6 +188,7 @@ int main(int argc, char *argv[])
     bool ok = true;
     out << QStringLiteral("bench_media: %1 run(s) each, median wall time\n").arg(runs);
     for (const Case &c : cases) {
+        if (!only.isEmpty() && c.Name != only) continue;
         QList<double> ours, reference;
         for (int i = 0; i < runs; ++i) { // alternate, so both see the same machine load
             ours << TimeMs(c.Ours, &ok);

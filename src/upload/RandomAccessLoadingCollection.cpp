@@ -241,10 +241,19 @@ FrameStripLoader::FrameStripLoader(RandomAccessLoadingCollection *collection, QO
 {
     connect(collection, &RandomAccessLoadingCollection::ItemsLoadStateChanged, this,
             &FrameStripLoader::OnItemsLoadStateChanged, Qt::QueuedConnection);
+    // a cleared strip (or a new count) starts over: nothing made ahead still belongs to it
+    connect(collection, &QAbstractItemModel::modelReset, this, &FrameStripLoader::ForgetAhead);
+}
+
+void FrameStripLoader::ForgetAhead()
+{
+    _ahead.clear();
+    ++_aheadGeneration;
 }
 
 void FrameStripLoader::Configure(QString videoPath, double previewWindowWidth, double thumbnailSize, bool isLandscape)
 {
+    ForgetAhead();
     _video = std::move(videoPath);
     _previewWindowWidth = previewWindowWidth;
     _thumbnailSize = thumbnailSize;
@@ -276,6 +285,29 @@ QCoro::Task<void> FrameStripLoader::RunPass()
     emit PassFinished();
 }
 
+namespace {
+// A frame as the strip keeps it: JPEG bytes, and the picture decoded from them.
+ThumbnailItem MakeThumbnail(int position, const QImage &frame)
+{
+    auto item = std::make_shared<ThumbnailStreamViewModel>();
+    item->Index = position;
+    QBuffer buffer(&item->Stream);
+    buffer.open(QIODevice::WriteOnly);
+    frame.save(&buffer, "JPEG", 85);
+    buffer.close();
+    QImage decoded;
+    decoded.loadFromData(item->Stream, "JPEG");
+    item->Thumb = decoded;
+    return item;
+}
+
+struct Rendered
+{
+    QList<ThumbnailItem> Made;  // the batch's frames
+    QList<ThumbnailItem> Ahead; // waiting positions the decoding went by
+};
+} // namespace
+
 QCoro::Task<void> FrameStripLoader::RunBatches()
 {
     QPointer<FrameStripLoader> self(this);
@@ -287,43 +319,67 @@ QCoro::Task<void> FrameStripLoader::RunBatches()
         const QList<ThumbnailItem> released = collection->TakeTopTenUnloading();
         QList<ThumbnailItem> made;
         if (!loading.isEmpty()) {
-            QList<qint64> times;
-            for (int position : loading)
-                times.append(TrimController::FrameTimeUs(position, _previewWindowWidth, _thumbnailSize));
-            const QString video = _video;
-            const platform::media::Cancellation cancel = _cancel;
-            // On the pool: the frames, each encoded, and decoded again at the strip's size.
-            auto job = [video, times, size, cancel, loading]() {
-                const auto frames = platform::media::FrameStrip(video, times, size, cancel);
-                if (!frames.Ok()) throw std::runtime_error(frames.Error().Message.toStdString());
-                if (frames.Value().size() != times.size()) throw std::runtime_error("fewer frames than asked for");
-                QList<ThumbnailItem> items;
-                for (qsizetype k = 0; k < frames.Value().size(); ++k) {
-                    auto item = std::make_shared<ThumbnailStreamViewModel>();
-                    item->Index = loading[k];
-                    QBuffer buffer(&item->Stream);
-                    buffer.open(QIODevice::WriteOnly);
-                    frames.Value()[k].save(&buffer, "JPEG", 85);
-                    buffer.close();
-                    QImage decoded;
-                    decoded.loadFromData(item->Stream, "JPEG");
-                    item->Thumb = decoded;
-                    items.append(item);
+            // Frames made on an earlier batch's way need no decoding now. The
+            // batch decodes from the keyframe before its first time, and the
+            // frames of other waiting positions it goes by are kept for their
+            // own batch: newest-first batches walk back through the video, so
+            // that stretch is what the next batch would decode again.
+            QList<int> render, passing;
+            for (int position : loading) {
+                const auto ahead = _ahead.find(position);
+                if (ahead != _ahead.end()) made.append(ahead->second);
+                else if (!render.contains(position)) render.append(position);
+            }
+            for (int position : collection->ItemsLoading())
+                if (!loading.contains(position) && !_ahead.count(position) && !passing.contains(position))
+                    passing.append(position);
+            Rendered rendered;
+            if (!render.isEmpty()) {
+                QList<qint64> times, passingTimes;
+                for (int position : render)
+                    times.append(TrimController::FrameTimeUs(position, _previewWindowWidth, _thumbnailSize));
+                for (int position : passing)
+                    passingTimes.append(TrimController::FrameTimeUs(position, _previewWindowWidth, _thumbnailSize));
+                const QString video = _video;
+                const platform::media::Cancellation cancel = _cancel;
+                // On the pool: the frames, each encoded, and decoded again at the strip's size.
+                auto job = [video, times, passingTimes, size, cancel, render, passing]() {
+                    const auto frames = platform::media::FrameStripPassing(video, times, passingTimes, size, cancel);
+                    if (!frames.Ok()) throw std::runtime_error(frames.Error().Message.toStdString());
+                    if (frames.Value().Frames.size() != times.size())
+                        throw std::runtime_error("fewer frames than asked for");
+                    Rendered r;
+                    for (qsizetype k = 0; k < render.size(); ++k)
+                        r.Made.append(MakeThumbnail(render[k], frames.Value().Frames[k]));
+                    for (qsizetype k = 0; k < passing.size(); ++k) {
+                        const auto passed = frames.Value().Passed.constFind(passingTimes[k]);
+                        if (passed != frames.Value().Passed.cend()) r.Ahead.append(MakeThumbnail(passing[k], *passed));
+                    }
+                    return r;
+                };
+                const quint64 generation = _aheadGeneration;
+                auto task = DispatcherEx::RunOnThreadPool(std::move(job));
+                try {
+                    rendered = co_await task;
+                } catch (...) {
+                    // nothing more is asked of these positions until they are asked for again
+                    if (self && !_stopped && collection) collection->PopLoadingItems(loading, released);
+                    throw;
                 }
-                return items;
-            };
-            auto task = DispatcherEx::RunOnThreadPool(std::move(job));
-            try {
-                made = co_await task;
-            } catch (...) {
-                // nothing more is asked of these positions until they are asked for again
-                if (self && !_stopped && collection) collection->PopLoadingItems(loading, released);
-                throw;
+                if (!self || !collection || _stopped) co_return;
+                made += rendered.Made;
+                // frames made for another video or strip size, or before the strip was cleared, are not kept
+                if (generation == _aheadGeneration)
+                    for (const auto &item : rendered.Ahead) _ahead[item->Index] = item;
             }
         }
         if (!self || !collection || _stopped) co_return;
         collection->ReleaseStreams(released);
         collection->PopLoadingItems(loading, released);
+        // what no longer waits is not kept
+        const QList<int> waiting = collection->ItemsLoading();
+        for (auto it = _ahead.begin(); it != _ahead.end();)
+            it = waiting.contains(it->first) ? std::next(it) : _ahead.erase(it);
         // a later entry for the same position replaces an earlier one
         std::map<int, ThumbnailItem> results;
         for (const auto &item : made) results[item->Index] = item;

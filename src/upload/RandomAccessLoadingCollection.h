@@ -137,6 +137,7 @@ signals:
 
 private:
     QCoro::Task<void> RunBatches();
+    void ForgetAhead();
     RandomAccessLoadingCollection *_collection;
     QString _video;
     double _previewWindowWidth = 400;
@@ -146,6 +147,9 @@ private:
     bool _stopped = false;
     bool _clearOnFailure = false;
     platform::media::Cancellation _cancel;
+    // Waiting positions whose frames a batch went by, kept for their own batch.
+    std::map<int, ThumbnailItem> _ahead;
+    quint64 _aheadGeneration = 0;
 };
 
 } // namespace zupo

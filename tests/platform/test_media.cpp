@@ -268,6 +268,65 @@ private slots:
         QCOMPARE(FrameStrip(path, even, QSize(0, 16), cancel).Error().Code, MediaErrorCode::Cancelled);
     }
 
+    // Frames the decoding goes by on its way to the asked times come back too:
+    // the frame of each such time, as a call for that time alone gives it.
+    // Times outside the stretch decoded (before the keyframe it starts from,
+    // after the last asked time) are left out.
+    void framesGoneByOnTheWay_data()
+    {
+        QTest::addColumn<QList<qint64>>("times");
+        QTest::addColumn<QList<qint64>>("passing");
+        QTest::addColumn<QList<qint64>>("goneBy");
+        QTest::newRow("from the keyframe at 16.67 s")
+            << QList<qint64>{17200000, 18000000} << QList<qint64>{16700000, 16500000, 17550000, 18000000, 19000000}
+            << QList<qint64>{16700000, 17550000, 18000000};
+        QTest::newRow("from the start across a keyframe, any order")
+            << QList<qint64>{9000000, 7000000} << QList<qint64>{8400000, 6000000, 12000000, 9010000, 8000000}
+            << QList<qint64>{6000000, 8000000, 8400000};
+        QTest::newRow("the last time nearer the frame after it")
+            << QList<qint64>{5000000, 5490000} << QList<qint64>{5480000, 5500000}
+            << QList<qint64>{5480000, 5500000};
+    }
+    void framesGoneByOnTheWay()
+    {
+        QFETCH(QList<qint64>, times);
+        QFETCH(QList<qint64>, passing);
+        QFETCH(QList<qint64>, goneBy);
+        const QString path = Path(QStringLiteral("counting.mp4"));
+        if (!QFile::exists(path)) QVERIFY(MakeClip(path, zupo::test::CountingClip(64, 64, 20.0)));
+        // the rows count on keyframes at 0, 8.33 and 16.67 s
+        const StreamPackets video = ReadPackets(path).value(AVMEDIA_TYPE_VIDEO);
+        QCOMPARE(video.Keys.count(true), 3);
+        QVERIFY(video.Keys.value(250) && video.Keys.value(500));
+
+        // empty when img shows the frame nearest to t
+        auto misfit = [](const QImage &img, qint64 t) {
+            const int frame = zupo::test::NearestFrame(t);
+            const int gray = qGray(img.pixel(img.width() / 2, img.height() / 2));
+            return qAbs(gray - zupo::test::CountingGray(frame)) < 2.0
+                       ? QString()
+                       : QStringLiteral("time %1: gray %2, not frame %3").arg(t).arg(gray).arg(frame);
+        };
+        const auto strip = FrameStripPassing(path, times, passing, QSize(0, 32));
+        QVERIFY2(strip.Ok(), qPrintable(strip.Error().Message));
+        QCOMPARE(strip.Value().Frames.size(), times.size());
+        for (int i = 0; i < times.size(); ++i) {
+            const QString wrong = misfit(strip.Value().Frames[i], times[i]);
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        }
+        QList<qint64> got = strip.Value().Passed.keys();
+        std::sort(got.begin(), got.end());
+        QCOMPARE(got, goneBy);
+        for (qint64 t : goneBy) {
+            const QImage &img = strip.Value().Passed.value(t);
+            const QString wrong = misfit(img, t);
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+            const auto alone = FrameAt(path, t, QSize(0, 32));
+            QVERIFY(alone.Ok());
+            QCOMPARE(img, alone.Value());
+        }
+    }
+
     // The post render: a 1920 by 1080 clip trimmed to 1..4 s with a centred
     // square crop, run on the pool, progress delivered on this thread.
     void renderTrimsCropsAndScales()

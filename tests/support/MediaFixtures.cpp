@@ -107,6 +107,28 @@ bool MakeClip(const QString &path, const ClipSpec &spec)
     return !IsError(writer.Finish());
 }
 
+ClipSpec CountingClip(int width, int height, double seconds)
+{
+    ClipSpec spec;
+    spec.Width = width;
+    spec.Height = height;
+    spec.Seconds = seconds;
+    spec.FrameRate = 30;
+    spec.Audio = false;
+    spec.Pattern = QStringLiteral("nullsrc=size=%1:rate=%2:duration=%3,geq=lum='16+4*mod(N,50)':cb=128:cr=128");
+    return spec;
+}
+
+double CountingGray(int frame) { return 4.0 * (frame % 50) * 255.0 / 219.0; }
+
+int NearestFrame(qint64 timeUs, int frameRate)
+{
+    const qint64 before = timeUs * frameRate / 1000000; // the frame at or before the time
+    const double sinceBefore = timeUs - before * 1e6 / frameRate;
+    const double untilAfter = (before + 1) * 1e6 / frameRate - timeUs;
+    return sinceBefore <= untilAfter ? int(before) : int(before + 1);
+}
+
 bool MakeHugePng(const QString &path, int width, int height)
 {
     auto chunk = [](const QByteArray &type, const QByteArray &data) {

@@ -3,6 +3,7 @@
 // encoded as H.264 and AAC in MP4, with the defects the bad-input tests need.
 
 #include <QString>
+#include <QtGlobal>
 
 namespace zupo::test {
 
@@ -24,6 +25,15 @@ struct ClipSpec
 
 // Writes the clip to path; fails the calling test (returns false) on error.
 bool MakeClip(const QString &path, const ClipSpec &spec = {});
+
+// A silent 30 fps clip whose flat grey picture tells which frame it is: the
+// grey steps up with each frame and starts again every 50 frames. Its
+// keyframes are the encoder's default, one every 250 frames (8.33 s).
+ClipSpec CountingClip(int width, int height, double seconds);
+// The grey (0 to 255) of frame n of a counting clip, as decoded to RGB.
+double CountingGray(int frame);
+// The frame of a clip at frameRate nearest to timeUs (a tie takes the earlier).
+int NearestFrame(qint64 timeUs, int frameRate = 30);
 
 // A PNG claiming a picture of width by height, with only its first rows.
 bool MakeHugePng(const QString &path, int width, int height);

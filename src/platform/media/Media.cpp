@@ -97,10 +97,11 @@ QList<qint64> EvenTimes(qint64 startUs, qint64 endUs, int count)
     return times;
 }
 
-MediaResult<QList<QImage>> FrameStrip(const QString &path, const QList<qint64> &timesUs, QSize size,
-                                      const Cancellation &cancel)
+MediaResult<StripFrames> FrameStripPassing(const QString &path, const QList<qint64> &timesUs,
+                                           const QList<qint64> &passingTimesUs, QSize size, const Cancellation &cancel)
 {
-    if (timesUs.isEmpty()) return QList<QImage>{};
+    StripFrames out;
+    if (timesUs.isEmpty()) return out;
     InputFile in;
     MediaError e = in.Open(path);
     if (IsError(e)) return e;
@@ -114,6 +115,10 @@ MediaResult<QList<QImage>> FrameStrip(const QString &path, const QList<qint64> &
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return timesUs[a] < timesUs[b]; });
     QList<QImage> images(timesUs.size());
     qsizetype next = 0;
+    QList<qint64> passing = passingTimesUs;
+    std::sort(passing.begin(), passing.end());
+    passing.erase(std::unique(passing.begin(), passing.end()), passing.end());
+    qsizetype nextPassing = 0;
 
     AVStream *vs = in.VideoStream();
     AVCodecContext *dec = in.VideoDecoder();
@@ -126,17 +131,18 @@ MediaResult<QList<QImage>> FrameStrip(const QString &path, const QList<qint64> &
 
     // Each target takes the nearer of the frames either side of it.
     auto take = [&]() {
-        while ((next < order.size())) {
-            qint64 t = in.FrameTimeUs(cur.get(), vs);
-            if (t < 0) t = prevTime + 1;
-            const qint64 target = timesUs[order[next]];
-            if (t < target) break;
-            const bool usePrev = anyFrame && prevTime >= 0 && (target - prevTime) <= (t - target);
-            images[order[next]] = usePrev ? converter.Convert(prev.get(), seq - 1) : converter.Convert(cur.get(), seq);
-            ++next;
-        }
         qint64 t = in.FrameTimeUs(cur.get(), vs);
-        prevTime = t < 0 ? prevTime + 1 : t;
+        if (t < 0) t = prevTime + 1;
+        auto nearest = [&](qint64 target) {
+            const bool usePrev = anyFrame && prevTime >= 0 && (target - prevTime) <= (t - target);
+            return usePrev ? converter.Convert(prev.get(), seq - 1) : converter.Convert(cur.get(), seq);
+        };
+        for (; next < order.size() && timesUs[order[next]] <= t; ++next)
+            images[order[next]] = nearest(timesUs[order[next]]);
+        // a passing time before the first decoded frame was not gone by
+        for (; nextPassing < passing.size() && passing[nextPassing] <= t; ++nextPassing)
+            if (anyFrame || passing[nextPassing] == t) out.Passed.insert(passing[nextPassing], nearest(passing[nextPassing]));
+        prevTime = t;
         av_frame_unref(prev.get());
         av_frame_move_ref(prev.get(), cur.get());
         anyFrame = true;
@@ -147,6 +153,19 @@ MediaResult<QList<QImage>> FrameStrip(const QString &path, const QList<qint64> &
             take();
     };
 
+    // Once a packet shown at or after the last time has gone in, a packet
+    // decoded no earlier than it cannot hold a nearer frame: the decoder is
+    // drained there rather than fed on (with frame threads each packet fed
+    // on is a whole picture decoded for nothing).
+    const qint64 lastUs = timesUs[order.last()];
+    const int64_t start = in.Format()->start_time != AV_NOPTS_VALUE
+                              ? av_rescale_q(in.Format()->start_time, AV_TIME_BASE_Q, vs->time_base)
+                              : 0;
+    auto packetUs = [&](int64_t ts) {
+        return ts == AV_NOPTS_VALUE ? qint64(-1) : qint64(av_rescale_q(ts - start, vs->time_base, AV_TIME_BASE_Q));
+    };
+    qint64 reachedUs = -1; // the earliest shown time at or after lastUs fed so far
+
     bool readFailed = false;
     while (next < order.size()) {
         if (cancel.IsCancelled()) return Cancelled();
@@ -155,7 +174,15 @@ MediaResult<QList<QImage>> FrameStrip(const QString &path, const QList<qint64> &
             readFailed = rc != AVERROR_EOF;
             break;
         }
-        if (pkt->stream_index == in.VideoIndex() && avcodec_send_packet(dec, pkt.get()) >= 0) receive();
+        if (pkt->stream_index == in.VideoIndex()) {
+            const qint64 pts = packetUs(pkt->pts), dts = packetUs(pkt->dts);
+            if (reachedUs >= 0 && dts >= reachedUs) {
+                av_packet_unref(pkt.get());
+                break;
+            }
+            if (pts >= lastUs && dts >= 0 && (reachedUs < 0 || pts < reachedUs)) reachedUs = pts;
+            if (avcodec_send_packet(dec, pkt.get()) >= 0) receive();
+        }
         av_packet_unref(pkt.get());
     }
     if (next < order.size()) {
@@ -170,7 +197,16 @@ MediaResult<QList<QImage>> FrameStrip(const QString &path, const QList<qint64> &
         images[order[next]] = converter.Convert(prev.get(), seq - 1);
     for (const QImage &img : images)
         if (img.isNull()) return Fail(MediaErrorCode::Undecodable, QStringLiteral("A picture could not be converted."));
-    return images;
+    out.Frames = std::move(images);
+    return out;
+}
+
+MediaResult<QList<QImage>> FrameStrip(const QString &path, const QList<qint64> &timesUs, QSize size,
+                                      const Cancellation &cancel)
+{
+    auto r = FrameStripPassing(path, timesUs, {}, size, cancel);
+    if (!r) return r.Error();
+    return std::move(r.Value().Frames);
 }
 
 MediaResult<QImage> FrameAt(const QString &path, qint64 timeUs, QSize size)

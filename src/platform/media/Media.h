@@ -4,6 +4,7 @@
 // worker thread; the *Async forms run them on the thread pool and are awaited
 // with QCoro. None of them throws: failures come back as MediaError values.
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -51,6 +52,19 @@ MediaResult<QImage> FrameAt(const QString &path, qint64 timeUs, QSize size = {})
 // decoded in one forward pass.
 MediaResult<QList<QImage>> FrameStrip(const QString &path, const QList<qint64> &timesUs, QSize size,
                                       const Cancellation &cancel = {});
+
+// FrameStrip's frames, and besides them the frames the pass goes by: for each
+// of passingTimesUs inside the stretch decoded for timesUs (from the keyframe
+// before the first to the last), the frame a call for that time alone would
+// give. Nothing more is decoded for them; times outside that stretch are left out.
+struct StripFrames
+{
+    QList<QImage> Frames;          // one per asked time, in the order asked
+    QHash<qint64, QImage> Passed;  // passing time -> its frame
+};
+MediaResult<StripFrames> FrameStripPassing(const QString &path, const QList<qint64> &timesUs,
+                                           const QList<qint64> &passingTimesUs, QSize size,
+                                           const Cancellation &cancel = {});
 // count times spread evenly over [startUs, endUs), each at the middle of its share.
 QList<qint64> EvenTimes(qint64 startUs, qint64 endUs, int count);
 
