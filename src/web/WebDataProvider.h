@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QIODevice>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -149,6 +150,14 @@ public:
     // sign-out that is queued or running is not queued again.
     using SignOutHandler = std::function<QCoro::Task<void>()>;
     void SetSignOutHandler(SignOutHandler handler) { _signOutHandler = std::move(handler); }
+
+    // Ends every request still running: each call waiting for one resumes at
+    // once, before this returns, with a cancelled result; calls started
+    // meanwhile are refused the same way. The app calls it when it goes, while
+    // the pages waiting for replies are whole; the destructor calls it too, as
+    // the manager would otherwise delete the replies unanswered and leave their
+    // callers suspended for good.
+    void CancelAll();
 
     // ---- endpoint operations (WebDataProviderTimelines/Posts/Uploads/Users/
     // Relations/Accounts/Social.cpp). Ids go into paths as one escaped segment.
@@ -385,6 +394,9 @@ private:
     QNetworkAccessManager *_nam;
     SignOutHandler _signOutHandler;
     bool _signOutQueued = false;
+    // Replies sent and not yet deleted (finished ones included).
+    QSet<QObject *> _replies;
+    bool _refusing = false;
 };
 
 // ---- transports

@@ -25,6 +25,8 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcWeb, "zupo.web")
 
 namespace zupo {
@@ -92,7 +94,23 @@ WebDataProvider::WebDataProvider(QObject *parent)
     _nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
-WebDataProvider::~WebDataProvider() = default;
+WebDataProvider::~WebDataProvider()
+{
+    _refusing = true;
+    CancelAll();
+}
+
+void WebDataProvider::CancelAll()
+{
+    const bool wasRefusing = std::exchange(_refusing, true);
+    // An abort resumes its caller inside abort(); what the caller does next
+    // may delete other replies, so each is held by a guard.
+    QList<QPointer<QNetworkReply>> running;
+    for (QObject *o : std::as_const(_replies)) running << QPointer<QNetworkReply>(static_cast<QNetworkReply *>(o));
+    for (const QPointer<QNetworkReply> &reply : std::as_const(running))
+        if (reply && !reply->isFinished()) reply->abort();
+    _refusing = wasRefusing;
+}
 
 QString WebDataProvider::AcceptLangFor(const QString &languages) { return AcceptLanguage::For(languages); }
 
@@ -204,7 +222,7 @@ QNetworkReply *WebDataProvider::Begin(const Request &req, ApiResult<> &result)
         result.Error = std::make_shared<Exception>(QStringLiteral("The request address is not a valid absolute URL."));
         return nullptr;
     }
-    if (req.Cancellation && req.Cancellation->IsCancellationRequested()) {
+    if (_refusing || (req.Cancellation && req.Cancellation->IsCancellationRequested())) {
         result.Error = std::make_shared<OperationCanceledException>();
         return nullptr;
     }
@@ -221,6 +239,8 @@ QNetworkReply *WebDataProvider::Begin(const Request &req, ApiResult<> &result)
     if (req.Stream) raw = _nam->sendCustomRequest(request, req.Method, req.Stream);
     else if (req.HasBody) raw = _nam->sendCustomRequest(request, req.Method, req.Body);
     else raw = _nam->sendCustomRequest(request, req.Method);
+    _replies.insert(raw);
+    connect(raw, &QObject::destroyed, this, [this](QObject *gone) { _replies.remove(gone); });
 
     if (req.Progress) {
         auto progress = std::make_shared<HttpProgress>();

@@ -233,7 +233,13 @@ private slots:
         QCoro::waitFor(clear);
     }
 
-    void cleanup() { SearchPage::SetSearchCall(nullptr); }
+    void cleanup()
+    {
+        // The searches a test left unanswered end here, after their page went,
+        // so none stays suspended on a seam that is about to be deleted.
+        AnswerAll(Failure());
+        SearchPage::SetSearchCall(nullptr);
+    }
     void cleanupTestCase()
     {
         qDeleteAll(_searches);

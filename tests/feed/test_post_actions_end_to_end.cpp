@@ -132,9 +132,13 @@ private slots:
             QTest::qWait(3000);
             QVERIFY(window->grabWindow().save(shot));
         }
+        QSignalSpy posted(control, SIGNAL(commentPosted(bool)));
         for (QChar c : QString("Nice")) QTest::keyClick(window, c.toLatin1());
         QTest::keyClick(window, Qt::Key_Return);
         QVERIFY(test::WaitForLine(_log, "POST /posts/" + postId + "/comments", unliked) >= 0);
+        // The comment's event is queued once its reply is in, after the server logged it.
+        QTRY_COMPARE_WITH_TIMEOUT(posted.size(), 1, 20000);
+        QVERIFY(posted.first().first().toBool());
 
         // The batch goes out on the service's timer; the test does not wait for it.
         const int sent = int(LogLines(_log).size());

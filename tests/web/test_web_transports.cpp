@@ -37,6 +37,17 @@ QList<QByteArray> ClientHeaderNames(const StubRequest &r)
 }
 
 const QByteArray kOk = R"({"code":"","error":"","success":true,"data":{"userId":1,"key":"k"}})";
+
+// A caller of a GET that keeps the error of each call it makes; with
+// `again` it asks once more as soon as the first call has ended.
+QCoro::Task<> GetAndKeep(WebDataProvider *api, QString url, QList<std::shared_ptr<const Exception>> &errors, bool again)
+{
+    auto first = co_await api->Get<BaseZupoResponseModel<>>(url, std::nullopt, WebPlatform::Zupo);
+    errors << first.Error;
+    if (!again) co_return;
+    auto second = co_await api->Get<BaseZupoResponseModel<>>(url, std::nullopt, WebPlatform::Zupo);
+    errors << second.Error;
+}
 } // namespace
 
 class Gate : public QObject
@@ -482,6 +493,42 @@ private slots:
             api.Get<QString>(Url("/a"), std::nullopt, WebPlatform::Zupo, source.Token()));
         QVERIFY(dynamic_cast<const OperationCanceledException *>(early.Error.get()));
         QVERIFY(_server.Requests().isEmpty());
+    }
+
+    // Calls still waiting for their replies end, before CancelAll returns or
+    // the client is gone, as cancelled; a call started meanwhile is refused
+    // without a request. After CancelAll the client works as before.
+    void waitingCallsEndWithTheClient_data()
+    {
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("cancel all") << false;
+        QTest::newRow("client destroyed") << true;
+    }
+    void waitingCallsEndWithTheClient()
+    {
+        QFETCH(bool, destroy);
+        QList<std::shared_ptr<const Exception>> errors;  // outlives the client, whose calls write here
+        auto api = std::make_unique<WebDataProvider>();
+        StubReply slow = StubReply::Json(kOk);
+        slow.DelayMs = 5000;  // never waited for
+        _server.SetHandler([slow](const StubRequest &) { return slow; });
+        auto a = GetAndKeep(api.get(), Url("/a"), errors, true);
+        auto b = GetAndKeep(api.get(), Url("/b"), errors, false);
+        QTRY_COMPARE(_server.Requests().size(), 2);
+        _server.SetHandler(nullptr);
+        QVERIFY(errors.isEmpty());
+
+        if (destroy) api.reset();
+        else api->CancelAll();
+        QCOMPARE(errors.size(), 3);
+        for (const auto &error : errors) QVERIFY(dynamic_cast<const OperationCanceledException *>(error.get()));
+        QVERIFY(a.isReady());
+        QVERIFY(b.isReady());
+        if (destroy) return;
+
+        _server.Enqueue(StubReply::Json(kOk));
+        const auto later = QCoro::waitFor(api->Get<BaseZupoResponseModel<>>(Url("/c"), std::nullopt, WebPlatform::Zupo));
+        QVERIFY(!later.HasError());
     }
 
     void streamPut()

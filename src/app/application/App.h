@@ -63,6 +63,9 @@ public:
 
     // ---- shared services, made on first use
     static WebDataProvider &Api();
+    // Ends the web calls still running (each resumes with a cancelled
+    // result); the host calls it first when the app goes.
+    static void CancelWebCalls();
     static DataConsistencyProvider &DataConsistency();
     static zupo::SkrivoService &SkrivoService();
     static NavigationSectionObserver &SectionObserver();

@@ -167,6 +167,9 @@ AppHost::AppHost(const QStringList &args) : _state(std::make_unique<State>())
 AppHost::~AppHost()
 {
     if (!_state) return;
+    // Calls still waiting for replies end first, while the pages, view models
+    // and windows they come back to are whole; the app's work ends with it.
+    if (_state->app) App::CancelWebCalls();
     App::SetWindowFactory({});
     // A share window's view (its pages hold views of the engine) goes before the
     // engine: first its window (the views bound to the pages), then the pages.

@@ -34,6 +34,17 @@ WebDataProvider &App::Api()
     return *g_api;
 }
 
+void App::CancelWebCalls()
+{
+    WebDataProvider *api = nullptr;
+    {
+        QMutexLocker l(&g_servicesLock);
+        api = g_api;
+    }
+    // Unlocked: the callers resume inside and may ask for services.
+    if (api) api->CancelAll();
+}
+
 DataConsistencyProvider &App::DataConsistency() { return DataConsistencyProvider::Current(); }
 
 zupo::SkrivoService &App::SkrivoService()
