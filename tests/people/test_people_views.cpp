@@ -93,6 +93,22 @@ class TestPeopleViews : public QObject
     Q_OBJECT
     PeopleFixture _f;
 
+    // Opens the modal on bob as a menu does and shows its view in v; null when
+    // either fails (v.error says why the view did not load).
+    FullScreenBlockAndReportModal *OpenModal(View &v, QQuickItem **item, QSize size = {800, 600})
+    {
+        BlockAndReportParam p;
+        p.SetUserId(QStringLiteral("7"));
+        p.SetUserName(QStringLiteral("bob"));
+        p.SetReportType(ReportTypes::User);
+        if (!FullScreenBlockAndReportModal::Open(p)) return nullptr;
+        auto *modal = qobject_cast<FullScreenBlockAndReportModal *>(PopupPageManager::Current()->Frame()->Content());
+        if (!modal) return nullptr;
+        *item = v.Show(QStringLiteral("qrc:/Zupo/People/FullScreenBlockAndReportModal.qml"),
+                       {{"page", QVariant::fromValue<QObject *>(modal)}}, size);
+        return *item ? modal : nullptr;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -151,17 +167,10 @@ private slots:
     // Through the modal's own view: tick block and report, pick a reason, submit.
     void modalSendsWhatWasTicked()
     {
-        BlockAndReportParam p;
-        p.SetUserId(QStringLiteral("7"));
-        p.SetUserName(QStringLiteral("bob"));
-        p.SetReportType(ReportTypes::User);
-        QVERIFY(FullScreenBlockAndReportModal::Open(p));
-        auto *modal = qobject_cast<FullScreenBlockAndReportModal *>(PopupPageManager::Current()->Frame()->Content());
-        QVERIFY(modal);
         View v;
-        QQuickItem *item = v.Show(QStringLiteral("qrc:/Zupo/People/FullScreenBlockAndReportModal.qml"),
-                                  {{"page", QVariant::fromValue<QObject *>(modal)}});
-        QVERIFY2(item, qPrintable(v.error));
+        QQuickItem *item = nullptr;
+        FullScreenBlockAndReportModal *modal = OpenModal(v, &item);
+        QVERIFY2(modal, qPrintable(v.error));
         QTRY_VERIFY(!modal->IsLoading());
         QTRY_VERIFY(Find(item, QStringLiteral("Reason1")));
         QQuickItem *submit = Find(item, QStringLiteral("SubmitButton"));
@@ -180,6 +189,37 @@ private slots:
         const auto reports = _f.Sent("POST", "/users/7/complaints");
         QCOMPARE(reports.size(), 1);
         QCOMPARE(reports[0].Body, QByteArray("code=abuse"));
+    }
+
+    // The modal's box: a fixed width on a desktop window, a margin on a narrow
+    // one, the whole width on a phone's.
+    void modalBoxWidthFollowsTheWindow_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<int>("boxWidth");
+        QTest::newRow("desktop") << 800 << 520;
+        QTest::newRow("desktop, at its least") << 720 << 520;
+        QTest::newRow("narrow") << 650 << 570;
+        QTest::newRow("narrow, at its least") << 480 << 400;
+        QTest::newRow("phone") << 400 << 400;
+    }
+    void modalBoxWidthFollowsTheWindow()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(int, boxWidth);
+        View v;
+        QQuickItem *item = nullptr;
+        FullScreenBlockAndReportModal *modal = OpenModal(v, &item, {windowWidth, 600});
+        QVERIFY2(modal, qPrintable(v.error));
+        QTRY_VERIFY(!modal->IsLoading());
+        QQuickItem *box = Find(item, QStringLiteral("BlockAndReportModal"));
+        QVERIFY(box);
+        QCOMPARE(box->width(), qreal(boxWidth));
+        // the window narrowed to a phone's: the box fills it
+        item->setWidth(300);
+        QCOMPARE(box->width(), 300.0);
+        PopupPageManager::Current()->CloseAndForget(false);
+        QTRY_VERIFY(!PopupPageManager::Current()->IsOpen());
     }
 
     // Follow-all's face: cleared for NotFollowing, filled for Following, left
