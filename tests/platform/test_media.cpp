@@ -274,30 +274,42 @@ private slots:
     // after the last asked time) are left out.
     void framesGoneByOnTheWay_data()
     {
+        QTest::addColumn<bool>("bFrames");
         QTest::addColumn<QList<qint64>>("times");
         QTest::addColumn<QList<qint64>>("passing");
         QTest::addColumn<QList<qint64>>("goneBy");
-        QTest::newRow("from the keyframe at 16.67 s")
-            << QList<qint64>{17200000, 18000000} << QList<qint64>{16700000, 16500000, 17550000, 18000000, 19000000}
-            << QList<qint64>{16700000, 17550000, 18000000};
-        QTest::newRow("from the start across a keyframe, any order")
-            << QList<qint64>{9000000, 7000000} << QList<qint64>{8400000, 6000000, 12000000, 9010000, 8000000}
-            << QList<qint64>{6000000, 8000000, 8400000};
-        QTest::newRow("the last time nearer the frame after it")
-            << QList<qint64>{5000000, 5490000} << QList<qint64>{5480000, 5500000}
-            << QList<qint64>{5480000, 5500000};
+        for (const bool bFrames : {false, true}) {
+            const char *clip = bFrames ? ", B-frames" : "";
+            QTest::addRow("from the keyframe at 16.67 s%s", clip)
+                << bFrames << QList<qint64>{17200000, 18000000}
+                << QList<qint64>{16700000, 16500000, 17550000, 18000000, 19000000}
+                << QList<qint64>{16700000, 17550000, 18000000};
+            QTest::addRow("from the start across a keyframe, any order%s", clip)
+                << bFrames << QList<qint64>{9000000, 7000000}
+                << QList<qint64>{8400000, 6000000, 12000000, 9010000, 8000000}
+                << QList<qint64>{6000000, 8000000, 8400000};
+            QTest::addRow("the last time nearer the frame after it%s", clip)
+                << bFrames << QList<qint64>{5000000, 5490000} << QList<qint64>{5480000, 5500000}
+                << QList<qint64>{5480000, 5500000};
+        }
     }
     void framesGoneByOnTheWay()
     {
+        QFETCH(bool, bFrames);
         QFETCH(QList<qint64>, times);
         QFETCH(QList<qint64>, passing);
         QFETCH(QList<qint64>, goneBy);
-        const QString path = Path(QStringLiteral("counting.mp4"));
-        if (!QFile::exists(path)) QVERIFY(MakeClip(path, zupo::test::CountingClip(64, 64, 20.0)));
+        const QString path = Path(bFrames ? QStringLiteral("counting-b.mp4") : QStringLiteral("counting.mp4"));
+        if (!QFile::exists(path)) {
+            ClipSpec spec = zupo::test::CountingClip(64, 64, 20.0);
+            spec.BFrames = bFrames;
+            QVERIFY(MakeClip(path, spec));
+        }
         // the rows count on keyframes at 0, 8.33 and 16.67 s
         const StreamPackets video = ReadPackets(path).value(AVMEDIA_TYPE_VIDEO);
         QCOMPARE(video.Keys.count(true), 3);
         QVERIFY(video.Keys.value(250) && video.Keys.value(500));
+        QCOMPARE(!std::is_sorted(video.Pts.begin(), video.Pts.end()), bFrames);
 
         // empty when img shows the frame nearest to t
         auto misfit = [](const QImage &img, qint64 t) {

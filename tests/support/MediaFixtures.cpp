@@ -59,6 +59,10 @@ bool MakeClip(const QString &path, const ClipSpec &spec)
         vs.FrameRate = {spec.FrameRate, 1};
         vs.Preset = QStringLiteral("ultrafast");
         if (spec.DropFirstKeyframe) vs.Gop = 100000;
+        if (spec.BFrames) {
+            vs.Preset = QStringLiteral("medium");
+            vs.Gop = 250;
+        }
         if (IsError(OpenVideoEncoder(venc, vs))) return false;
         avcodec_parameters_from_context(vpar.Par, venc.get());
         pars.push_back(vpar.Par);

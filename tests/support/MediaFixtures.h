@@ -18,6 +18,7 @@ struct ClipSpec
     int Rotation = 0;            // clockwise degrees written as the display matrix
     bool FastStart = true;       // index at the front
     bool DropFirstKeyframe = false; // with no later keyframe: nothing decodable
+    bool BFrames = false;        // pictures shown out of decoding order; a keyframe every 250 frames
     // Source filter of the picture; %1 = WxH, %2 = rate, %3 = seconds.
     QString Pattern = QStringLiteral("testsrc2=size=%1:rate=%2:duration=%3");
     double ToneHz = 440;
