@@ -1,7 +1,5 @@
 #include "feed/FeedWiring.h"
 
-#include <malloc.h>
-
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -97,13 +95,9 @@ struct InFlight
 };
 struct BuildTurn
 {
-    ~BuildTurn()
-    {
-        BuildGate().Release();
-        // An encoder's buffers were spread over the pool threads' heaps; hand
-        // them back rather than keep the peak of every build resident.
-        malloc_trim(0);
-    }
+    // The encoder's frames leave the process as they are freed (large blocks
+    // are mapped: platform/system/HeapArenas), so nothing is trimmed here.
+    ~BuildTurn() { BuildGate().Release(); }
 };
 
 QCoro::Task<std::optional<ZupoMediaSource::BuiltLoop>> BuildLoop(QString localPath)

@@ -741,7 +741,9 @@ private:
     QImage _bitmap;          // the active post's picture, none when not loaded
     QString _blurredSource;
     double _canvasWidth = 0, _canvasHeight = 0;
+    quint64 _backgroundDraws = 0; // the newest draw wins over one still blurring
     void RedrawBackground();
+    void SetBlurredSource(const QString &source);
 };
 
 // The image provider of the lists' blurred backgrounds, added to an engine once.

@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickImageProvider>
 #include <QQuickItem>
+#include <QFutureWatcher>
 #include <QMutex>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -216,10 +217,30 @@ QCoro::Task<> ZupoListControl::LoadVirtualBitmap()
 
 void ZupoListControl::RedrawBackground()
 {
-    const QString before = _blurredSource;
-    if (_bitmap.isNull() || _canvasWidth < 1 || _canvasHeight < 1) _blurredSource.clear();
-    else _blurredSource = BlurredBackgroundProvider::Put(DrawBlurredBackground(_bitmap, _canvasWidth, _canvasHeight, kBackgroundScale));
-    if (_blurredSource != before) emit BlurredBackgroundChanged();
+    const quint64 draw = ++_backgroundDraws;
+    if (_bitmap.isNull() || _canvasWidth < 1 || _canvasHeight < 1) {
+        SetBlurredSource(QString());
+        return;
+    }
+    // The blur takes tens of milliseconds: it runs on the pool, and its picture
+    // is shown here unless a newer draw was asked for meanwhile. The watcher
+    // goes with the control, so a draw that outlives it changes nothing.
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, draw] {
+        watcher->deleteLater();
+        if (draw == _backgroundDraws) SetBlurredSource(BlurredBackgroundProvider::Put(watcher->result()));
+    });
+    const QImage bitmap = _bitmap;
+    const double w = _canvasWidth, h = _canvasHeight;
+    auto blur = [bitmap, w, h] { return DrawBlurredBackground(bitmap, w, h, kBackgroundScale); };
+    watcher->setFuture(QtConcurrent::run(blur));
+}
+
+void ZupoListControl::SetBlurredSource(const QString &source)
+{
+    if (source == _blurredSource) return;
+    _blurredSource = source;
+    emit BlurredBackgroundChanged();
 }
 
 void RegisterFeedImageProviders(QQmlEngine *engine)

@@ -317,6 +317,8 @@ FocusScope {
     // (or over its caption in the square layout) in the narrow ones.
     Loader {
         objectName: "WideCommentsLoader"
+        // built between frames: a post becomes active without waiting for its comments
+        asynchronous: true
         active: root.isActive && root.control.IsListMode && root.wide
         x: sidePanel.x
         width: sidePanel.width
@@ -327,6 +329,7 @@ FocusScope {
     }
     Loader {
         objectName: "NarrowCommentsLoader"
+        asynchronous: true
         active: root.isActive && root.control.IsListMode && !root.wide
         x: 0
         width: root.width
