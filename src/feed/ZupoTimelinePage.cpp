@@ -565,22 +565,24 @@ void ZupoTimelinePage::ScrollViewerOnPointerExited()
 
 void ZupoTimelinePage::ArrowPointerEntered(int direction)
 {
-    RunDetached(HoverScroll(direction < 0 ? -1 : 1), "strip hover");
+    RunDetached(HoverScroll(direction < 0 ? -1 : 1, ++_hoverRun), "strip hover");
 }
 
-void ZupoTimelinePage::ArrowPointerExited() { _hovering = false; }
+void ZupoTimelinePage::ArrowPointerExited() { ++_hoverRun; }
 
-QCoro::Task<> ZupoTimelinePage::HoverScroll(int direction)
+QCoro::Task<> ZupoTimelinePage::HoverScroll(int direction, int run)
 {
+    // Each hover has its own run: leaving the arrow (or entering one again)
+    // ends it, so a loop still asleep when the pointer moves on to the
+    // other arrow never wakes to scroll the old way.
     QPointer<ZupoTimelinePage> self(this);
-    while (self && _hovering) {
+    while (self && run == _hoverRun) {
         emit stripScrollRequested(_stripOffset + 30 * direction, true);
         QTimer timer;
         timer.setSingleShot(true);
         timer.start(100);
         co_await timer;
     }
-    if (self) _hovering = true;
 }
 
 void ZupoTimelinePage::ZupoTimeline_SizeChanged(double tabLeft, double tabRight)

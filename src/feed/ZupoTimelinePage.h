@@ -141,7 +141,7 @@ private:
     void PublishPin(bool visible, bool pressed);
     void Publish(const auto &message);
     void StepChannel(int direction);
-    QCoro::Task<> HoverScroll(int direction);
+    QCoro::Task<> HoverScroll(int direction, int run);
 
     ZupoListControl *_zupoList;
     std::unique_ptr<ZupoTimelinePageParams> _restoredParameters;
@@ -151,7 +151,7 @@ private:
     QPointer<QWindow> _window;
     QMetaObject::Connection _windowKeys;
     bool _keysAttached = false;
-    bool _hovering = true;
+    int _hoverRun = 0; // the hover scroll that may go on
     bool _exiting = false;
     bool _isTouch = false;
     bool _sizeChanging = false;

@@ -2,8 +2,10 @@
 // client against a stub server: the explore tabs switch the list in place
 // (tap, Right and Left, no wrap-around), a failed switch keeps the tab that
 // was shown, the pin follows the timeline, grid and tile moves are undone by
-// back before the frame goes back, and the page's state survives leaving and
-// coming back without a request.
+// back before the frame goes back, the page's state survives leaving and
+// coming back without a request, and the strip of tabs follows the mouse
+// (its arrows scroll it while hovered) and keeps the selected tab in view
+// (after loading and when the window's size changes).
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -80,6 +82,7 @@ class TestTimelinePage : public QObject
     std::unique_ptr<FakeTilePins> _tiles;
     PinListener _pins;
     QSet<QString> _failing; // paths that answer 500
+    int _moreChannels = 0; // featured channels after the two named ones
 
     QStringList Sent() const
     {
@@ -127,6 +130,41 @@ class TestTimelinePage : public QObject
         p->SetTitle(title);
         return p;
     }
+    void SetWindowWidth(int width)
+    {
+        _window.resize(width, 720);
+        _view->setSize(QSizeF(width, 720));
+    }
+    QPoint Centre(QQuickItem *item) const
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+    // The strip's scroll offset from its start.
+    double StripOffset() const
+    {
+        QQuickItem *strip = Item("ExploreTabsListView");
+        return strip ? strip->property("contentX").toDouble() - strip->property("originX").toDouble() : -1;
+    }
+    // The selected tab lies wholly inside the strip's view.
+    bool SelectedTabInView(ZupoTimelinePage *page) const
+    {
+        QQuickItem *strip = Item("ExploreTabsListView");
+        QQuickItem *tab = nullptr;
+        QMetaObject::invokeMethod(strip, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, tab), Q_ARG(int, page->SelectedTabIndex()));
+        if (!tab) return false;
+        const double left = tab->mapToItem(strip, QPointF(0, 0)).x();
+        return left >= 0 && left + tab->width() <= strip->width();
+    }
+    // The pointer rests on an arrow until the strip has scrolled to that end (the arrow hides).
+    bool HoverArrowToTheEnd(const char *arrow)
+    {
+        QQuickItem *item = Item(QString::fromLatin1(arrow));
+        if (!item) return false;
+        QTest::mouseMove(&_window, Centre(item));
+        const bool ended = QTest::qWaitFor([&] { return !Item(QString::fromLatin1(arrow)); }, 20000);
+        QTest::mouseMove(&_window, Centre(Item("ExploreHeader")));
+        return ended;
+    }
     // Runs the page's back command as the title bar, Backspace and the mouse's back button do.
     static void Back(ZupoTimelinePage *page) { page->NavigationHelper()->GoBackCommand()->Execute(); }
 
@@ -144,8 +182,11 @@ private slots:
                 return StubReply::Json(Envelope(QJsonObject{{"records", QJsonArray{}}}));
             if (path == "/channels/featured") {
                 // the second channel's colour does not read: the tab gets the default brush
-                const QJsonArray channels{QJsonObject{{"channelId", 7}, {"exploreName", "Comedy"}, {"backgroundColor", "#ff0000"}},
-                                          QJsonObject{{"channelId", 8}, {"exploreName", "Pets"}, {"backgroundColor", "teal!"}}};
+                QJsonArray channels{QJsonObject{{"channelId", 7}, {"exploreName", "Comedy"}, {"backgroundColor", "#ff0000"}},
+                                    QJsonObject{{"channelId", 8}, {"exploreName", "Pets"}, {"backgroundColor", "teal!"}}};
+                for (int i = 0; i < _moreChannels; ++i)
+                    channels.append(QJsonObject{{"channelId", 100 + i}, {"exploreName", QStringLiteral("Channel %1").arg(100 + i)},
+                                                {"backgroundColor", "#336699"}});
                 return StubReply::Json(Envelope(QJsonObject{{"records", channels}}));
             }
             if (path == "/timelines/popular") return StubReply::Json(Posts("p", 4));
@@ -192,6 +233,9 @@ private slots:
         _tiles.reset(); // one installed at a time
         _tiles = std::make_unique<FakeTilePins>();
         _failing.clear();
+        _moreChannels = 0;
+        SetWindowWidth(1024);
+        QTest::mouseMove(&_window, QPoint(1, _window.height() - 2)); // the pointer away from the strip
         _root.Clear(); // an empty history
         _root.Navigate(QStringLiteral("Test.A"));
         _server.ClearRequests();
@@ -419,6 +463,81 @@ private slots:
         Back(back);
         QVERIFY(again.wait());
         QCOMPARE(back->SelectedTabIndex(), 0);
+    }
+
+    // With a mouse over the header each arrow shows where the strip can still
+    // go; resting on one scrolls the strip that way until the pointer leaves
+    // it or the strip's end comes (the arrow hides under the pointer, and
+    // the other arrow then scrolls back); leaving the header hides both.
+    void stripArrowsScrollWhileHovered()
+    {
+        _moreChannels = 14;
+        ZupoTimelinePage *page = Open(*Params(ZupoListTypes::PopularNow));
+        QVERIFY(page);
+        QTRY_COMPARE(page->ExploreTabs().size(), 18);
+        QQuickItem *strip = Item("ExploreTabsListView");
+        QTRY_VERIFY(strip->property("contentWidth").toDouble() > strip->width() + 200);
+
+        QTest::mouseMove(&_window, Centre(Item("ExploreHeader")));
+        QTRY_VERIFY(Item("RightArrow"));
+        QVERIFY(!Item("LeftArrow"));
+        QCOMPARE(StripOffset(), 0.0);
+
+        QTest::mouseMove(&_window, Centre(Item("RightArrow")));
+        QTRY_VERIFY(StripOffset() >= 90);
+        QTRY_VERIFY(Item("LeftArrow")); // both ways now
+        QVERIFY(Item("RightArrow"));
+        // Off the arrow the strip stops where it is.
+        QTest::mouseMove(&_window, Centre(Item("ExploreHeader")));
+        QTest::qWait(300);
+        const double stopped = StripOffset();
+        QTest::qWait(300);
+        QCOMPARE(StripOffset(), stopped);
+
+        // "At an end" is within 5 of it, where that end's arrow hides.
+        QVERIFY(HoverArrowToTheEnd("RightArrow"));
+        QTRY_VERIFY(StripOffset() > strip->property("contentWidth").toDouble() - strip->width() - 5);
+        QVERIFY(Item("LeftArrow"));
+        QVERIFY(HoverArrowToTheEnd("LeftArrow"));
+        QTRY_VERIFY(StripOffset() < 5);
+        QVERIFY(Item("RightArrow"));
+
+        // The pointer leaving the header takes both arrows away.
+        QTest::mouseMove(&_window, QPoint(_window.width() / 2, _window.height() - 40));
+        QTRY_VERIFY(!Item("RightArrow"));
+        QVERIFY(!Item("LeftArrow"));
+    }
+
+    // When the window's size changes, a selected tab out of the strip's view
+    // is scrolled back into it, from either side.
+    void selectedTabComesBackIntoViewOnResize_data()
+    {
+        QTest::addColumn<QString>("channel"); // the selected tab
+        QTest::addColumn<QByteArray>("arrow"); // the strip scrolled away from it
+        QTest::newRow("last tab, strip at the start") << "113" << QByteArray("LeftArrow");
+        QTest::newRow("first tab, strip at the end") << "" << QByteArray("RightArrow");
+    }
+    void selectedTabComesBackIntoViewOnResize()
+    {
+        QFETCH(QString, channel);
+        QFETCH(QByteArray, arrow);
+        _moreChannels = 14;
+        auto p = Params(channel.isEmpty() ? ZupoListTypes::PopularNow : ZupoListTypes::ChannelFeatured, "Title");
+        p->SetChannelId(channel);
+        ZupoTimelinePage *page = Open(*p);
+        QVERIFY(page);
+        QTRY_COMPARE(page->ExploreTabs().size(), 18);
+        QCOMPARE(page->SelectedTabIndex(), channel.isEmpty() ? 0 : 17);
+        QTRY_VERIFY(SelectedTabInView(page));
+
+        QTest::mouseMove(&_window, Centre(Item("ExploreHeader")));
+        QTRY_VERIFY(Item(QString::fromLatin1(arrow)));
+        QVERIFY(HoverArrowToTheEnd(arrow.constData()));
+        QVERIFY(!SelectedTabInView(page));
+
+        QTest::mouseMove(&_window, QPoint(_window.width() / 2, _window.height() - 40));
+        SetWindowWidth(900);
+        QTRY_VERIFY(SelectedTabInView(page));
     }
 
     // Without a parameter the list shows its error and nothing is asked for.

@@ -20,8 +20,10 @@ Item {
         id: sizeTimer
         interval: 50
         onTriggered: {
+            // The tab's place from the strip's start (the origin moves as
+            // the list lays out tabs of their own widths).
             const tab = tabs.itemAtIndex(root.page.SelectedTabIndex)
-            if (tab) root.page.ZupoTimeline_SizeChanged(tab.x, tab.x + tab.width)
+            if (tab) root.page.ZupoTimeline_SizeChanged(tab.x - tabs.originX, tab.x - tabs.originX + tab.width)
             else root.page.ZupoTimeline_SizeChanged(0, 0)
         }
     }
@@ -37,8 +39,23 @@ Item {
 
         // Only a mouse (or a pen) hovers: a touch never shows the arrows.
         HoverHandler {
+            id: headerHover
             onHoveredChanged: hovered ? root.page.ScrollViewerOnPointerEntered(false) : root.page.ScrollViewerOnPointerExited()
         }
+        // The pointer is over an arrow while the header's hover point lies on
+        // a shown arrow. Read from the header (not from the arrow buttons'
+        // own hover, which follows the platform's hover-effects hint), an
+        // arrow that hides under the pointer at the strip's end counts as
+        // left, and one that shows under a resting pointer as entered.
+        function over(arrow) {
+            if (!headerHover.hovered || !arrow.visible) return false
+            const p = arrow.mapFromItem(exploreHeader, headerHover.point.position)
+            return arrow.contains(p)
+        }
+        readonly property bool overLeft: over(leftArrow)
+        readonly property bool overRight: over(rightArrow)
+        onOverLeftChanged: overLeft ? root.page.ArrowPointerEntered(-1) : root.page.ArrowPointerExited()
+        onOverRightChanged: overRight ? root.page.ArrowPointerEntered(1) : root.page.ArrowPointerExited()
 
         ListView {
             id: tabs
@@ -48,6 +65,9 @@ Item {
             spacing: 4
             clip: true
             boundsBehavior: Flickable.StopAtBounds
+            // Tabs two strip widths either side stay made, so the selected
+            // one can be found to bring it back after a resize.
+            cacheBuffer: Math.max(0, width * 2)
             model: root.page.ExploreTabs
             function report() {
                 root.page.ChannelListView_OnViewChanged(contentX - originX, Math.max(0, contentWidth - width), width)
@@ -90,23 +110,29 @@ Item {
                     tabs.contentX = tabs.originX + to
                     stripAnimation.enabled = false
                 }
-                function onTabIntoViewRequested(index) { tabs.positionViewAtIndex(index, ListView.Contain) }
+                // The first placing goes by estimated widths; once the tabs
+                // around it are laid out, the second puts it wholly in view.
+                function onTabIntoViewRequested(index) {
+                    tabs.positionViewAtIndex(index, ListView.Contain)
+                    tabs.forceLayout()
+                    tabs.positionViewAtIndex(index, ListView.Contain)
+                }
             }
         }
 
         Button {
+            id: leftArrow
             objectName: "LeftArrow"
             anchors { left: parent.left; verticalCenter: parent.verticalCenter }
             visible: root.page.ChannelLeftButtonVisibility
             text: "\u2039"
-            onHoveredChanged: hovered ? root.page.ArrowPointerEntered(-1) : root.page.ArrowPointerExited()
         }
         Button {
+            id: rightArrow
             objectName: "RightArrow"
             anchors { right: parent.right; verticalCenter: parent.verticalCenter }
             visible: root.page.ChannelRightButtonVisibility
             text: "\u203a"
-            onHoveredChanged: hovered ? root.page.ArrowPointerEntered(1) : root.page.ArrowPointerExited()
         }
     }
 
