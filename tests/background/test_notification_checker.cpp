@@ -101,6 +101,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Paths().contains("/users/42/notifications/grouped"), 20000);
         QVERIFY(checker.IsPolling());
         checker.Stop();
+        // The checks the timer started end before the checker goes: a forced
+        // one waits in line behind them.
+        test::Await(checker.CheckNotifications(true));
     }
 };
 

@@ -27,6 +27,7 @@
 #include "support/TestPages.h"
 #include "support/EndToEnd.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 #include "support/feed/HomeView.h"
 #include "support/feed/FakeRecords.h"
 
@@ -93,6 +94,12 @@ private slots:
     {
         HomeView home;
         QVERIFY2(home.Show(), qPrintable(home.Error()));
+        // The second pull must reach the top while the ring still turns: where
+        // the process runs slower (the sanitizer build) a pull takes longer, so
+        // the ring's shortest time grows with it.
+        const int scale = test::TimeoutScale();
+        home.page.ZupoList()->ListModePullToRefreshControl()->SetTimings(std::chrono::milliseconds(1000 * scale),
+                                                                         std::chrono::milliseconds(300));
         QVERIFY(home.Load());
         auto *mainList = home.Item()->findChild<QQuickItem *>(QStringLiteral("ZupoMainList"));
         QVERIFY(mainList);
@@ -105,7 +112,7 @@ private slots:
         home.PullDown(mainList, 300);
         QTest::qWait(300);
         QCOMPARE(_firstPages, loads + 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!ring->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ring->isVisible(), 5000 * scale);
         home.PullDown(mainList, 300);
         QTRY_COMPARE(_firstPages, loads + 2);
     }

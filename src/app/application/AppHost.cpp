@@ -169,7 +169,13 @@ AppHost::~AppHost()
     if (!_state) return;
     // Calls still waiting for replies end first, while the pages, view models
     // and windows they come back to are whole; the app's work ends with it.
-    if (_state->app) App::CancelWebCalls();
+    if (_state->app) {
+        App::CancelWebCalls();
+        // What the app queued for the event loop (continuations of those calls
+        // among it) runs now too; anything that started another call ends it.
+        QCoreApplication::sendPostedEvents();
+        App::CancelWebCalls();
+    }
     App::SetWindowFactory({});
     // A share window's view (its pages hold views of the engine) goes before the
     // engine: first its window (the views bound to the pages), then the pages.

@@ -28,8 +28,17 @@ WebDataProvider &App::Api()
 {
     QMutexLocker l(&g_servicesLock);
     if (!g_api) {
-        g_api = new WebDataProvider(qApp);
+        // Not a child of the application object: its children go once the
+        // application has shut down, and requests the client ends then leave
+        // Qt's network thread holding their objects for good. A post routine
+        // deletes it while the application still runs its shut-down.
+        g_api = new WebDataProvider();
         g_api->SetSignOutHandler([] { return App::SignOut(); });
+        qAddPostRoutine([] {
+            // Callers that resume inside still find it (refusing new calls).
+            delete g_api;
+            g_api = nullptr;
+        });
     }
     return *g_api;
 }
