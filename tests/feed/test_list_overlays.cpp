@@ -4,13 +4,18 @@
 // the first hints only, its strip of thumbnails laid out to the strip's
 // width, the grid variant's arrangement, dismissal (gone at once and told to
 // the server even when it fails), and the watch link (a "zupo://" link
-// only). And the blurred background's geometry.
+// only). And the blurred background: its geometry, and that it shows the
+// active post's picture.
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
+#include <QQmlEngine>
+#include <QQuickImageProvider>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <QCoroTask>
+#include <optional>
 
 #include "app/navigation/ViewContext.h"
 #include "feed/FeedServices.h"
@@ -28,6 +33,20 @@
 
 using namespace zupo;
 using namespace zupo::test;
+
+namespace {
+// A post's picture as its download would deliver it, from a local file; the
+// posts' videos are not downloaded.
+QCoro::Task<FeedServices::Download> OpenPicture(QString address)
+{
+    const QUrl url(address);
+    auto file = std::make_shared<QFile>(url.toLocalFile());
+    FeedServices::Download download;
+    download.Ok = url.isLocalFile() && file->open(QIODevice::ReadOnly);
+    if (download.Ok) download.Stream = file;
+    co_return download;
+}
+} // namespace
 
 class TestListOverlays : public QObject
 {
@@ -296,6 +315,47 @@ private slots:
         // black at alpha 200 over it: about 22 % of the colour is left
         QVERIFY2(std::max(at.red(), at.blue()) < 70 && std::max(at.red(), at.blue()) > 40,
                  qPrintable(at.name()));
+    }
+
+    // The background is drawn off the GUI thread: it still arrives, shows the
+    // active post's picture, and follows the next post.
+    void backgroundShowsTheActivePostsPicture()
+    {
+        QStringList pictures;
+        for (const QColor colour : {QColor(Qt::red), QColor(Qt::blue)}) {
+            pictures << _dir.filePath(colour.name().mid(1) + QStringLiteral(".png"));
+            QImage image(16, 16, QImage::Format_RGB32);
+            image.fill(colour);
+            QVERIFY(image.save(pictures.last()));
+        }
+        auto &s = FeedServices::Current();
+        s.FetchTimeline = [pictures](TimelineQuery) -> QCoro::Task<TimelineFetch> {
+            TimelineFetch f;
+            f.HasError = false;
+            for (int i = 0; i < 4; ++i)
+                f.Records.append(MakePost(QString::number(i + 1), {{"ThumbnailUrl", QUrl::fromLocalFile(pictures[i % 2]).toString()}}));
+            co_return f;
+        };
+        s.DownloadVideo = [](QString address) { return OpenPicture(address); };
+        HomeView home;
+        QVERIFY2(home.Show() && home.Load(), qPrintable(home.Error()));
+        // red > blue: the first post's picture; blue > red: the second's
+        const auto shownIsRed = [&]() -> std::optional<bool> {
+            QQuickItem *background = home.Shown(QStringLiteral("CanvasControlContainer"));
+            if (!background) return std::nullopt;
+            const QUrl source = background->property("source").toUrl();
+            auto *provider = static_cast<QQuickImageProvider *>(qmlEngine(background)->imageProvider(source.host()));
+            if (!provider) return std::nullopt;
+            QSize size;
+            const QImage image = provider->requestImage(source.path().mid(1), &size, QSize());
+            if (image.isNull()) return std::nullopt;
+            const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+            return middle.red() > middle.blue();
+        };
+        QVERIFY(QTest::qWaitFor([&] { return shownIsRed() == std::optional<bool>(true); }));
+        QTest::keyClick(&home.window, Qt::Key_Down);
+        QVERIFY(QTest::qWaitFor([&] { return home.page.ZupoList()->ActiveIndex() == 1; }));
+        QVERIFY(QTest::qWaitFor([&] { return shownIsRed() == std::optional<bool>(false); }));
     }
 };
 
