@@ -117,10 +117,13 @@ private slots:
 
     void needsNoGraphicsLibraries()
     {
-        QProcess readelf;
-        readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), HostProgram()});
-        QVERIFY(readelf.waitForFinished(20000));
-        const QString needed = QString::fromUtf8(readelf.readAllStandardOutput());
+        // Every library the loader maps, not only the program's own list: in the
+        // sanitizer build our libraries are shared and would hide what they pull in.
+        QProcess ldd;
+        ldd.start(QStringLiteral("ldd"), {HostProgram()});
+        QVERIFY(ldd.waitForFinished(20000));
+        QCOMPARE(ldd.exitCode(), 0);
+        const QString needed = QString::fromUtf8(ldd.readAllStandardOutput());
         QVERIFY(needed.contains(QLatin1String("libQt6Core")));
         for (const char *lib : {"libQt6Gui", "libQt6Quick", "libQt6Qml", "libQt6Multimedia", "libavcodec", "libavformat"})
             QVERIFY2(!needed.contains(QLatin1String(lib)), lib);
