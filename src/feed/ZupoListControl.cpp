@@ -70,6 +70,13 @@ ZupoListControl::ZupoListControl(QObject *parent)
     _SecondaryBrush = QStringLiteral("#00bf8f");
     _narrowCommentBox = new ZupoTextEditBox(QColor(_SecondaryBrush), true, CommentMaxLength, this);
     _wideCommentBox = new ZupoTextEditBox(QColor(_SecondaryBrush), true, CommentMaxLength, this);
+    // The panes are built between frames: one opened before its box exists
+    // gives the box the focus when it comes.
+    for (ZupoTextEditBox *box : {_narrowCommentBox, _wideCommentBox})
+        connect(box, &ZupoTextEditBox::RichEditBoxChanged, this, [this, box] {
+            QQuickItem *item = box->RichEditBox();
+            if (item && IsCommentsActivated() && box == PaneCommentBox()) item->forceActiveFocus(Qt::OtherFocusReason);
+        });
     _player = DefaultPlayerFactory()(this);
     _gridPlayer = DefaultPlayerFactory()(this);
     connect(_player, &IMediaPlayer::MarkerReached, this, [this](const platform::media::TimelineMarker &m) {

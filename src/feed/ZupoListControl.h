@@ -531,6 +531,8 @@ public:
     int CommentsPaneMoves() const { return _commentsPaneMoves; }
     // Opens (true), closes (false) or toggles (none) the comments pane.
     void HandleCommentsTapped(std::optional<bool> open);
+    // The comment box of the pane the layout shows (narrow or wide).
+    ZupoTextEditBox *PaneCommentBox() const { return IsNarrowState() ? _narrowCommentBox : _wideCommentBox; }
     Q_INVOKABLE void CommentsCount_OnTapped() { Comments_OnTapped(); }
     Q_INVOKABLE void CommentCloseTapped()
     {

@@ -652,9 +652,7 @@ QCoro::Task<> ZupoListControl::ReplayLoggedIn(LoggedIn message)
     auto finish = FinishLoginAction(param);
     const bool reload = co_await finish;
     if (!self) co_return;
-    QTimer delay;
-    delay.setSingleShot(true);
-    delay.start(250);
+    DelayFor delay(this, 250);
     co_await delay;
     if (!self) co_return;
     SetSource(param ? param->Source() : ZupoListTypes::None);

@@ -90,8 +90,8 @@ void ZupoListControl::HandleCommentsTapped(std::optional<bool> open)
             SetLoopingButtonState(_activeZupo, LoopIndicatorActiveState, true);
             _activeZupo->SetLoopZupo(true);
         }
-        ZupoTextEditBox *box = IsNarrowState() ? _narrowCommentBox : _wideCommentBox;
-        if (QQuickItem *item = box->RichEditBox()) item->forceActiveFocus(Qt::OtherFocusReason);
+        // A pane still being built takes the focus when its box comes (see the constructor).
+        if (QQuickItem *item = PaneCommentBox()->RichEditBox()) item->forceActiveFocus(Qt::OtherFocusReason);
     } else {
         SetIsCommentsActivated(false);
         _narrowCommentBox->Clear();

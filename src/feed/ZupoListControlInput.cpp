@@ -192,7 +192,7 @@ bool ZupoListControl::KeyReleased(int key, bool textInputFocused, bool commentBo
     // keys (Backspace for back, for one) go on to the window.
     if (!_activeZupo) return IsListKey(key);
     const bool suggestionsOpen = _narrowCommentBox->IsAutoCompleteListOpen() || _wideCommentBox->IsAutoCompleteListOpen();
-    ZupoTextEditBox *paneBox = IsNarrowState() ? _narrowCommentBox : _wideCommentBox;
+    ZupoTextEditBox *paneBox = PaneCommentBox();
     // The comment boxes' rows: Up and Down walk the suggestions, Enter picks
     // one or posts the comment, Escape closes the suggestions first.
     if (commentBoxFocused && suggestionsOpen && (key == Qt::Key_Down || key == Qt::Key_Up)) {

@@ -295,6 +295,38 @@ private slots:
         QCoreApplication::processEvents();
     }
 
+    // A pause ends after its time, or as soon as its owner is destroyed (with
+    // the owner's guard already cleared there); either way its coroutine ends.
+    void delayEndsAfterItsTimeOrWhenItsOwnerGoes_data()
+    {
+        QTest::addColumn<bool>("ownerGoes");
+        QTest::newRow("its time passes") << false;
+        QTest::newRow("its owner is destroyed first") << true;
+    }
+    void delayEndsAfterItsTimeOrWhenItsOwnerGoes()
+    {
+        QFETCH(bool, ownerGoes);
+        auto owner = std::make_unique<QObject>();
+        std::optional<bool> ownerAlive;
+        RunDetached(
+            [](QObject *o, std::optional<bool> &alive) -> QCoro::Task<void> {
+                QPointer<QObject> guard(o);
+                DelayFor pause(o, 300);
+                co_await pause;
+                alive = !guard.isNull();
+            }(owner.get(), ownerAlive),
+            "pause");
+        QTest::qWait(100);
+        QVERIFY(!ownerAlive);
+        if (ownerGoes) {
+            owner.reset();
+            QCOMPARE(ownerAlive, std::optional<bool>(false));
+        } else {
+            QVERIFY(Eventually([&] { return ownerAlive.has_value(); }));
+            QCOMPARE(ownerAlive, std::optional<bool>(true));
+        }
+    }
+
 private:
     QObject _window;
 };

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QtTest>
@@ -42,6 +43,21 @@ QByteArray Page(const QJsonArray &records, const QString &anchor, bool more)
     const QJsonObject data{{"records", records}, {"anchor", anchor}, {"nextPage", more ? QJsonValue(2) : QJsonValue()}};
     return QJsonDocument(QJsonObject{{"code", ""}, {"success", true}, {"data", data}}).toJson(QJsonDocument::Compact);
 }
+
+// Builds asynchronous items a little each 16 ms, as a window does, except
+// while held.
+struct HeldIncubation : QQmlIncubationController
+{
+    bool held = false;
+    QTimer timer;
+    HeldIncubation()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (!held) incubateFor(10);
+        });
+        timer.start(16);
+    }
+};
 
 } // namespace
 
@@ -368,6 +384,31 @@ private slots:
         QCOMPARE(list->WideCommentBox()->Text(), QString("hi"));
         QCOMPARE(Shown(list), QStringList{"for two"});
         QTRY_VERIFY(home.Shown("TextInputBoxWide") && home.Shown("TextInputBoxWide")->hasActiveFocus());
+    }
+
+    // The pane is built between frames, as in the app: the user opens it on
+    // the next post before it is built, and its box takes the focus when it comes.
+    void paneOpenedBeforeItIsBuilt()
+    {
+        HeldIncubation incubation;
+        HomeView home;
+        home.engine.setIncubationController(&incubation);
+        QVERIFY2(home.Show() && home.Load(), qPrintable(home.Error()));
+        ZupoListControl *list = home.page.ZupoList();
+        QTRY_VERIFY(list->Comments() && list->Comments()->PostId() == "1");
+        QTRY_VERIFY(FindItem(home.Item(), QStringLiteral("TextInputBoxWide"))); // the closed pane is built
+        incubation.held = true;
+        QTest::keyClick(&home.window, Qt::Key_Down);
+        QTRY_COMPARE(list->ActiveIndex(), 1);
+        QQuickItem *button = home.Shown("CommentsButton");
+        QVERIFY(button);
+        Click(home, button);
+        QTRY_VERIFY(list->IsCommentsActivated());
+        QVERIFY(!home.Shown("TextInputBoxWide"));
+        incubation.held = false;
+        QTRY_VERIFY(home.Shown("TextInputBoxWide") && home.Shown("TextInputBoxWide")->hasActiveFocus());
+        for (QChar c : QString("hi")) QTest::keyClick(&home.window, c.toLatin1());
+        QTRY_COMPARE(list->WideCommentBox()->Text(), QString("hi"));
     }
 
     // The list moves on while a post's comments load: when they come (after

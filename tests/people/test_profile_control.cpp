@@ -189,6 +189,8 @@ private slots:
     {
         ProfileControl control;
         Activate(control, QStringLiteral("7"));
+        // The suggestions are asked for on their own, and may reach the server late.
+        QTRY_COMPARE(Count("GET", "/recommendations/similarUsersByFollowers/7"), 1);
         _f.Server.ClearRequests();
         Activate(control, QStringLiteral("9"));
         QCOMPARE(_f.Server.Requests().size(), 0);

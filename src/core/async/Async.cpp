@@ -14,6 +14,28 @@ DetachedFailureReporter &Reporter()
 
 void SetDetachedFailureReporter(DetachedFailureReporter reporter) { Reporter() = std::move(reporter); }
 
+DelayFor::DelayFor(QObject *owner, int ms) : _state(std::make_shared<State>())
+{
+    _state->owner = owner;
+    _state->ms = ms;
+}
+
+void DelayFor::await_suspend(std::coroutine_handle<> handle)
+{
+    // Whichever comes first resumes, once: the other is undone before.
+    State *state = _state.get();
+    const auto resume = [state, handle] {
+        QObject::disconnect(state->gone);
+        state->timer.stop();
+        state->timer.disconnect();
+        handle.resume();
+    };
+    state->timer.setSingleShot(true);
+    QObject::connect(&state->timer, &QTimer::timeout, resume);
+    state->gone = QObject::connect(state->owner.data(), &QObject::destroyed, resume);
+    state->timer.start(state->ms);
+}
+
 } // namespace zupo
 
 namespace zupo::detail {

@@ -2,6 +2,7 @@
 // Small building blocks for coroutine code on the GUI thread:
 // - RunDetached: start a task nobody awaits; its exception is logged, never lost.
 // - ResumeOnUiThread: hop onto the GUI thread's event loop (queued, never inline).
+// - DelayFor: a pause that ends early when its owner goes.
 // - TaskCompletionSource<T>: a task completed by hand (result, error or cancel).
 // - CancellationTokenSource / CancellationToken: a shared cancel flag.
 
@@ -9,8 +10,10 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QMutex>
+#include <QPointer>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 #include <QCoroTask>
 
 #include <atomic>
@@ -68,6 +71,33 @@ struct ResumeOnUiThread
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) const { detail::PostToUiThread(handle); }
     void await_resume() const noexcept {}
+};
+
+// co_await a DelayFor(owner, ms) held in a local: continues after ms on the
+// GUI loop, or as soon as owner is destroyed, from its destruction; the
+// caller's guard on owner is then already cleared. A pause on a plain timer
+// stays suspended for good when its owner goes first (at shutdown, say), and
+// its coroutine's frame with it.
+class DelayFor
+{
+public:
+    DelayFor(QObject *owner, int ms);
+
+    bool await_ready() const noexcept { return !_state->owner; }
+    void await_suspend(std::coroutine_handle<> handle);
+    void await_resume() noexcept {}
+
+private:
+    // Shared, as the compiler may hand a copy of the awaiter to co_await.
+    struct State
+    {
+        QPointer<QObject> owner;
+        int ms = 0;
+        QTimer timer;
+        QMetaObject::Connection gone;
+        ~State() { QObject::disconnect(gone); }
+    };
+    std::shared_ptr<State> _state;
 };
 
 class CancellationToken
