@@ -3,6 +3,7 @@
 // first post set to play by itself: the home feed's first page, the next page
 // after scrolling down with the keyboard, and the loop report of what played,
 // all read from the server's request log.
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,6 +22,8 @@
 
 #include "app/application/AppHost.h"
 #include "settings/ApplicationSettings.h"
+#include "core/FolderHelper.h"
+#include "core/async/Async.h"
 #include "models/ZupoAuthToken.h"
 #include "platform/security/CredentialVault.h"
 #include "support/EndToEnd.h"
@@ -163,6 +166,33 @@ private slots:
             if (!reported) QTest::qWait(50);
         }
         QVERIFY2(reported, qPrintable(LogLines(_log).join(QLatin1Char('\n'))));
+    }
+
+    // Two videos whose caching ends as the app closes: each file is written,
+    // then its entry added and the list saved, each a step on the pool, the
+    // second save after the first. Both are in the list the next start reads.
+    void videosCachedAsTheAppClosesAreListed()
+    {
+        const QStringList ids{QStringLiteral("424242"), QStringLiteral("434343")};
+        QBuffer videos[2];
+        {
+            AppHost host({});
+            QQuickWindow *window = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT(FindShown(QStringLiteral("ZupoMainList"), &window) != nullptr, 20000);
+            for (int i = 0; i < 2; ++i) {
+                videos[i].setData(QByteArray(64 * 1024, 'v'));
+                videos[i].open(QIODevice::ReadOnly);
+                RunDetached(ApplicationSettings::Current().SetZupoCacheFile(ids[i], &videos[i]), "cache a video");
+            }
+        }
+        const QDir folder(FolderHelper::GetCachedZuposFolder());
+        QFile list(folder.filePath(QStringLiteral("CachedZuposList")));
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        const QByteArray saved = list.readAll();
+        for (const QString &id : ids) {
+            QVERIFY2(saved.contains(id.toLatin1()), qPrintable(id + " was lost at exit"));
+            QVERIFY(QFile::exists(folder.filePath(id)));
+        }
     }
 };
 

@@ -24,6 +24,7 @@
 #include "platform/ui/WindowService.h"
 #include "web/WebSettings.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQmlComponent>
@@ -31,6 +32,7 @@
 #include <QQuickStyle>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcHost, "zupo.host")
@@ -170,10 +172,17 @@ AppHost::~AppHost()
     // Calls still waiting for replies end first, while the pages, view models
     // and windows they come back to are whole; the app's work ends with it.
     if (_state->app) {
-        App::CancelWebCalls();
         // What the app queued for the event loop (continuations of those calls
-        // among it) runs now too; anything that started another call ends it.
-        QCoreApplication::sendPostedEvents();
+        // among it) runs now too, in a few rounds: what runs can hand work to
+        // the pool and come back queued again (a cached video's entry written to
+        // the cache list, the next trim let in). A call it starts ends at once.
+        // Bounded, so a long job on the pool does not hold the exit.
+        const QDeadlineTimer deadline(2000);
+        for (int round = 0; round < 8 && !deadline.hasExpired(); ++round) {
+            App::CancelWebCalls();
+            QThreadPool::globalInstance()->waitForDone(int(deadline.remainingTime()));
+            QCoreApplication::sendPostedEvents();
+        }
         App::CancelWebCalls();
     }
     App::SetWindowFactory({});
