@@ -2,7 +2,8 @@
 // window, against the sample server, signed in as a sample user, with the
 // first post set to play by itself: the home feed's first page, the next page
 // after scrolling down with the keyboard, and the loop report of what played,
-// all read from the server's request log.
+// all read from the server's request log; and the media cache's list as the
+// app leaves it when videos finish caching while it closes.
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
