@@ -74,8 +74,7 @@ ZupoListControl::ZupoListControl(QObject *parent)
     // gives the box the focus when it comes.
     for (ZupoTextEditBox *box : {_narrowCommentBox, _wideCommentBox})
         connect(box, &ZupoTextEditBox::RichEditBoxChanged, this, [this, box] {
-            QQuickItem *item = box->RichEditBox();
-            if (item && IsCommentsActivated() && box == PaneCommentBox()) item->forceActiveFocus(Qt::OtherFocusReason);
+            if (IsCommentsActivated() && box == PaneCommentBox()) FocusPaneCommentBox();
         });
     _player = DefaultPlayerFactory()(this);
     _gridPlayer = DefaultPlayerFactory()(this);

@@ -533,6 +533,8 @@ public:
     void HandleCommentsTapped(std::optional<bool> open);
     // The comment box of the pane the layout shows (narrow or wide).
     ZupoTextEditBox *PaneCommentBox() const { return IsNarrowState() ? _narrowCommentBox : _wideCommentBox; }
+    // Gives that box the focus, once its pane is built.
+    void FocusPaneCommentBox();
     Q_INVOKABLE void CommentsCount_OnTapped() { Comments_OnTapped(); }
     Q_INVOKABLE void CommentCloseTapped()
     {

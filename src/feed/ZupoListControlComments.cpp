@@ -79,6 +79,11 @@ QCoro::Task<> ZupoListControl::RefreshComments(std::optional<bool> open, std::op
     HandleCommentsTapped(open);
 }
 
+void ZupoListControl::FocusPaneCommentBox()
+{
+    if (QQuickItem *item = PaneCommentBox()->RichEditBox()) item->forceActiveFocus(Qt::OtherFocusReason);
+}
+
 void ZupoListControl::HandleCommentsTapped(std::optional<bool> open)
 {
     if (!_activeZupo || !_comments) return;
@@ -91,7 +96,7 @@ void ZupoListControl::HandleCommentsTapped(std::optional<bool> open)
             _activeZupo->SetLoopZupo(true);
         }
         // A pane still being built takes the focus when its box comes (see the constructor).
-        if (QQuickItem *item = PaneCommentBox()->RichEditBox()) item->forceActiveFocus(Qt::OtherFocusReason);
+        FocusPaneCommentBox();
     } else {
         SetIsCommentsActivated(false);
         _narrowCommentBox->Clear();

@@ -206,7 +206,7 @@ bool ZupoListControl::KeyReleased(int key, bool textInputFocused, bool commentBo
     if (key == Qt::Key_Escape && suggestionsOpen) {
         _narrowCommentBox->AttemptCloseList();
         _wideCommentBox->AttemptCloseList();
-        if (QQuickItem *box = paneBox->RichEditBox()) box->forceActiveFocus(Qt::OtherFocusReason);
+        FocusPaneCommentBox();
         return true;
     }
     switch (key) {

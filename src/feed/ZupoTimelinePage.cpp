@@ -6,8 +6,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <QCoroTimer>
-
 #include "app/navigation/PageStateExtensions.h"
 #include "background/app/TilePins.h"
 #include "app/navigation/ViewContext.h"
@@ -578,10 +576,8 @@ QCoro::Task<> ZupoTimelinePage::HoverScroll(int direction, int run)
     QPointer<ZupoTimelinePage> self(this);
     while (self && run == _hoverRun) {
         emit stripScrollRequested(_stripOffset + 30 * direction, true);
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(100);
-        co_await timer;
+        DelayFor pause(this, 100);
+        co_await pause;
     }
 }
 
