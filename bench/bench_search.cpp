@@ -33,7 +33,7 @@
 #include "app/application/App.h"
 #include "app/application/AppHost.h"
 #include "models/SearchResultModel.h"
-#include "account/ZupoRecentSearch.h"
+#include "models/ZupoRecentSearch.h"
 #include "models/ZupoSearchSuggestion.h"
 #include "models/ZupoTagModel.h"
 #include "models/ZupoUserModel.h"

@@ -14,7 +14,7 @@
 #include "app/application/App.h"
 #include "feed/ZupoActionHelper.h"
 #include "feed/ZupoViewModel.h"
-#include "models/SkrivoService.h"
+#include "web/SkrivoService.h"
 #include "people/FindFriendsPage.h"
 #include "platform/auth/WebAuthenticationBroker.h"
 #include "upload/UploadServices.h"

@@ -12,7 +12,7 @@
 #include "core/ResourceHelper.h"
 #include "core/async/DispatcherEx.h"
 #include "core/json/Serialization.h"
-#include "feed/ZupoTimelinePageParams.h"
+#include "models/ZupoTimelinePageParams.h"
 #include "web/EndpointRecords.h"
 #include "models/ZupoAuthToken.h"
 #include "models/ZupoAuthTokenResult.h"

@@ -20,7 +20,7 @@
 
 #include <QCoroTask>
 
-#include "feed/ZupoListType.h"
+#include "models/ZupoListType.h"
 #include "models/ClientEvents.h"
 
 class QIODevice;

@@ -26,7 +26,7 @@
 #include "models/ZupoAuthToken.h"
 #include "models/ZupoModel.h"
 #include "models/ZupoUserModel.h"
-#include "models/SkrivoService.h"
+#include "web/SkrivoService.h"
 #include "app/application/LaunchParameters.h"
 #include "account/LoggedInSuccessActionParam.h"
 #include "platform/ui/Frame.h"

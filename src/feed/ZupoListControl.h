@@ -34,7 +34,7 @@
 #include "feed/IncrementalLoadingCollection.h"
 #include "feed/ListLayout.h"
 #include "feed/ListViewSnapPointsControl.h"
-#include "feed/ZupoListType.h"
+#include "models/ZupoListType.h"
 #include "feed/ZupoViewModel.h"
 #include "account/LoggedInSuccessActionParam.h"
 #include "core/EventAggregator.h"

@@ -11,7 +11,7 @@
 #include "core/PageTypes.h"
 #include "core/json/Serialization.h"
 #include "feed/RecordAccess.h"
-#include "feed/ZupoTimelinePageParams.h"
+#include "models/ZupoTimelinePageParams.h"
 #include "platform/ui/Frame.h"
 #include "feed/QuickSnapListView.h"
 #include "feed/ZupoMediaSource.h"

@@ -20,7 +20,7 @@
 #include "core/Events.h"
 #include "core/NotifyObject.h"
 #include "feed/ZupoListControl.h"
-#include "feed/ZupoTimelinePageParams.h"
+#include "models/ZupoTimelinePageParams.h"
 
 class QWindow;
 

@@ -11,7 +11,7 @@
 #include "feed/ZupoMediaSource.h"
 #include "models/Entity.h"
 #include "models/EntityHelper.h"
-#include "web/WebSettings.h"
+#include "models/WebSettings.h"
 
 namespace zupo {
 

@@ -14,7 +14,7 @@
 
 #include "core/NotifyObject.h"
 #include "feed/ListViewSnapPointsControl.h"
-#include "people/ZupoToggleButtonState.h"
+#include "models/ZupoToggleButtonState.h"
 
 namespace zupo {
 

@@ -1,7 +1,7 @@
 #pragma once
 // One page of a post's comments.
 
-#include "feed/IncrementalLoadingBaseModel.h"
+#include "models/IncrementalLoadingBaseModel.h"
 #include "models/CommentModel.h"
 
 namespace zupo {

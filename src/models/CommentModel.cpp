@@ -4,7 +4,7 @@
 #include "models/EntityHelper.h"
 #include "models/ModelColors.h"
 #include "models/ModelTexts.h"
-#include "web/WebSettings.h"
+#include "models/WebSettings.h"
 
 // Saved with the comments pane's state.
 ZUPO_REGISTER_TYPE(zupo::CommentModel, "Zupo.Models.CommentModel, Zupo.Windows")

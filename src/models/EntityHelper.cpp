@@ -247,10 +247,10 @@ QList<RichTextSegment> EntityHelper::GetFormattedStringRuns(const QString &forma
 } // namespace zupo
 
 #include "core/PageTypes.h"
-#include "feed/ZupoTimelinePageParams.h"
-#include "people/ProfileNavigationViewModel.h"
+#include "models/ZupoTimelinePageParams.h"
+#include "models/ProfileNavigationViewModel.h"
 #include "platform/ui/Frame.h"
-#include "web/WebSettings.h"
+#include "models/WebSettings.h"
 
 namespace zupo {
 

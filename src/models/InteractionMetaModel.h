@@ -1,7 +1,7 @@
 #pragma once
 // One page of the activity feed.
 
-#include "feed/IncrementalLoadingBaseModel.h"
+#include "models/IncrementalLoadingBaseModel.h"
 #include "models/InteractionModel.h"
 
 namespace zupo {

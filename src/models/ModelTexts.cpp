@@ -1,7 +1,7 @@
 #include "models/ModelTexts.h"
 
 #include "core/Extensions.h"
-#include "web/WebSettings.h"
+#include "models/WebSettings.h"
 
 namespace zupo {
 

@@ -2,7 +2,7 @@
 // One row of the search list: a suggestion, a user, a tag, a recent search,
 // a header or a post.
 
-#include "account/ZupoRecentSearch.h"
+#include "models/ZupoRecentSearch.h"
 #include "models/ModelEnums.h"
 #include "models/ZupoModel.h"
 #include "models/ZupoSearchSuggestion.h"

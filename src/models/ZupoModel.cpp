@@ -4,7 +4,7 @@
 #include "models/Entity.h"
 #include "models/ZupoUserModel.h"
 #include "web/OAuth.h"
-#include "web/WebSettings.h"
+#include "models/WebSettings.h"
 
 #include <QUrl>
 

@@ -1,7 +1,7 @@
 #pragma once
 // One page of any post timeline.
 
-#include "feed/IncrementalLoadingBaseModel.h"
+#include "models/IncrementalLoadingBaseModel.h"
 #include "models/ZupoModel.h"
 
 namespace zupo {

@@ -5,7 +5,7 @@
 #include "core/Utils.h"
 #include "models/ModelColors.h"
 #include "web/OAuth.h"
-#include "web/WebSettings.h"
+#include "models/WebSettings.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -8,7 +8,7 @@
 #include "core/json/Serialization.h"
 #include "models/ModelEnums.h"
 #include "models/RichText.h"
-#include "people/ZupoToggleButtonState.h"
+#include "models/ZupoToggleButtonState.h"
 
 #include <QColor>
 #include <functional>

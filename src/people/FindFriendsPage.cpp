@@ -9,7 +9,7 @@
 #include "core/async/Async.h"
 #include "models/ClientEvents.h"
 #include "models/EntityHelper.h"
-#include "models/SkrivoService.h"
+#include "web/SkrivoService.h"
 #include "models/ZupoUsersMetaModel.h"
 #include "people/ContactCache.h"
 #include "platform/system/ContactStore.h"

@@ -7,7 +7,7 @@
 #include "core/Events.h"
 #include "models/ZupoContactModel.h"
 #include "people/FindFriendsPageState.h"
-#include "people/ZupoToggleButtonState.h"
+#include "models/ZupoToggleButtonState.h"
 #include "people/ZupoUserListControl.h"
 
 #include <QCoro/QCoroTask>

@@ -7,7 +7,7 @@
 #include "core/ThemeResources.h"
 #include "feed/ZupoViewModel.h"
 #include "models/EntityHelper.h"
-#include "web/WebSettings.h"
+#include "models/WebSettings.h"
 
 #include <QUrl>
 

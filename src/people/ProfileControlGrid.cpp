@@ -14,7 +14,7 @@
 #include "core/json/Serialization.h"
 #include "feed/ZupoActionHelper.h"
 #include "feed/ZupoMediaSource.h"
-#include "feed/ZupoTimelinePageParams.h"
+#include "models/ZupoTimelinePageParams.h"
 #include "feed/ZupoViewModel.h"
 #include "models/BaseZupoResponseModel.h"
 #include "models/Entity.h"

@@ -19,7 +19,7 @@
 #include "models/ZupoUsersMetaModel.h"
 #include "people/BlockAndReportParam.h"
 #include "people/FullScreenBlockAndReportModal.h"
-#include "people/ProfileNavigationViewModel.h"
+#include "models/ProfileNavigationViewModel.h"
 #include "platform/system/ShareSheet.h"
 #include "platform/ui/Frame.h"
 #include "settings/ApplicationSettings.h"

@@ -5,14 +5,11 @@
 #include <QUuid>
 #include <QtDebug>
 
-#include "account/ZupoRecentSearch.h"
+#include "models/ZupoRecentSearch.h"
 #include "models/FbUserModel.h"
 #include "models/ZupoAuthToken.h"
 #include "models/ZupoUserModel.h"
 #include "platform/storage/LocalSettings.h"
-#include "upload/DraftViewModel.h"
-#include "upload/EditingZupoModel.h"
-#include "upload/UploadJob.h"
 
 #ifndef ZUPO_VERSION
 #define ZUPO_VERSION "0.0.0"
@@ -39,9 +36,6 @@ const QString kUser = QStringLiteral("User");
 const QString kZupoSession = QStringLiteral("ZupoSession");
 const QString kFbSession = QStringLiteral("FbSession");
 const QString kRecentSearches = QStringLiteral("RecentSearches");
-const QString kUploadJobs = QStringLiteral("UploadJobs");
-const QString kEditingDrafts = QStringLiteral("EditingDrafts");
-const QString kEditingActiveZupo = QStringLiteral("EditingActiveZupo");
 } // namespace
 
 ApplicationSettings &ApplicationSettings::Current()
@@ -178,30 +172,6 @@ QCoro::Task<RecordList<ZupoRecentSearch>> ApplicationSettings::GetRecentSearches
 QCoro::Task<void> ApplicationSettings::SetRecentSearches(RecordList<ZupoRecentSearch> list)
 {
     co_await SetFileList(kRecentSearches, std::move(list));
-}
-QCoro::Task<RecordList<UploadJob>> ApplicationSettings::GetUploadJobs()
-{
-    co_return co_await GetFileList<UploadJob>(kUploadJobs);
-}
-QCoro::Task<void> ApplicationSettings::SetUploadJobs(RecordList<UploadJob> list)
-{
-    co_await SetFileList(kUploadJobs, std::move(list));
-}
-QCoro::Task<RecordList<DraftViewModel>> ApplicationSettings::GetEditingDrafts()
-{
-    co_return co_await GetFileList<DraftViewModel>(kEditingDrafts);
-}
-QCoro::Task<void> ApplicationSettings::SetEditingDrafts(RecordList<DraftViewModel> list)
-{
-    co_await SetFileList(kEditingDrafts, std::move(list));
-}
-QCoro::Task<std::shared_ptr<EditingZupoModel>> ApplicationSettings::GetEditingActiveZupo()
-{
-    co_return co_await GetFileObject<EditingZupoModel>(kEditingActiveZupo);
-}
-QCoro::Task<void> ApplicationSettings::SetEditingActiveZupo(std::shared_ptr<EditingZupoModel> model)
-{
-    co_await SetFileObject(kEditingActiveZupo, std::move(model));
 }
 
 // ---------------------------------------------------------------- computed

@@ -10,6 +10,7 @@
 #include <QVersionNumber>
 #include <atomic>
 #include <functional>
+#include <type_traits>
 
 #include "settings/ApplicationSettingsBase.h"
 #include "settings/ServiceSettings.h"
@@ -83,12 +84,39 @@ public:
     // ---- settings files ("settingsExt")
     QCoro::Task<RecordList<ZupoRecentSearch>> GetRecentSearches();
     QCoro::Task<void> SetRecentSearches(RecordList<ZupoRecentSearch> list);
-    QCoro::Task<RecordList<UploadJob>> GetUploadJobs();
-    QCoro::Task<void> SetUploadJobs(RecordList<UploadJob> list);
-    QCoro::Task<RecordList<DraftViewModel>> GetEditingDrafts(); // empty when none is stored
-    QCoro::Task<void> SetEditingDrafts(RecordList<DraftViewModel> list);
-    QCoro::Task<std::shared_ptr<EditingZupoModel>> GetEditingActiveZupo();
-    QCoro::Task<void> SetEditingActiveZupo(std::shared_ptr<EditingZupoModel> model); // null removes the file
+    // The upload queue and the editor's drafts are the upload feature's records:
+    // settings names their files, and the caller, which includes the record's
+    // header, completes the type, so this layer includes no feature folder.
+    template <typename Job = UploadJob>
+    QCoro::Task<RecordList<Job>> GetUploadJobs()
+    {
+        co_return co_await GetFileList<Job>(QStringLiteral("UploadJobs"));
+    }
+    template <typename Job = UploadJob>
+    QCoro::Task<void> SetUploadJobs(std::type_identity_t<RecordList<Job>> list)
+    {
+        co_await SetFileList(QStringLiteral("UploadJobs"), std::move(list));
+    }
+    template <typename Draft = DraftViewModel> // empty when none is stored
+    QCoro::Task<RecordList<Draft>> GetEditingDrafts()
+    {
+        co_return co_await GetFileList<Draft>(QStringLiteral("EditingDrafts"));
+    }
+    template <typename Draft = DraftViewModel>
+    QCoro::Task<void> SetEditingDrafts(std::type_identity_t<RecordList<Draft>> list)
+    {
+        co_await SetFileList(QStringLiteral("EditingDrafts"), std::move(list));
+    }
+    template <typename Editing = EditingZupoModel>
+    QCoro::Task<std::shared_ptr<Editing>> GetEditingActiveZupo()
+    {
+        co_return co_await GetFileObject<Editing>(QStringLiteral("EditingActiveZupo"));
+    }
+    template <typename Editing = EditingZupoModel> // null removes the file
+    QCoro::Task<void> SetEditingActiveZupo(std::type_identity_t<std::shared_ptr<Editing>> model)
+    {
+        co_await SetFileObject(QStringLiteral("EditingActiveZupo"), std::move(model));
+    }
 
     // ---- computed
     QString ClientVersion();

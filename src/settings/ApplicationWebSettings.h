@@ -3,7 +3,7 @@
 // and hosts come from ApplicationSettings, texts from the string table.
 // The app installs it at start: WebSettings::Set(std::make_shared<ApplicationWebSettings>()).
 
-#include "web/WebSettings.h"
+#include "models/WebSettings.h"
 
 namespace zupo {
 

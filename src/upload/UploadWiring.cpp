@@ -2,7 +2,7 @@
 
 #include "app/application/App.h"
 #include "core/PageTypes.h"
-#include "models/SkrivoService.h"
+#include "web/SkrivoService.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/ui/PageRegistry.h"
 #include "account/SignupPage.h"

@@ -2,7 +2,7 @@
 
 #include "web/ErrorCodes.h"
 #include "web/ServiceExceptions.h"
-#include "web/WebSettings.h"
+#include "models/WebSettings.h"
 #include "models/KwazoErrorModel.h"
 #include "models/LiveErrorModel.h"
 

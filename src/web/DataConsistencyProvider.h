@@ -4,7 +4,7 @@
 // to lists and profiles that are shown again from saved page state without
 // being downloaded anew. Used on the GUI thread only.
 
-#include "people/ZupoToggleButtonState.h"
+#include "models/ZupoToggleButtonState.h"
 
 #include <QHash>
 #include <QList>

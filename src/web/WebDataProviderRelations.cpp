@@ -8,7 +8,7 @@
 #include "web/EndpointSupport.h"
 #include "web/EndpointRecords.h"
 #include "web/WebDataProvider.h"
-#include "web/WebSettings.h"
+#include "models/WebSettings.h"
 
 #include <QLocale>
 #include <QTimer>

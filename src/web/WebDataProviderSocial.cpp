@@ -5,7 +5,7 @@
 #include "web/ServiceExceptions.h"
 #include "web/EndpointRecords.h"
 #include "web/WebDataProvider.h"
-#include "web/WebSettings.h"
+#include "models/WebSettings.h"
 
 #include <QDateTime>
 

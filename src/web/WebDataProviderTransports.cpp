@@ -11,7 +11,7 @@
 #include "web/OAuth.h"
 #include "web/ReplyStream.h"
 #include "web/ServiceExceptions.h"
-#include "web/WebSettings.h"
+#include "models/WebSettings.h"
 #include "core/async/Async.h"
 
 #include <QCoreApplication>

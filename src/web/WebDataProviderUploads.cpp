@@ -5,7 +5,7 @@
 #include "web/EndpointSupport.h"
 #include "web/EndpointRecords.h"
 #include "web/WebDataProvider.h"
-#include "web/WebSettings.h"
+#include "models/WebSettings.h"
 
 namespace zupo {
 

@@ -1,4 +1,4 @@
-#include "web/WebSettings.h"
+#include "models/WebSettings.h"
 
 #include "settings/ApplicationWebSettings.h"
 

@@ -18,7 +18,7 @@
 #include <QCoroTask>
 
 #include "app/application/AppHost.h"
-#include "account/ZupoRecentSearch.h"
+#include "models/ZupoRecentSearch.h"
 #include "platform/ui/Dialogs.h"
 #include "settings/ApplicationSettings.h"
 #include "support/EndToEnd.h"

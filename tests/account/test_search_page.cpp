@@ -15,7 +15,7 @@
 #include <QCoroTask>
 
 #include "account/SearchPage.h"
-#include "account/ZupoRecentSearch.h"
+#include "models/ZupoRecentSearch.h"
 #include "app/navigation/ViewContext.h"
 #include "feed/FeedServices.h"
 #include "feed/ZupoMediaSource.h"

@@ -16,7 +16,7 @@
 #include "feed/FeedWeb.h"
 #include "feed/ZupoListControl.h"
 #include "feed/ZupoMediaSource.h"
-#include "models/SkrivoService.h"
+#include "web/SkrivoService.h"
 #include "feed/SeamlessLoop.h"
 #include "support/FakeMediaPlayer.h"
 #include "support/FakeWebSettings.h"

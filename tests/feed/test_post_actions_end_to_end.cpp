@@ -19,7 +19,7 @@
 
 #include "app/application/App.h"
 #include "app/application/AppHost.h"
-#include "models/SkrivoService.h"
+#include "web/SkrivoService.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/ui/Dialogs.h"
 #include "support/EndToEnd.h"

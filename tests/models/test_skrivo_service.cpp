@@ -3,7 +3,7 @@
 // and the navigation section observer.
 
 #include "models/NavigationSectionObserver.h"
-#include "models/SkrivoService.h"
+#include "web/SkrivoService.h"
 #include "support/Await.h"
 #include "support/FakeWebSettings.h"
 #include "support/StubServer.h"

@@ -14,7 +14,7 @@
 #include "people/FindFriendsPage.h"
 #include "people/FullFindFriendsPage.h"
 #include "people/FullScreenBlockAndReportModal.h"
-#include "people/ProfileNavigationViewModel.h"
+#include "models/ProfileNavigationViewModel.h"
 #include "people/UserListNavModel.h"
 #include "people/ZupoUserListControl.h"
 #include "people/ZupoUserListPage.h"

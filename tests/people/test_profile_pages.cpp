@@ -15,7 +15,7 @@
 #include "app/application/App.h"
 #include "core/json/Serialization.h"
 #include "feed/ZupoListControl.h"
-#include "people/ProfileNavigationViewModel.h"
+#include "models/ProfileNavigationViewModel.h"
 #include "people/ProfilePage.h"
 #include "web/DataConsistencyProvider.h"
 #include "support/Await.h"

@@ -11,7 +11,7 @@
 #include <QtTest>
 #include <QCoro/QCoroTask>
 
-#include "account/ZupoRecentSearch.h"
+#include "models/ZupoRecentSearch.h"
 #include "settings/ApplicationSettings.h"
 #include "settings/ApplicationWebSettings.h"
 #include "core/FolderHelper.h"

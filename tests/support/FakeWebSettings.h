@@ -2,7 +2,7 @@
 // Settings the web client reads, set by the test: session, versions, keys,
 // Zupo hosts, languages and recognisable localized texts.
 
-#include "web/WebSettings.h"
+#include "models/WebSettings.h"
 
 #include <QHash>
 

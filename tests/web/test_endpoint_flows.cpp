@@ -6,7 +6,7 @@
 #include "settings/ApplicationSettings.h"
 #include "feed/ZupoViewModel.h"
 #include "models/ZupoModel.h"
-#include "models/SkrivoService.h"
+#include "web/SkrivoService.h"
 #include "support/Await.h"
 #include "support/FakeWebSettings.h"
 #include "support/StubServer.h"

@@ -23,7 +23,7 @@
 #include "app/navigation/ViewContext.h"
 #include "models/ClientEvents.h"
 #include "models/NavigationSectionObserver.h"
-#include "models/SkrivoService.h"
+#include "web/SkrivoService.h"
 #include "models/ZupoAuthToken.h"
 #include "models/ZupoUserModel.h"
 #include "platform/appmodel/ShareTarget.h"

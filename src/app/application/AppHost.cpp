@@ -22,7 +22,7 @@
 #include "platform/media/MediaPlayer.h"
 #include "platform/storage/LocalSettings.h"
 #include "platform/ui/WindowService.h"
-#include "web/WebSettings.h"
+#include "models/WebSettings.h"
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>

@@ -8,7 +8,7 @@
 #include "core/Events.h"
 #include "app/navigation/ViewContext.h"
 #include "models/BaseZupoResponseModel.h"
-#include "models/SkrivoService.h"
+#include "web/SkrivoService.h"
 #include "models/ZupoUserModel.h"
 #include "web/DataConsistencyProvider.h"
 #include "web/WebDataProvider.h"

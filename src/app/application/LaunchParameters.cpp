@@ -7,8 +7,8 @@
 #include "core/DeepLinkConstants.h"
 #include "core/PageTypes.h"
 #include "feed/HomeTimelineNavigationParameters.h"
-#include "feed/ZupoTimelinePageParams.h"
-#include "people/ProfileNavigationViewModel.h"
+#include "models/ZupoTimelinePageParams.h"
+#include "models/ProfileNavigationViewModel.h"
 #include "people/UserListNavModel.h"
 #include "platform/ui/Frame.h"
 

@@ -11,7 +11,7 @@
 #include "core/PageTypes.h"
 #include "app/navigation/ViewContext.h"
 #include "models/ZupoUserModel.h"
-#include "people/ZupoToggleButtonState.h"
+#include "models/ZupoToggleButtonState.h"
 #include "platform/ui/Frame.h"
 
 #include <QCoro/QCoroTimer>

@@ -3,8 +3,6 @@
 #include "background/tasks/BackgroundSettings.h"
 #include "core/EntityText.h"
 
-#include <QMetaEnum>
-
 // Written under the app's names, so the app's pages read them; the profile
 // parameter is written under the name the pages of profiles had before and
 // read under both.
@@ -17,15 +15,6 @@ ZUPO_REGISTER_BACKGROUND_TYPE(zupo::background::ProfileNavigationViewModel,
 namespace zupo::background {
 
 namespace {
-template <typename E>
-E ParseIgnoringCase(const QString &name, E fallback)
-{
-    const QMetaEnum meta = QMetaEnum::fromType<E>();
-    for (int i = 0; i < meta.keyCount(); ++i)
-        if (name.compare(QLatin1String(meta.key(i)), Qt::CaseInsensitive) == 0) return E(meta.value(i));
-    return fallback;
-}
-
 QString WithSessionKey(const QString &url, bool isPrivate)
 {
     if (url.isNull()) return QString();
@@ -36,14 +25,14 @@ QString WithSessionKey(const QString &url, bool isPrivate)
 }
 } // namespace
 
-zupo::background::EntityType Entity::EntityType() const { return ParseIgnoringCase(Type(), EntityUnknown); }
+zupo::background::EntityType Entity::EntityType() const { return ParseEnumIgnoringCase(Type(), EntityUnknown); }
 
 QString ZupoModel::ThumbnailUrlAuth() const { return WithSessionKey(ThumbnailUrl(), Private()); }
 
-zupo::background::InteractionType InteractionModel::InteractionType() const
+zupo::InteractionType InteractionModel::InteractionType() const
 {
-    if (Type().isEmpty()) return Unknown;
-    return ParseIgnoringCase(QString(Type()).remove(QLatin1Char(' ')), Unknown);
+    if (Type().isEmpty()) return InteractionTypes::Unknown;
+    return ParseEnumIgnoringCase(QString(Type()).remove(QLatin1Char(' ')), InteractionTypes::Unknown);
 }
 
 QString InteractionModel::ThumbnailUrlAuth() const { return WithSessionKey(ThumbnailUrl(), Private()); }

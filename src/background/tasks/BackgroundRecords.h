@@ -9,6 +9,7 @@
 #include "core/NotifyObject.h"
 #include "core/json/DateTime.h"
 #include "core/json/Serialization.h"
+#include "models/ModelEnums.h"
 
 #include <QList>
 #include <QString>
@@ -19,43 +20,8 @@ namespace background {
 
 Q_NAMESPACE
 
-// The kinds of activity record, as the app knows them.
-enum InteractionType {
-    Unknown = 0,
-    FollowRequest = 13,
-    Count = 14,
-    Followed = 15,
-    Liked = 16,
-    GroupedComment = 17,
-    Reposted = 18,
-    KwazoFriendJoined = 19,
-    AddressBookFriendJoined = 20,
-    MentionedPost = 21,
-    MentionedComment = 22,
-    Mentioned = 23,
-    FollowApproved = 24,
-    MilestoneFollowers = 25,
-    MilestoneUserLoops = 26,
-    MilestonePostLoops = 27,
-    MilestonePosts = 28,
-    FriendPost = 29,
-    FriendFirstPost = 30,
-    Header = 31,
-    RepostRepost = 32,
-    RepostLike = 33,
-    FirstPopNow = 34,
-    FirstFriendFinder = 35,
-    FirstExplore = 36,
-    First = 37,
-    CampaignChannel = 38,
-    Recommendation = 39,
-    FriendHiatusPost = 40,
-    RepostComment = 41,
-    PostAdminRemoved = 42,
-    TimelineList = 43,
-};
-Q_ENUM_NS(InteractionType)
-
+// The entity kinds this host tells apart (the app's list has more; a kind
+// the host does not know reads as EntityUnknown).
 enum EntityType { EntityUnknown = 0, mention = 1, user = 2, userList = 3, tag = 4, post = 5, commentList = 6 };
 Q_ENUM_NS(EntityType)
 
@@ -186,7 +152,7 @@ class InteractionModel : public NotifyObject
 public:
     Q_INVOKABLE explicit InteractionModel(QObject *parent = nullptr) : NotifyObject(parent) {}
     QString Id() const { return ActivityId().isEmpty() ? NotificationId() : ActivityId(); }
-    zupo::background::InteractionType InteractionType() const;
+    zupo::InteractionType InteractionType() const;
     QString ThumbnailUrlAuth() const;
     QString FormattedBody() const;
 };

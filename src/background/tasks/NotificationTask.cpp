@@ -143,7 +143,7 @@ QCoro::Task<> BgNotifications::GetNotificationsAsync(WebDataProvider &api, int c
     QList<InteractionModel *> records;
     if (result.Model->Data)
         for (InteractionModel *r : result.Model->Data->Records())
-            if (r && r->InteractionType() != Unknown) records << r;
+            if (r && r->InteractionType() != InteractionTypes::Unknown) records << r;
     if (records.isEmpty()) co_return;
     const QString newest = records.first()->Id();
     if (newest.isNull() || newest == settings.LastNotificationToastId()) co_return;

@@ -1,4 +1,4 @@
-#include "models/SkrivoService.h"
+#include "web/SkrivoService.h"
 
 #include "web/WebDataProvider.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/NotifyObject.h"
 #include "core/json/Serialization.h"
-#include "feed/ZupoListType.h"
+#include "models/ZupoListType.h"
 
 namespace zupo {
 

@@ -1,1 +1,0 @@
-#include "account/ZupoRecentSearch.h"
