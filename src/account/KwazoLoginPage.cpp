@@ -12,7 +12,7 @@
 #include "core/async/Async.h"
 #include "core/json/TypeTable.h"
 #include "models/AccessToken.h"
-#include "models/ClientEvents.h"
+#include "web/ClientEvents.h"
 #include "models/ZupoAuthToken.h"
 #include "models/ZupoAuthTokenResult.h"
 #include "platform/ui/Dialogs.h"

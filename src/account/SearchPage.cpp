@@ -10,7 +10,7 @@
 #include "models/ZupoTimelinePageParams.h"
 #include "models/ChannelMetaData.h"
 #include "models/ChannelModel.h"
-#include "models/ClientEvents.h"
+#include "web/ClientEvents.h"
 #include "models/SearchResultModel.h"
 #include "web/SkrivoService.h"
 #include "models/ZupoAuthToken.h"

@@ -7,7 +7,7 @@
 #include "app/navigation/ViewContext.h"
 #include "core/ResourceHelper.h"
 #include "core/async/Async.h"
-#include "models/ClientEvents.h"
+#include "web/ClientEvents.h"
 #include "platform/ui/PageRegistry.h"
 #include "settings/ApplicationSettings.h"
 #include "web/EndpointRecords.h"

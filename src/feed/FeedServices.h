@@ -21,7 +21,7 @@
 #include <QCoroTask>
 
 #include "models/ZupoListType.h"
-#include "models/ClientEvents.h"
+#include "web/ClientEvents.h"
 
 class QIODevice;
 

@@ -8,7 +8,7 @@
 #include "core/json/Serialization.h"
 #include "models/Entity.h"
 #include "models/BaseZupoResponseModel.h"
-#include "models/ClientEvents.h"
+#include "web/ClientEvents.h"
 #include "models/RezupoModel.h"
 #include "models/ZupoModel.h"
 #include "models/ZupoTimelineMetaData.h"

@@ -22,7 +22,7 @@
 #include "feed/ZupoMediaSource.h"
 #include "models/ZupoTimelinePageParams.h"
 #include "models/BaseZupoResponseModel.h"
-#include "models/ClientEvents.h"
+#include "web/ClientEvents.h"
 #include "models/RezupoModel.h"
 #include "models/Entity.h"
 #include "models/ZupoUserModel.h"

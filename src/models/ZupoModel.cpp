@@ -3,7 +3,7 @@
 #include "core/json/TypeTable.h"
 #include "models/Entity.h"
 #include "models/ZupoUserModel.h"
-#include "web/OAuth.h"
+#include "core/Extensions.h"
 #include "models/WebSettings.h"
 
 #include <QUrl>
@@ -35,7 +35,7 @@ QString ZupoModel::ThumbnailUrlAuth() const
     const auto session = WebSettings::Session();
     if (!Private() || !session || !WebSettings::IsZupoHost(QUrl(ThumbnailUrl()))) return ThumbnailUrl();
     const QChar joiner = ThumbnailUrl().contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
-    return ThumbnailUrl() + joiner + QStringLiteral("zupo-session-id=") + OAuth::OAuthUrlEncode(session->Key);
+    return ThumbnailUrl() + joiner + QStringLiteral("zupo-session-id=") + Extensions::UrlEncodeUnreserved(session->Key);
 }
 
 } // namespace zupo

@@ -4,7 +4,7 @@
 #include "core/BitmapImageSource.h"
 #include "core/Utils.h"
 #include "models/ModelColors.h"
-#include "web/OAuth.h"
+#include "core/Extensions.h"
 #include "models/WebSettings.h"
 
 #include <QDesktopServices>
@@ -167,7 +167,7 @@ void ZupoUserModel::RefreshUserLoopAndLoopsText()
         screenName.Foreground = ModelColors::ZupoGrayMediumSoftBrush();
         screenName.MarginBottom = -4;
         // The screen name comes from the server: encoded, it cannot change what the address does.
-        screenName.Target = QStringLiteral("kwazo://user?screen_name=") + OAuth::OAuthUrlEncode(KwazoScreenname());
+        screenName.Target = QStringLiteral("kwazo://user?screen_name=") + Extensions::UrlEncodeUnreserved(KwazoScreenname());
         block.Segments.append(screenName);
     }
     _richUsernameAndLoopsText = block;
@@ -183,7 +183,7 @@ void ZupoUserModel::KwazoDisplay_Click()
 {
     if (!IsKwazoDisplayed()) return;
     QDesktopServices::openUrl(
-        QUrl(QStringLiteral("kwazo://user?screen_name=") + OAuth::OAuthUrlEncode(KwazoScreenname())));
+        QUrl(QStringLiteral("kwazo://user?screen_name=") + Extensions::UrlEncodeUnreserved(KwazoScreenname())));
 }
 
 } // namespace zupo

@@ -7,7 +7,7 @@
 #include "core/RelayCommand.h"
 #include "core/ResourceHelper.h"
 #include "core/async/Async.h"
-#include "models/ClientEvents.h"
+#include "web/ClientEvents.h"
 #include "models/EntityHelper.h"
 #include "web/SkrivoService.h"
 #include "models/ZupoUsersMetaModel.h"

@@ -5,7 +5,7 @@
 #include "app/navigation/ViewContext.h"
 #include "background/app/TilePins.h"
 #include "core/async/Async.h"
-#include "models/ClientEvents.h"
+#include "web/ClientEvents.h"
 #include "web/SkrivoService.h"
 #include "models/ZupoUserModel.h"
 #include "models/ProfileNavigationViewModel.h"

@@ -1,7 +1,7 @@
 #include "upload/UploadDetailsPage.h"
 
 #include "core/PageTypes.h"
-#include "models/ClientEvents.h"
+#include "web/ClientEvents.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/storage/FutureAccessList.h"
 #include "platform/ui/Frame.h"

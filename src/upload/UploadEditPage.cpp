@@ -2,7 +2,7 @@
 
 #include "app/navigation/PageStateExtensions.h"
 #include "core/PageTypes.h"
-#include "models/ClientEvents.h"
+#include "web/ClientEvents.h"
 #include "platform/media/Media.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/storage/FutureAccessList.h"

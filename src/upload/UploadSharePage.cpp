@@ -5,7 +5,7 @@
 #include "core/ResourceHelper.h"
 #include "models/ChannelMetaData.h"
 #include "models/ChannelModel.h"
-#include "models/ClientEvents.h"
+#include "web/ClientEvents.h"
 #include "models/EntityHelper.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/ui/Frame.h"

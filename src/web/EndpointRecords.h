@@ -3,7 +3,7 @@
 // their callers.
 
 #include "models/AccessToken.h"
-#include "models/ClientEvents.h"
+#include "web/ClientEvents.h"
 #include "models/AvatarResponseModel.h"
 #include "models/ChannelMetaData.h"
 #include "models/CommentMetaModel.h"

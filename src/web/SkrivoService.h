@@ -7,7 +7,7 @@
 // a long time offline cannot grow memory without end. A batch the server
 // refuses for good (a 4xx other than 408 or 429) is dropped, not re-sent.
 
-#include "models/ClientEvents.h"
+#include "web/ClientEvents.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -3,7 +3,7 @@
 // and the client-event batch.
 
 #include "core/json/Serialization.h"
-#include "models/ClientEvents.h"
+#include "web/ClientEvents.h"
 #include "web/EndpointSupport.h"
 #include "web/EndpointRecords.h"
 #include "web/WebDataProvider.h"

@@ -25,7 +25,7 @@
 #include "app/pages/ShellPages.h"
 #include "app/application/SuspensionManager.h"
 #include "app/navigation/ViewContext.h"
-#include "models/ClientEvents.h"
+#include "web/ClientEvents.h"
 #include "models/ZupoAuthToken.h"
 #include "models/ZupoUserModel.h"
 #include "app/pages/SplashPage.h"

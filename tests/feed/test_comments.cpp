@@ -15,7 +15,7 @@
 #include "feed/RecordAccess.h"
 #include "feed/ZupoActionHelper.h"
 #include "feed/ZupoMediaSource.h"
-#include "models/ClientEvents.h"
+#include "web/ClientEvents.h"
 #include "support/FakeMediaPlayer.h"
 #include "support/FakeWebSettings.h"
 #include "support/StubServer.h"

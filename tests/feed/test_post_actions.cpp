@@ -19,7 +19,7 @@
 #include "feed/ZupoActionHelper.h"
 #include "feed/ZupoListControl.h"
 #include "feed/ZupoMediaSource.h"
-#include "models/ClientEvents.h"
+#include "web/ClientEvents.h"
 #include "models/ZupoUserModel.h"
 #include "platform/system/ShareSheet.h"
 #include "platform/ui/Dialogs.h"

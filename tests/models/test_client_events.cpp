@@ -6,8 +6,8 @@
 #include "feed/ZupoViewModel.h"
 #include "models/ZupoModel.h"
 #include "models/ZupoUserModel.h"
-#include "models/ClientEvents.h"
-#include "models/NavigationSectionObserver.h"
+#include "web/ClientEvents.h"
+#include "web/NavigationSectionObserver.h"
 #include "platform/system/DeviceProbes.h"
 #include "support/TempAppData.h"
 

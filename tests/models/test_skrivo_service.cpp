@@ -2,7 +2,7 @@
 // batches re-queued behind newer events, refused batches dropped, the bound;
 // and the navigation section observer.
 
-#include "models/NavigationSectionObserver.h"
+#include "web/NavigationSectionObserver.h"
 #include "web/SkrivoService.h"
 #include "support/Await.h"
 #include "support/FakeWebSettings.h"

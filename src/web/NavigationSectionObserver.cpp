@@ -1,4 +1,4 @@
-#include "models/NavigationSectionObserver.h"
+#include "web/NavigationSectionObserver.h"
 
 #include "settings/ApplicationSettings.h"
 #include "models/ZupoAuthToken.h"

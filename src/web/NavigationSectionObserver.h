@@ -2,7 +2,7 @@
 // Follows the root frame and keeps the section of the app the user is in,
 // which every client event's navigation record carries.
 
-#include "models/ClientEvents.h"
+#include "web/ClientEvents.h"
 
 #include <QObject>
 #include <QPointer>

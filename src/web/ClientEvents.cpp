@@ -1,9 +1,9 @@
-#include "models/ClientEvents.h"
+#include "web/ClientEvents.h"
 
 #include "core/EntityText.h"
 
 #include "settings/ApplicationSettings.h"
-#include "models/NavigationSectionObserver.h"
+#include "web/NavigationSectionObserver.h"
 #include "platform/system/DeviceProbes.h"
 #include "web/ApiResult.h"
 
