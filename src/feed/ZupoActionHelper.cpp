@@ -1,7 +1,6 @@
 #include "feed/ZupoActionHelper.h"
 
 #include "feed/FeedServices.h"
-#include "feed/RecordAccess.h"
 #include "feed/ZupoViewModel.h"
 #include "feed/ZupoMediaSource.h"
 #include "core/json/JsonWriter.h"
@@ -37,30 +36,45 @@ void WriteRecord(ZupoViewModel *post, ZupoToggleButtonState like, ZupoToggleButt
     ReplaceZupoDataConsistency r;
     r.LikeButtonState = like;
     r.RezupoButtonState = rezupo;
-    r.LikeCount = ZupoActionHelper::Count(post->Model(), "Likes");
-    r.RezupoCount = ZupoActionHelper::Count(post->Model(), "Reposts");
-    r.Following = Record::Bool(post->Model(), "Following");
+    r.LikeCount = ZupoActionHelper::Count(post->Model(), PostStat::Likes);
+    r.RezupoCount = ZupoActionHelper::Count(post->Model(), PostStat::Reposts);
+    r.Following = post->Model() && post->Model()->Following();
     DataConsistencyProvider::Current().ReplaceZupo[post->PostId()] = r;
 }
 } // namespace
 
-qint64 ZupoActionHelper::Count(const QObject *model, const char *stat)
+namespace {
+ZupoStatModel *StatOf(const ZupoModel *post, PostStat stat)
 {
-    return Record::Int64(Record::Obj(model, stat), "Count");
+    switch (stat) {
+    case PostStat::Likes: return post->Likes();
+    case PostStat::Reposts: return post->Reposts();
+    case PostStat::Comments: return post->Comments();
+    }
+    return nullptr;
+}
+} // namespace
+
+qint64 ZupoActionHelper::Count(const ZupoModel *post, PostStat stat)
+{
+    const ZupoStatModel *record = post ? StatOf(post, stat) : nullptr;
+    return record ? record->Count() : 0;
 }
 
-void ZupoActionHelper::AddToCount(QObject *model, const char *stat, qint64 delta)
+void ZupoActionHelper::AddToCount(ZupoModel *post, PostStat stat, qint64 delta)
 {
-    QObject *record = Record::Obj(model, stat);
+    if (!post) return;
+    ZupoStatModel *record = StatOf(post, stat);
     if (!record) {
         // A post the server sent without that count: it starts at 0 here.
-        auto *post = qobject_cast<ZupoModel *>(model);
-        if (!post) return;
-        auto *made = new ZupoStatModel(post);
-        post->setProperty(stat, QVariant::fromValue(made));
-        record = made;
+        record = new ZupoStatModel(post);
+        switch (stat) {
+        case PostStat::Likes: post->SetLikes(record); break;
+        case PostStat::Reposts: post->SetReposts(record); break;
+        case PostStat::Comments: post->SetComments(record); break;
+        }
     }
-    Record::Set(record, "Count", QVariant::fromValue<qint64>(Record::Int64(record, "Count") + delta));
+    record->SetCount(record->Count() + delta);
 }
 
 QCoro::Task<std::unique_ptr<ZupoViewModel>> ZupoActionHelper::GetZupo(QString postId)
@@ -79,12 +93,12 @@ QCoro::Task<std::unique_ptr<ZupoViewModel>> ZupoActionHelper::GetZupo(QString po
 
 QCoro::Task<> ZupoActionHelper::Like(ZupoViewModel *post)
 {
-    if (!post || !post->Model() || Record::Bool(post->Model(), "Liked")) co_return;
+    if (!post || !post->Model() || post->Model()->Liked()) co_return;
     FeedServices &services = FeedServices::Current();
     services.Log([&] { return new LikeEvent(PostEventSource::From(*post), QString()); });
     post->SetLikeButtonState(ZupoToggleButtonStates::On);
-    Record::Set(post->Model(), "Liked", true);
-    AddToCount(post->Model(), "Likes", 1);
+    post->Model()->SetLiked(true);
+    AddToCount(post->Model(), PostStat::Likes, 1);
     post->NotifyCountChange();
     WebDataProvider *api = Api();
     if (!api) co_return;
@@ -102,14 +116,14 @@ QCoro::Task<> ZupoActionHelper::Rezupo(ZupoViewModel *post)
     FeedServices &services = FeedServices::Current();
     services.Log([&] { return new RezupoEvent(PostEventSource::From(*post), QString()); });
     post->SetRezupoButtonState(ZupoToggleButtonStates::On);
-    AddToCount(post->Model(), "Reposts", 1);
+    AddToCount(post->Model(), PostStat::Reposts, 1);
     post->NotifyCountChange();
     WebDataProvider *api = Api();
     if (!api) co_return;
     const QString postId = post->PostId();
     const auto result = co_await api->Rezupo(postId);
     if (result.HasError() || !result.Model || !result.Model->Data) co_return;
-    Record::Set(post->Model(), "MyRepostId", result.Model->Data->RepostId());
+    if (post->Model()) post->Model()->SetMyRepostId(result.Model->Data->RepostId());
     AddToStoredUser("PostCount", 1);
     DataConsistencyProvider::Current().ReplacePosts = true;
     WriteRecord(post, post->LikeButtonState(), ZupoToggleButtonStates::On);
@@ -131,19 +145,19 @@ QCoro::Task<> ZupoActionHelper::FollowUser(QString userId)
 QString ZupoActionHelper::EditCaptionParameter(ZupoViewModel *post)
 {
     if (!post) return QString();
-    QObject *model = post->Model();
+    const ZupoModel *model = post->Model();
     ZupoMediaSource *source = post->MediaSource();
     const QString video = FeedServices::WithoutSessionKey(source ? source->UrlSource.toString() : QString());
     const QString fallback = FeedServices::WithoutSessionKey(source ? source->FallbackUrlSource.toString() : QString());
     QString entities = QStringLiteral("[]");
     try {
-        entities = Serialization::SerializeType(Record::Value(model, "Entities").value<QList<Entity *>>());
+        entities = Serialization::SerializeType(model ? model->Entities() : QList<Entity *>());
     } catch (const JsonError &) {
     }
     JsonWriter w;
     w.BeginObject()
         .Member(u"$type", QStringLiteral("Zupo.Models.EditCaptionNavigationParamters, Zupo.Windows"))
-        .Member(u"Description", Record::Str(model, "Description"))
+        .Member(u"Description", model ? model->Description() : QString())
         .Member(u"ZupoId", post->PostId())
         .Name(u"Entities")
         .Raw(entities)

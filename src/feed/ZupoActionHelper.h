@@ -9,11 +9,13 @@
 #include <QCoroTask>
 #include <QString>
 
-class QObject;
-
 namespace zupo {
 
+class ZupoModel;
 class ZupoViewModel;
+
+// The count records of a post that actions change.
+enum class PostStat { Likes, Reposts, Comments };
 
 class ZupoActionHelper
 {
@@ -28,9 +30,10 @@ public:
     // Follows a user who is not followed yet (a private one gets a request).
     static QCoro::Task<> FollowUser(QString userId);
 
-    // A count of a post record ("Likes", "Reposts", "Comments"), and a change of it.
-    static qint64 Count(const QObject *model, const char *stat);
-    static void AddToCount(QObject *model, const char *stat, qint64 delta);
+    // A count of a post, and a change of it; a post without that count record
+    // counts 0, and gets one when it changes.
+    static qint64 Count(const ZupoModel *post, PostStat stat);
+    static void AddToCount(ZupoModel *post, PostStat stat, qint64 delta);
 
     // The edit-caption page's parameter for a post, type-named. The frame's
     // history goes into the session-state file: the video addresses are the

@@ -5,7 +5,6 @@
 
 #include "core/async/Async.h"
 #include "feed/QuickSnapListView.h"
-#include "feed/RecordAccess.h"
 #include "platform/media/MediaPlayer.h"
 #include "upload/ZupoTextEditBox.h"
 
@@ -41,13 +40,14 @@ bool MakesRequest(ZupoListType t, bool hasSession)
 
 bool IsPostRecord(const QObject *record)
 {
-    const QString type = Record::Str(record, "Type");
-    return type.isEmpty() || type.compare(QLatin1String("Post"), Qt::CaseInsensitive) == 0;
+    const auto *post = qobject_cast<const ZupoModel *>(record);
+    return post && post->RecordType() == RecordTypes::Post;
 }
 
 bool IsMosaicRecord(const QObject *record)
 {
-    return Record::Str(record, "Type").compare(QLatin1String("PostMosaic"), Qt::CaseInsensitive) == 0;
+    const auto *post = qobject_cast<const ZupoModel *>(record);
+    return post && post->RecordType() == RecordTypes::PostMosaic;
 }
 } // namespace
 

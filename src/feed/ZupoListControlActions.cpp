@@ -17,7 +17,6 @@
 #include "core/Extensions.h"
 #include "core/json/JsonWriter.h"
 #include "core/json/Serialization.h"
-#include "feed/RecordAccess.h"
 #include "feed/ZupoActionHelper.h"
 #include "feed/ZupoMediaSource.h"
 #include "models/ZupoTimelinePageParams.h"
@@ -87,13 +86,13 @@ ZupoViewModel *ZupoListControl::TargetOf(const std::optional<QString> &postId) c
 void ZupoListControl::WriteConsistency(ZupoViewModel *post, std::optional<ZupoToggleButtonState> like,
                                        std::optional<ZupoToggleButtonState> rezupo, std::optional<bool> following) const
 {
-    QObject *model = post->Model();
+    const ZupoModel *model = post->Model();
     ReplaceZupoDataConsistency record;
     record.LikeButtonState = like ? *like : post->LikeButtonState();
     record.RezupoButtonState = rezupo ? *rezupo : post->RezupoButtonState();
-    record.LikeCount = ZupoActionHelper::Count(model, "Likes");
-    record.RezupoCount = ZupoActionHelper::Count(model, "Reposts");
-    record.Following = following ? *following : Record::Bool(model, "Following");
+    record.LikeCount = ZupoActionHelper::Count(model, PostStat::Likes);
+    record.RezupoCount = ZupoActionHelper::Count(model, PostStat::Reposts);
+    record.Following = following ? *following : model && model->Following();
     DataConsistencyProvider::Current().ReplaceZupo[post->PostId()] = record;
 }
 
@@ -113,8 +112,8 @@ QCoro::Task<bool> ZupoListControl::LikeZupo(ZupoViewModel *target, std::optional
     FeedServices &services = FeedServices::Current();
     // One like event per call, also when the post keeps its state.
     services.Log([&] { return new LikeEvent(PostEventSource::From(*target), View()); });
-    QObject *model = target->Model();
-    const bool old = Record::Bool(model, "Liked");
+    ZupoModel *model = target->Model();
+    const bool old = model && model->Liked();
     if (desiredState && *desiredState == old) co_return false; // a double tap never unlikes
     const bool liked = !old;
     QPointer<ZupoViewModel> post(target);
@@ -122,8 +121,8 @@ QCoro::Task<bool> ZupoListControl::LikeZupo(ZupoViewModel *target, std::optional
     const QString postId = target->PostId();
 
     target->SetLikeButtonState(OnOff(liked));
-    Record::Set(model, "Liked", liked);
-    ZupoActionHelper::AddToCount(model, "Likes", liked ? 1 : -1);
+    if (model) model->SetLiked(liked);
+    ZupoActionHelper::AddToCount(model, PostStat::Likes, liked ? 1 : -1);
     target->NotifyCountChange();
 
     bool accepted = false;
@@ -137,9 +136,9 @@ QCoro::Task<bool> ZupoListControl::LikeZupo(ZupoViewModel *target, std::optional
     if (!post) co_return false;
     model = post->Model();
     if (!accepted) {
-        Record::Set(model, "Liked", old);
+        if (model) model->SetLiked(old);
         post->SetLikeButtonState(OnOff(old));
-        ZupoActionHelper::AddToCount(model, "Likes", liked ? -1 : 1);
+        ZupoActionHelper::AddToCount(model, PostStat::Likes, liked ? -1 : 1);
         post->NotifyCountChange();
         co_return false;
     }
@@ -185,13 +184,13 @@ QCoro::Task<> ZupoListControl::Rezupo(ZupoViewModel *target)
     WebDataProvider *api = services.Api ? services.Api() : nullptr;
     QPointer<ZupoViewModel> post(target);
     QPointer<ZupoListControl> self(this);
-    QObject *model = target->Model();
+    ZupoModel *model = target->Model();
     const QString postId = target->PostId();
 
     if (!target->IsRezupodByMe()) {
         services.Log([&] { return new RezupoEvent(PostEventSource::From(*target), View()); });
         target->SetRezupoButtonState(ZupoToggleButtonStates::On);
-        ZupoActionHelper::AddToCount(model, "Reposts", 1);
+        ZupoActionHelper::AddToCount(model, PostStat::Reposts, 1);
         target->NotifyCountChange();
         std::optional<QString> repostId;
         if (api) {
@@ -201,13 +200,13 @@ QCoro::Task<> ZupoListControl::Rezupo(ZupoViewModel *target)
         if (!post) co_return;
         model = post->Model();
         if (!repostId) {
-            Record::Set(model, "MyRepostId", QStringLiteral("0"));
-            ZupoActionHelper::AddToCount(model, "Reposts", -1);
+            if (model) model->SetMyRepostId(QStringLiteral("0"));
+            ZupoActionHelper::AddToCount(model, PostStat::Reposts, -1);
             post->NotifyCountChange();
             post->SetRezupoButtonState(ZupoToggleButtonStates::Off);
             co_return;
         }
-        Record::Set(model, "MyRepostId", *repostId);
+        if (model) model->SetMyRepostId(*repostId);
         DataConsistencyProvider::Current().ReplacePosts = true;
         ChangeStoredCount("PostCount", 1);
         if (self) RefreshMeProfileTitle();
@@ -216,18 +215,18 @@ QCoro::Task<> ZupoListControl::Rezupo(ZupoViewModel *target)
     }
 
     // Undo: the server needs the re-post's own id, kept while the post shows "0".
-    const QString repostId = Record::Str(model, "MyRepostId");
+    const QString repostId = model ? model->MyRepostId() : QString();
     target->SetRezupoButtonState(ZupoToggleButtonStates::Off);
-    Record::Set(model, "MyRepostId", QStringLiteral("0"));
-    ZupoActionHelper::AddToCount(model, "Reposts", -1);
+    if (model) model->SetMyRepostId(QStringLiteral("0"));
+    ZupoActionHelper::AddToCount(model, PostStat::Reposts, -1);
     target->NotifyCountChange();
     bool ok = false;
     if (api) ok = !(co_await api->UnZupo(postId, repostId)).HasError();
     if (!post) co_return;
     model = post->Model();
     if (!ok) {
-        Record::Set(model, "MyRepostId", repostId);
-        ZupoActionHelper::AddToCount(model, "Reposts", 1);
+        if (model) model->SetMyRepostId(repostId);
+        ZupoActionHelper::AddToCount(model, PostStat::Reposts, 1);
         post->NotifyCountChange();
         post->SetRezupoButtonState(ZupoToggleButtonStates::On);
         co_return;
@@ -270,7 +269,7 @@ QCoro::Task<> ZupoListControl::HandleFollowButtonTapped(std::optional<QString> p
     WebDataProvider *api = services.Api ? services.Api() : nullptr;
     if (!api) co_return;
     QPointer<ZupoListControl> self(this);
-    const QString authorId = Record::Str(target->Model(), "UserId");
+    const QString authorId = target->UserId();
     const QString targetId = target->PostId();
     const auto user = co_await api->GetUser(authorId);
     if (user.HasError() || !user.Model || !user.Model->Data) co_return;
@@ -282,8 +281,8 @@ QCoro::Task<> ZupoListControl::HandleFollowButtonTapped(std::optional<QString> p
     if (isPrivate) co_return;
     DataConsistencyProvider::Current().ReplaceZupoFollowing = true;
     for (ZupoViewModel *vm : _zupoList->Items()) {
-        if (Record::Str(vm->Model(), "UserId") != authorId) continue;
-        Record::Set(vm->Model(), "Following", true);
+        if (vm->UserId() != authorId) continue;
+        if (vm->Model()) vm->Model()->SetFollowing(true);
         vm->SetIsFollowing(true);
         WriteConsistency(vm, std::nullopt, std::nullopt, true);
     }
@@ -366,21 +365,21 @@ void ZupoListControl::OpenBlockModal(ZupoViewModel *target, int reportType, bool
     PopupPageManager *popups = PopupPageManager::Current();
     if (!target || !popups) return;
     if (endsLooping) KeepLoopingWhileModalOpen();
-    QObject *model = target->Model();
-    const bool forUser = reportType == ReportUser && _user;
+    const auto *user = qobject_cast<const ZupoUserModel *>(_user.data());
+    const bool forUser = reportType == ReportUser && user;
     QString repostUserId, repostUserName;
     if (!target->IsRezupodByMe()) {
-        if (QObject *by = Record::Obj(Record::Obj(model, "Repost"), "User")) {
-            repostUserId = Record::Str(by, "UserId");
-            repostUserName = Record::Str(by, "Username");
+        if (const ZupoUserModel *by = target->RepostedBy()) {
+            repostUserId = by->UserId();
+            repostUserName = by->Username();
         }
     }
     // The modal's parameter record belongs to the block feature; it reads it by these names.
     JsonWriter w;
     w.BeginObject()
         .Member(u"$type", QStringLiteral("Zupo.Models.BlockAndReportParam, Zupo.Windows"))
-        .Member(u"UserName", forUser ? Record::Str(_user, "Username") : Record::Str(model, "UserName"))
-        .Member(u"UserId", forUser ? Record::Str(_user, "UserId") : Record::Str(model, "UserId"))
+        .Member(u"UserName", forUser ? user->Username() : target->UserName())
+        .Member(u"UserId", forUser ? user->UserId() : target->UserId())
         .Member(u"ReportType", reportType)
         .Member(u"ZupoId", target->PostId())
         .Member(u"RezupoUserId", repostUserId.isEmpty() ? QString() : repostUserId)
@@ -401,22 +400,23 @@ void ZupoListControl::OpenBlockModal(ZupoViewModel *target, int reportType, bool
 QCoro::Task<> ZupoListControl::ShareZupo(ZupoViewModel *target)
 {
     if (!target) co_return;
-    QObject *model = target->Model();
-    const QString name = Record::Str(model, "UserName");
+    const ZupoModel *model = target->Model();
+    const QString name = target->UserName();
     const QString title = Extensions::FormatInvariant(Text(QStringLiteral("share_post_subject")), {name});
     const QString text =
-        Extensions::FormatInvariant(Text(QStringLiteral("share_post_text")), {name, Record::Str(model, "PermalinkUrl")});
+        Extensions::FormatInvariant(Text(QStringLiteral("share_post_text")), {name, model ? model->PermalinkUrl() : QString()});
     platform::ui::DialogHost *dialogs = ViewContext::Current() ? ViewContext::Current()->Dialogs() : nullptr;
     co_await platform::system::Share().ShowShareSheet(dialogs, title, text);
 }
 
 QCoro::Task<> ZupoListControl::ShareProfile()
 {
-    if (!_user) co_return;
-    const QString name = Record::Str(_user, "Username");
+    const auto *user = qobject_cast<const ZupoUserModel *>(_user.data());
+    if (!user) co_return;
+    const QString name = user->Username();
     const QString title = Extensions::FormatInvariant(Text(QStringLiteral("share_profile_subject")), {name});
     const QString text =
-        Extensions::FormatInvariant(Text(QStringLiteral("share_profile_txt")), {name, Record::Str(_user, "UserId")});
+        Extensions::FormatInvariant(Text(QStringLiteral("share_profile_txt")), {name, user->UserId()});
     platform::ui::DialogHost *dialogs = ViewContext::Current() ? ViewContext::Current()->Dialogs() : nullptr;
     co_await platform::system::Share().ShowShareSheet(dialogs, title, text);
 }
@@ -424,7 +424,7 @@ QCoro::Task<> ZupoListControl::ShareProfile()
 void ZupoListControl::CopyLinkToClipboard(ZupoViewModel *target)
 {
     if (!target) return;
-    platform::system::Share().SetClipboardText(Record::Str(target->Model(), "PermalinkUrl"));
+    platform::system::Share().SetClipboardText(target->Model() ? target->Model()->PermalinkUrl() : QString());
 }
 
 void ZupoListControl::NavigateToEditCaption(ZupoViewModel *target)
@@ -451,17 +451,17 @@ void ZupoListControl::GoToProfile(const QString &userId, int navigationState, co
 void ZupoListControl::User_Clicked(QObject *post)
 {
     auto *vm = qobject_cast<ZupoViewModel *>(post);
-    QString id = vm ? Record::Str(vm->Model(), "UserId") : QString();
-    if (id.isEmpty() && _activeZupo) id = Record::Str(_activeZupo->Model(), "UserId");
+    QString id = vm ? vm->UserId() : QString();
+    if (id.isEmpty() && _activeZupo) id = _activeZupo->UserId();
     GoToProfile(id);
 }
 
 void ZupoListControl::RezupodBy_OnTapped()
 {
     if (!_activeZupo) return;
-    QObject *by = Record::Obj(Record::Obj(_activeZupo->Model(), "Repost"), "User");
+    const ZupoUserModel *by = _activeZupo->RepostedBy();
     if (!by) return;
-    GoToProfile(Record::Str(by, "UserId"));
+    GoToProfile(by->UserId());
 }
 
 void ZupoListControl::PageTitle_OnTapped()
@@ -511,7 +511,7 @@ void ZupoListControl::ShowLoginDialog(LoginSuccessAction action)
     param->SetUseBackStack(IsChannelLike(Source));
     param->SetLoginSuccessAction(action);
     param->SetZupoId(target->PostId());
-    param->SetUserId(Record::Str(target->Model(), "UserId"));
+    param->SetUserId(target->UserId());
     param->SetSource(Source);
     services.ShowSignIn(param);
 }
@@ -602,7 +602,7 @@ QCoro::Task<bool> ZupoListControl::FinishLoginAction(std::shared_ptr<LoggedInSuc
     switch (param->LoginSuccessAction()) {
     case LoginSuccessActions::Like: {
         std::unique_ptr<ZupoViewModel> post = co_await ZupoActionHelper::GetZupo(id);
-        if (self && post && post->Model() && !Record::Bool(post->Model(), "Liked")) {
+        if (self && post && post->Model() && !post->Model()->Liked()) {
             auto like = HandleLikeTapped(id);
             co_await like;
         }
@@ -620,7 +620,7 @@ QCoro::Task<bool> ZupoListControl::FinishLoginAction(std::shared_ptr<LoggedInSuc
     case LoginSuccessActions::RezupoCount: HandleRezupoCountTapped(id); co_return false;
     case LoginSuccessActions::Follow: {
         std::unique_ptr<ZupoViewModel> post = co_await ZupoActionHelper::GetZupo(id);
-        if (self && post && post->Model() && !Record::Bool(post->Model(), "Following")) {
+        if (self && post && post->Model() && !post->Model()->Following()) {
             auto follow = HandleFollowButtonTapped(id);
             co_await follow;
         }

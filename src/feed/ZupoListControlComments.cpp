@@ -7,7 +7,6 @@
 #include "core/async/Async.h"
 #include "feed/CommentsViewModel.h"
 #include "feed/QuickSnapListView.h"
-#include "feed/RecordAccess.h"
 #include "feed/ZupoActionHelper.h"
 #include "models/CommentModel.h"
 #include "models/EntityHelper.h"
@@ -173,7 +172,7 @@ QCoro::Task<> ZupoListControl::PostComment()
     _narrowCommentBox->Clear();
     _wideCommentBox->Clear();
     if (post) {
-        ZupoActionHelper::AddToCount(post->Model(), "Comments", 1);
+        ZupoActionHelper::AddToCount(post->Model(), PostStat::Comments, 1);
         post->NotifyCountChange();
     }
     auto reload = RefreshComments(true);
@@ -210,7 +209,7 @@ void ZupoListControl::Comments_UserTapped(QObject *comment)
 {
     QString userId;
     if (auto *c = qobject_cast<CommentModel *>(comment); c && c->User()) userId = c->User()->UserId();
-    if (userId.isEmpty() && _activeZupo) userId = Record::Str(_activeZupo->Model(), "UserId");
+    if (userId.isEmpty() && _activeZupo) userId = _activeZupo->UserId();
     GoToProfile(userId, 0);
 }
 

@@ -16,7 +16,6 @@
 #include <QCoroFuture>
 
 #include "core/async/Async.h"
-#include "feed/RecordAccess.h"
 #include "models/BaseZupoResponseModel.h"
 #include "upload/CustomEffects.h"
 #include "web/WebDataProvider.h"
@@ -87,7 +86,7 @@ void ZupoListControl::SetTimelineInjection(ZupoViewModel *card)
 
 QString ZupoListControl::TimelineInjectionTitle() const
 {
-    return TimelineInjection ? Record::Str(TimelineInjection->Model(), "Description") : QString();
+    return TimelineInjection && TimelineInjection->Model() ? TimelineInjection->Model()->Description() : QString();
 }
 
 ZupoListControl::MosaicLayout ZupoListControl::CalculateMosaicSize(TimelineInjectionResizedState &state, int n,
@@ -148,7 +147,8 @@ QCoro::Task<> ZupoListControl::DismissTimelineInjection()
     // Gone at once, whatever the server answers.
     SetShowTimelineInjection(false);
     QPointer<ZupoListControl> self(this);
-    const QString reference = TimelineInjection ? Record::Str(TimelineInjection->Model(), "Reference") : QString();
+    const QString reference =
+        TimelineInjection && TimelineInjection->Model() ? TimelineInjection->Model()->Reference() : QString();
     WebDataProvider *api = FeedServices::Current().Api ? FeedServices::Current().Api() : nullptr;
     if (api && !reference.isEmpty()) {
         auto result = co_await api->DismissTimelineInjection(reference);
@@ -162,7 +162,7 @@ QCoro::Task<> ZupoListControl::DismissTimelineInjection()
 void ZupoListControl::MosaicPost_Watch_OnTapped()
 {
     if (!TimelineInjection) return;
-    const QString link = Record::Str(TimelineInjection->Model(), "Link");
+    const QString link = TimelineInjection->Model() ? TimelineInjection->Model()->Link() : QString();
     // Only a link the app knows ("zupo://...") is followed.
     if (link.isEmpty() || !link.startsWith(QLatin1String("zupo://"))) return;
     if (FeedServices::Current().NavigateDeepLink) FeedServices::Current().NavigateDeepLink(link);

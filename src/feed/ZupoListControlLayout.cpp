@@ -10,7 +10,6 @@
 #include "app/navigation/ViewContext.h"
 #include "core/PageTypes.h"
 #include "core/json/Serialization.h"
-#include "feed/RecordAccess.h"
 #include "models/ZupoTimelinePageParams.h"
 #include "platform/ui/Frame.h"
 #include "feed/QuickSnapListView.h"
@@ -67,7 +66,7 @@ void ZupoListControl::GridItemRightTapped(QObject *post, double windowX, double 
     if (!vm) return;
     _gridSelectedZupo = vm;
     const QString me = FeedServices::Current().SessionUserId();
-    const bool isMine = !me.isNull() && Record::Str(vm->Model(), "UserId") == me;
+    const bool isMine = !me.isNull() && vm->UserId() == me;
     ShowGridContextMenu(windowX, windowY, isMine);
 }
 

@@ -12,7 +12,6 @@
 #include "app/navigation/ViewContext.h"
 #include "core/PageTypes.h"
 #include "core/async/Async.h"
-#include "feed/RecordAccess.h"
 #include "platform/media/MediaPlayer.h"
 #include "web/WebDataProvider.h"
 
@@ -70,7 +69,7 @@ void ZupoListControl::ShowSettingsContextMenu(double x, double y)
     bool editable = false;
     if (!services.HasSession()) key = kLoggedOutSettings;
     else if (target->Blocking) key = kUnblockedSettings;
-    else if (Record::Str(target->Model(), "UserId") == services.SessionUserId()) {
+    else if (target->UserId() == services.SessionUserId()) {
         key = kMySettings;
         editable = target->IsEditable();
     } else key = kSettings;
@@ -87,11 +86,12 @@ void ZupoListControl::ShowContextMenu(double x, double y)
     const FeedServices &services = FeedServices::Current();
     QString key;
     double dx = -120;
-    if (_user && Record::Str(_user, "UserId") == services.SessionUserId() && services.HasSession()) {
+    const auto *user = qobject_cast<const ZupoUserModel *>(_user.data());
+    if (user && user->UserId() == services.SessionUserId() && services.HasSession()) {
         key = kCurrentUser;
         dx = -100;
     } else if (services.HasSession()) {
-        key = _user && Record::Bool(_user, "Blocking") ? kBlockedUser : kUnblockedUser;
+        key = user && user->Blocking() ? kBlockedUser : kUnblockedUser;
     } else {
         key = kLoggedOutUser;
     }
@@ -152,7 +152,7 @@ void ZupoListControl::RestrictComments_MenuItemClicked()
     KeepLoopingWhileModalOpen();
     RestrictCommentsParam param;
     param.SetZupoId(target->PostId());
-    param.SetActiveSetting(Record::Str(target->Model(), "CommentSettings"));
+    param.SetActiveSetting(target->Model() ? target->Model()->CommentSettings() : QString());
     FullScreenRestrictCommentsModal::Open(param);
     if (!popups->IsOpen()) {
         EndModalLooping();
@@ -167,7 +167,7 @@ void ZupoListControl::RestrictComments_MenuItemClicked()
 void ZupoListControl::UnblockZupo_MenuItemClicked()
 {
     if (!_activeZupo) return;
-    const QString authorId = Record::Str(_activeZupo->Model(), "UserId");
+    const QString authorId = _activeZupo->UserId();
     if (authorId.isEmpty()) return;
     RunDetached(Unblock(authorId, _activeZupo), "unblock a post's author");
 }
@@ -179,7 +179,8 @@ void ZupoListControl::ShareProfile_MenuItemClicked() { RunDetached(ShareProfile(
 void ZupoListControl::BlockUser_MenuItemClicked() { ShowBlockDialog(ReportUser); }
 void ZupoListControl::UnblockUser_MenuItemClicked()
 {
-    const QString userId = _user ? Record::Str(_user, "UserId") : QString();
+    const auto *user = qobject_cast<const ZupoUserModel *>(_user.data());
+    const QString userId = user ? user->UserId() : QString();
     if (!userId.isEmpty()) RunDetached(Unblock(userId, nullptr), "unblock a user");
 }
 

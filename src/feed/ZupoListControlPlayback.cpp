@@ -9,7 +9,6 @@
 
 #include "core/async/Async.h"
 #include "feed/QuickSnapListView.h"
-#include "feed/RecordAccess.h"
 #include "feed/SeamlessLoop.h"
 #include "feed/ZupoMediaSource.h"
 #include "platform/media/MediaPlayer.h"
@@ -257,10 +256,10 @@ void ZupoListControl::UpdateDisplayLoopCount(ZupoViewModel *post)
             FeedServices::Current().Log([&] { return new PostPlayedEvent(PostEventSource::From(*post), View()); });
         }
     }
-    const QObject *loops = Record::Obj(post->Model(), "Loops");
+    const ZupoLoopModel *loops = post->Model() ? post->Model()->Loops() : nullptr;
     const double seconds = post->FirstLoopStartTime.msecsTo(now) / 1000.0;
-    post->DisplayLoops = Record::Int64(loops, "Count") + post->LoopsWatchedCount
-                         + static_cast<qint64>(seconds * Record::Double(loops, "Velocity"));
+    post->DisplayLoops = (loops ? loops->Count() : 0) + post->LoopsWatchedCount
+                         + static_cast<qint64>(seconds * (loops ? loops->Velocity() : 0.0));
     post->NotifyLoopChange();
 }
 

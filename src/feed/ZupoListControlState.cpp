@@ -10,7 +10,6 @@
 #include "app/navigation/ViewContext.h"
 #include "core/json/Serialization.h"
 #include "feed/CommentsViewModel.h"
-#include "feed/RecordAccess.h"
 #include "feed/ZupoMediaSource.h"
 #include "models/BaseZupoResponseModel.h"
 #include "models/ZupoUserModel.h"

@@ -7,7 +7,6 @@
 #include "core/DeepLinkConstants.h"
 #include "core/Extensions.h"
 #include "feed/FeedServices.h"
-#include "feed/RecordAccess.h"
 #include "feed/ZupoMediaSource.h"
 #include "models/Entity.h"
 #include "models/EntityHelper.h"
@@ -21,21 +20,35 @@ namespace {
 bool Blank(const QString &s) { return s.trimmed().isEmpty(); }
 // The post's recorded repost id means "re-posted by me" unless empty or "0".
 bool IsOwnRepostId(const QString &id) { return !id.isEmpty() && id != QLatin1String("0"); }
+qint64 CountOf(const ZupoStatModel *stat) { return stat ? stat->Count() : 0; }
+qint64 LoopsOf(const ZupoModel *post) { return post && post->Loops() ? post->Loops()->Count() : 0; }
+// The first audio track's song, when the post has one.
+const Track *FirstTrack(const ZupoModel *post)
+{
+    if (!post || post->AudioTracks().isEmpty() || !post->AudioTracks().first()) return nullptr;
+    return post->AudioTracks().first()->Track();
+}
 } // namespace
 
 ZupoViewModel::ZupoViewModel(QObject *model, const QString &secondaryBrush, QObject *parent)
-    : NotifyObject(parent), _model(model), _secondaryBrush(secondaryBrush)
+    : NotifyObject(parent), _model(qobject_cast<ZupoModel *>(model)), _secondaryBrush(secondaryBrush)
 {
-    if (_model) _model->setParent(this);
+    if (model) model->setParent(this);
     const QString me = FeedServices::Current().SessionUserId();
-    _isFollowing = Record::Bool(_model, "Following") || (!me.isNull() && Record::Str(_model, "UserId") == me);
+    _isFollowing = _model && (_model->Following() || (!me.isNull() && _model->UserId() == me));
 }
+
 
 ZupoViewModel::~ZupoViewModel() = default;
 
-QString ZupoViewModel::PostId() const { return Record::Str(_model, "PostId"); }
-QString ZupoViewModel::UserName() const { return Record::Str(_model, "UserName"); }
-QString ZupoViewModel::AvatarUrl() const { return Record::Str(_model, "AvatarUrl"); }
+QString ZupoViewModel::PostId() const { return _model ? _model->PostId() : QString(); }
+QString ZupoViewModel::UserId() const { return _model ? _model->UserId() : QString(); }
+const ZupoUserModel *ZupoViewModel::RepostedBy() const
+{
+    return _model && _model->Repost() ? _model->Repost()->User() : nullptr;
+}
+QString ZupoViewModel::UserName() const { return _model ? _model->UserName() : QString(); }
+QString ZupoViewModel::AvatarUrl() const { return _model ? _model->AvatarUrl() : QString(); }
 
 void ZupoViewModel::SetIsFollowing(bool v)
 {
@@ -84,7 +97,7 @@ void ZupoViewModel::SetIsPlaying(bool v)
 
 ZupoToggleButtonState ZupoViewModel::LikeButtonState()
 {
-    if (!_likeButtonState) _likeButtonState = Record::Bool(_model, "Liked") ? ZupoToggleButtonStates::On : ZupoToggleButtonStates::Off;
+    if (!_likeButtonState) _likeButtonState = _model && _model->Liked() ? ZupoToggleButtonStates::On : ZupoToggleButtonStates::Off;
     return *_likeButtonState;
 }
 
@@ -112,70 +125,71 @@ void ZupoViewModel::SetRezupoButtonState(ZupoToggleButtonState v)
 bool ZupoViewModel::IsMyPost() const
 {
     const QString me = FeedServices::Current().SessionUserId();
-    return !me.isNull() && Record::Str(_model, "UserId") == me;
+    return !me.isNull() && _model && UserId() == me;
 }
 
 bool ZupoViewModel::RezupoEnabled() const
 {
     if (IsMyPost()) return false;
-    return !Record::Bool(_model, "Private");
+    return !(_model && _model->Private());
 }
 
-bool ZupoViewModel::IsRezupodByMe() const { return IsOwnRepostId(Record::Str(_model, "MyRepostId")); }
+bool ZupoViewModel::IsRezupodByMe() const { return _model && IsOwnRepostId(_model->MyRepostId()); }
 
 bool ZupoViewModel::IsRezupod() const
 {
-    return Record::Obj(Record::Obj(_model, "Repost"), "User") != nullptr;
+    return RepostedBy() != nullptr;
 }
 
 QString ZupoViewModel::RezupodByText() const
 {
     if (!IsRezupod()) return QString("");
-    const QString name = Record::Str(Record::Obj(Record::Obj(_model, "Repost"), "User"), "Username");
+    const ZupoUserModel *by = RepostedBy();
+    const QString name = by ? by->Username() : QString();
     return FeedServices::Tr(QStringLiteral("FeedRepostLabel")).replace(QLatin1String("{0}"), name);
 }
 
 QString ZupoViewModel::LikeStatText() const
 {
-    return StringFormatExtensions::ToZupoCount(Record::Int64(Record::Obj(_model, "Likes"), "Count"));
+    return StringFormatExtensions::ToZupoCount(CountOf(_model ? _model->Likes() : nullptr));
 }
 
 QString ZupoViewModel::CommentStatText() const
 {
-    return StringFormatExtensions::ToZupoCount(Record::Int64(Record::Obj(_model, "Comments"), "Count"));
+    return StringFormatExtensions::ToZupoCount(CountOf(_model ? _model->Comments() : nullptr));
 }
 
 QString ZupoViewModel::RezupoStatText() const
 {
-    return StringFormatExtensions::ToZupoCount(Record::Int64(Record::Obj(_model, "Reposts"), "Count"));
+    return StringFormatExtensions::ToZupoCount(CountOf(_model ? _model->Reposts() : nullptr));
 }
 
 QString ZupoViewModel::LoopText()
 {
-    if (DisplayLoops == 0) DisplayLoops = Record::Int64(Record::Obj(_model, "Loops"), "Count");
+    if (DisplayLoops == 0) DisplayLoops = LoopsOf(_model);
     return QLocale(QLocale::English).toString(DisplayLoops); // grouped thousands, no decimals
 }
 
 QString ZupoViewModel::LoopLabelText() const
 {
-    const qint64 count = Record::Int64(Record::Obj(_model, "Loops"), "Count");
+    const qint64 count = LoopsOf(_model);
     const QString key = count == 1 ? QStringLiteral("FeedCellTextLoop") : QStringLiteral("FeedCellTextLoops");
     return QStringLiteral(" ") + FeedServices::Tr(key);
 }
 
 QString ZupoViewModel::CreatedText() const
 {
-    const QDateTime created = Record::Date(_model, "Created");
+    const QDateTime created = _model ? _model->Created().ToQDateTime() : QDateTime();
     const QString time = created.isValid() ? Extensions::ToZupoTime(created, FeedServices::Current().Now()) : QString();
-    const QString venue = Record::Str(_model, "VenueName");
+    const QString venue = _model ? _model->VenueName() : QString();
     return venue.isEmpty() ? time : QStringLiteral("%1 at %2").arg(time, venue);
 }
 
-bool ZupoViewModel::LocationVisibile() const { return Record::Str(_model, "VenueName").isEmpty(); }
+bool ZupoViewModel::LocationVisibile() const { return !_model || _model->VenueName().isEmpty(); }
 
 bool ZupoViewModel::IsEditable() const
 {
-    const QDateTime created = Record::Date(_model, "Created");
+    const QDateTime created = _model ? _model->Created().ToQDateTime() : QDateTime();
     if (!created.isValid()) return false;
     const qint64 ms = created.msecsTo(FeedServices::Current().Now());
     return ms <= 20LL * 60 * 1000;
@@ -184,8 +198,7 @@ bool ZupoViewModel::IsEditable() const
 bool ZupoViewModel::HasMusic()
 {
     if (!_hasMusic) {
-        const QList<QObject *> tracks = Record::List(_model, "AudioTracks");
-        _hasMusic = !tracks.isEmpty() && tracks.first() && Record::Obj(tracks.first(), "Track");
+        _hasMusic = FirstTrack(_model) != nullptr;
     }
     return *_hasMusic;
 }
@@ -193,15 +206,15 @@ bool ZupoViewModel::HasMusic()
 QString ZupoViewModel::MusicTrack()
 {
     if (!HasMusic()) return QString("");
-    return Record::Str(Record::Obj(Record::List(_model, "AudioTracks").first(), "Track"), "TrackName");
+    return FirstTrack(_model)->TrackName();
 }
 
 QString ZupoViewModel::MusicArtist()
 {
     if (!HasMusic()) return QString("");
-    const QObject *track = Record::Obj(Record::List(_model, "AudioTracks").first(), "Track");
-    const QString artist = Record::Str(track, "ArtistName");
-    return Blank(artist) ? Record::Str(track, "AlbumArtist") : artist;
+    const Track *track = FirstTrack(_model);
+    const QString artist = track->ArtistName();
+    return Blank(artist) ? track->AlbumArtist() : artist;
 }
 
 QString ZupoViewModel::MusicInfo()
@@ -225,7 +238,7 @@ QString ZupoViewModel::AuthUrl(const QString &url) const
 {
     if (url.isNull()) return url;
     const FeedServices &services = FeedServices::Current();
-    if (!Record::Bool(_model, "Private") || !services.Session) return url;
+    if (!_model || !_model->Private() || !services.Session) return url;
     const auto session = services.Session();
     if (!session || session->Key.isEmpty()) return url;
     if (!WebSettings::IsZupoHost(QUrl(url))) return url;
@@ -236,15 +249,15 @@ QString ZupoViewModel::AuthUrl(const QString &url) const
 
 QUrl ZupoViewModel::ThumbnailUri() const
 {
-    const QString t = AuthUrl(Record::Str(_model, "ThumbnailUrl"));
+    const QString t = AuthUrl(_model ? _model->ThumbnailUrl() : QString());
     return Blank(t) ? QUrl() : QUrl(t);
 }
 
-QString ZupoViewModel::VideoUrlAuth() const { return AuthUrl(Record::Str(_model, "VideoUrl")); }
+QString ZupoViewModel::VideoUrlAuth() const { return AuthUrl(_model ? _model->VideoUrl() : QString()); }
 
 std::optional<QString> ZupoViewModel::VideoLowUrlAuth() const
 {
-    const QString low = Record::Str(_model, "VideoLowUrl");
+    const QString low = _model ? _model->VideoLowUrl() : QString();
     if (low.isNull()) return std::nullopt;
     return AuthUrl(low);
 }
@@ -283,8 +296,8 @@ ZupoMediaSource *ZupoViewModel::ThumbnailMediaSource()
 // for the view, which opens only what OpenLink allows.
 QString ZupoViewModel::RichBody(int fontSize, bool trim) const
 {
-    const QList<Entity *> entities = Record::Value(_model, "Entities").value<QList<Entity *>>();
-    const RichText rich = EntityHelper::RichTextBlock(Record::Str(_model, "Description"), entities,
+    const QList<Entity *> entities = _model ? _model->Entities() : QList<Entity *>();
+    const RichText rich = EntityHelper::RichTextBlock(_model ? _model->Description() : QString(), entities,
                                                       EntityHelper::RichTextOptions{});
     Q_UNUSED(trim) // the narrow view elides the laid-out text itself
     return LinkedHtml(rich, _secondaryBrush, fontSize);
@@ -353,14 +366,13 @@ QObject *ZupoViewModel::ThumbnailBitmapObject() { return ThumbnailBitmap(); }
 
 QVariantList ZupoViewModel::MosaicThumbnails()
 {
-    const QVariant records = Record::Value(_model, "Records");
-    if (!records.isValid() || records.isNull()) return {};
+    if (!_model) return {};
     if (!_mosaicThumbnails) {
         QVariantList strip;
-        for (const QObject *post : Record::List(_model, "Records")) {
+        for (const ZupoModel *post : _model->Records()) {
             if (strip.size() == 5) break;
-            const QString thumbnail = Record::Str(post, "ThumbnailUrl");
-            if (!post || thumbnail.isEmpty()) continue;
+            if (!post || post->ThumbnailUrl().isEmpty()) continue;
+            const QString thumbnail = post->ThumbnailUrl();
             const QUrl url(thumbnail);
             if (url.isValid() && !url.isRelative())
                 strip.append(QVariant::fromValue<QObject *>(new BitmapImageSource(url, QUrl(), this)));
@@ -404,8 +416,10 @@ void ZupoViewModel::NotifyLoopChange()
 
 void ZupoViewModel::UpdateDescription(const QString &description, const QVariant &entities)
 {
-    Record::Set(_model, "Description", description);
-    if (entities.isValid()) Record::Set(_model, "Entities", entities);
+    if (_model) {
+        _model->SetDescription(description);
+        if (entities.isValid()) _model->SetEntities(entities.value<QList<Entity *>>());
+    }
     emit RichBodyChanged();
     emit PropertyChanged(QStringLiteral("RichBodyGrid"));
     emit PropertyChanged(QStringLiteral("RichBodyNarrow"));
@@ -426,7 +440,7 @@ void ZupoViewModel::PointPlayersAt(const QUrl &uri)
 
 QCoro::Task<> ZupoViewModel::DownloadZupo(QString view)
 {
-    if (IsDownloaded || _isDownloading || Record::Str(_model, "VideoUrl").isNull()) co_return;
+    if (IsDownloaded || _isDownloading || !_model || _model->VideoUrl().isNull()) co_return;
     _isDownloading = true;
     QPointer<ZupoViewModel> self(this);
     // However the attempt ends, the next one may run.

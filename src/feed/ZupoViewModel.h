@@ -14,6 +14,7 @@
 
 #include "core/NotifyObject.h"
 #include "feed/ListViewSnapPointsControl.h"
+#include "models/ZupoModel.h"
 #include "models/ZupoToggleButtonState.h"
 
 namespace zupo {
@@ -83,14 +84,19 @@ class ZupoViewModel : public NotifyObject
     ZUPO_PROPERTY(bool, HoverTransitions)
 public:
     // Takes the record (a ZupoModel; it becomes a child of the view model).
+    // The lists hand their records over as QObject; a record of another type
+    // is kept but shows as an empty post.
     ZupoViewModel(QObject *model, const QString &secondaryBrush, QObject *parent = nullptr);
     ~ZupoViewModel() override;
 
-    QObject *Model() const { return _model; }
+    ZupoModel *Model() const { return _model; }
     QObject *ModelObject() const { return _model; }
     QString PostId() const;
+    QString UserId() const;
     QString UserName() const;
     QString AvatarUrl() const;
+    // Who re-posted the post shown, when it is a re-post.
+    const ZupoUserModel *RepostedBy() const;
 
     bool IsFollowing() const { return _isFollowing; }
     void SetIsFollowing(bool v);
@@ -198,7 +204,7 @@ private:
     void PointPlayersAt(const QUrl &uri);
 
     bool _isFollowing = false;
-    QObject *_model = nullptr;
+    ZupoModel *_model = nullptr;
     ZupoMediaSource *_mediaSource = nullptr;
     ZupoMediaSource *_thumbnailMediaSource = nullptr;
     bool _isPlaying = false;

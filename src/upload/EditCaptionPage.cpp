@@ -335,10 +335,10 @@ QCoro::Task<> EditCaptionPage::Save()
         ReplaceZupoDataConsistency r;
         r.LikeButtonState = post->LikeButtonState();
         r.RezupoButtonState = post->RezupoButtonState();
-        r.LikeCount = ZupoActionHelper::Count(post->Model(), "Likes");
-        r.RezupoCount = ZupoActionHelper::Count(post->Model(), "Reposts");
+        r.LikeCount = ZupoActionHelper::Count(post->Model(), PostStat::Likes);
+        r.RezupoCount = ZupoActionHelper::Count(post->Model(), PostStat::Reposts);
         r.Following = post->IsFollowing();
-        r.Description = post->Model()->property("Description").toString();
+        r.Description = post->Model()->Description();
         // The record owns its copies of the entities (lists restored later apply it).
         r.Entities = std::shared_ptr<QList<Entity *>>(
             new QList<Entity *>(Copies(post->Model()->property("Entities").value<QList<Entity *>>(), nullptr)),

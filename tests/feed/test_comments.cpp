@@ -12,7 +12,6 @@
 
 #include "feed/CommentsViewModel.h"
 #include "feed/FeedServices.h"
-#include "feed/RecordAccess.h"
 #include "feed/ZupoActionHelper.h"
 #include "feed/ZupoMediaSource.h"
 #include "web/ClientEvents.h"
@@ -259,7 +258,7 @@ private slots:
         QTRY_COMPARE(list->WideCommentBox()->Text(), QString("nice bob "));
         QTRY_VERIFY(box->hasActiveFocus());
         QVERIFY(_posted.isEmpty()); // the Enter that picked posted nothing
-        const qint64 before = ZupoActionHelper::Count(list->ActiveZupo()->Model(), "Comments");
+        const qint64 before = ZupoActionHelper::Count(list->ActiveZupo()->Model(), PostStat::Comments);
         const int gets = int(CommentRequests().count("GET "));
         QTest::keyClick(&home.window, Qt::Key_Return);
         QTRY_COMPARE(_posted.size(), 1);
@@ -273,7 +272,7 @@ private slots:
         QTRY_COMPARE(int(CommentRequests().count("GET ")), gets + 1);
         QTRY_COMPARE(list->WideCommentBox()->Text(), QString());
         QVERIFY(list->IsCommentsActivated());
-        QCOMPARE(ZupoActionHelper::Count(list->ActiveZupo()->Model(), "Comments"), before + 1);
+        QCOMPARE(ZupoActionHelper::Count(list->ActiveZupo()->Model(), PostStat::Comments), before + 1);
         QVERIFY(_events.contains(EventTypes::Comment));
     }
 
@@ -285,7 +284,7 @@ private slots:
         QVERIFY2(OpenPane(home), qPrintable(home.Error()));
         ZupoListControl *list = home.page.ZupoList();
         QTRY_VERIFY(home.Shown("TextInputBoxWide") && home.Shown("TextInputBoxWide")->hasActiveFocus());
-        const qint64 before = ZupoActionHelper::Count(list->ActiveZupo()->Model(), "Comments");
+        const qint64 before = ZupoActionHelper::Count(list->ActiveZupo()->Model(), PostStat::Comments);
         for (QChar c : QString("hello")) QTest::keyClick(&home.window, c.toLatin1());
         QTest::keyClick(&home.window, Qt::Key_Return);
         QTRY_COMPARE(_posted.size(), 1);
@@ -293,7 +292,7 @@ private slots:
         QTRY_VERIFY((error = home.Shown("WideErrorControl")));
         QCOMPARE(error->property("text").toString(), FeedServices::Tr("PostCommentError"));
         QCOMPARE(list->WideCommentBox()->Text(), QString("hello"));
-        QCOMPARE(ZupoActionHelper::Count(list->ActiveZupo()->Model(), "Comments"), before);
+        QCOMPARE(ZupoActionHelper::Count(list->ActiveZupo()->Model(), PostStat::Comments), before);
         QVERIFY(!_events.contains(EventTypes::Comment));
     }
 

@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(tileAvatar->property("source").toUrl(), QUrl(tilePost->AvatarUrl()));
 
         // An avatar the server does not have.
-        ZupoViewModel missing(test::MakeRecord({{"PostId", "1"}, {"AvatarUrl", _server->BaseUrl() + "/media/avatars/avatar-99.jpg"}}),
+        ZupoViewModel missing(test::MakeRecord<ZupoModel>({{"PostId", "1"}, {"AvatarUrl", _server->BaseUrl() + "/media/avatars/avatar-99.jpg"}}),
                               QString());
         QQmlComponent component(&home.engine, QUrl(QStringLiteral("qrc:/Zupo/Feed/PostAvatar.qml")));
         std::unique_ptr<QObject> view(component.createWithInitialProperties(

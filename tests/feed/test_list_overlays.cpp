@@ -66,7 +66,7 @@ class TestListOverlays : public QObject
         QVariantList posts;
         for (int i = 0; i < _thumbnails; ++i)
             posts.append(QVariantMap{{"PostId", QString::number(900 + i)}, {"ThumbnailUrl", QUrl::fromLocalFile(_thumbnail).toString()}});
-        return MakeRecord({{"Type", "postMosaic"}, {"PostId", "0"}, {"Description", "Popular right now"},
+        return MakeRecord<ZupoModel>({{"Type", "postMosaic"}, {"PostId", "0"}, {"Description", "Popular right now"},
                            {"Reference", "ref-1"}, {"Link", _link}, {"Records", posts}});
     }
     QList<QByteArray> Feedback() const

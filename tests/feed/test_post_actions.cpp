@@ -15,7 +15,6 @@
 #include "core/EventAggregator.h"
 #include "core/json/Serialization.h"
 #include "feed/FeedServices.h"
-#include "feed/RecordAccess.h"
 #include "feed/ZupoActionHelper.h"
 #include "feed/ZupoListControl.h"
 #include "feed/ZupoMediaSource.h"
@@ -211,16 +210,16 @@ private slots:
         auto task = c->LikeZupo(post);
         // Shown before the server answers.
         QCOMPARE(post->LikeButtonState(), liked ? ZupoToggleButtonStates::Off : ZupoToggleButtonStates::On);
-        QCOMPARE(ZupoActionHelper::Count(post->Model(), "Likes"), liked ? qint64(4) : qint64(6));
+        QCOMPARE(ZupoActionHelper::Count(post->Model(), PostStat::Likes), liked ? qint64(4) : qint64(6));
         const bool result = Await(std::move(task));
         QFETCH(bool, endsLiked);
         QFETCH(qint64, count);
         QFETCH(bool, recorded);
         QFETCH(qint64, storedAfter);
         QCOMPARE(Sent(), QList<QByteArray>{(liked ? "DELETE" : "POST") + QByteArray(" /posts/1/likes")});
-        QCOMPARE(Record::Bool(post->Model(), "Liked"), endsLiked);
+        QCOMPARE(post->Model()->Liked(), endsLiked);
         QCOMPARE(post->LikeButtonState(), endsLiked ? ZupoToggleButtonStates::On : ZupoToggleButtonStates::Off);
-        QCOMPARE(ZupoActionHelper::Count(post->Model(), "Likes"), count);
+        QCOMPARE(ZupoActionHelper::Count(post->Model(), PostStat::Likes), count);
         QCOMPARE(result, recorded && endsLiked);
         const auto &cache = DataConsistencyProvider::Current();
         QCOMPARE(cache.ReplaceZupo.contains("1"), recorded);
@@ -241,7 +240,7 @@ private slots:
         _posts[0].insert("Liked", true);
         auto c = List();
         QCOMPARE(Await(c->LikeZupo(c->ActiveZupo(), true)), false);
-        QCOMPARE(Record::Bool(c->ActiveZupo()->Model(), "Liked"), true);
+        QCOMPARE(c->ActiveZupo()->Model()->Liked(), true);
         QCOMPARE(Await(c->LikeZupo(nullptr, true)), false);
         QCOMPARE(Await(c->HandleLikeTapped(QStringLiteral("nope"))), false);
         QVERIFY(Sent().isEmpty());
@@ -256,9 +255,9 @@ private slots:
         auto c = List();
         ZupoViewModel *post = c->ActiveZupo();
         Await(c->Rezupo(post));
-        QCOMPARE(Record::Str(post->Model(), "MyRepostId"), QStringLiteral("777"));
+        QCOMPARE(post->Model()->MyRepostId(), QStringLiteral("777"));
         QCOMPARE(post->RezupoButtonState(), ZupoToggleButtonStates::On);
-        QCOMPARE(ZupoActionHelper::Count(post->Model(), "Reposts"), qint64(2));
+        QCOMPARE(ZupoActionHelper::Count(post->Model(), PostStat::Reposts), qint64(2));
         QCOMPARE(_storedUser->PostCount(), qint64(4));
         QCOMPARE(DataConsistencyProvider::Current().ReplaceZupo["1"].RezupoButtonState, ZupoToggleButtonStates::On);
         QVERIFY(DataConsistencyProvider::Current().ReplacePosts);
@@ -266,11 +265,11 @@ private slots:
         // The undo refused: the post is re-posted again, with its id.
         _replies.insert("DELETE /posts/1/repost/777", Fail(500));
         auto undo = c->Rezupo(post);
-        QCOMPARE(Record::Str(post->Model(), "MyRepostId"), QStringLiteral("0")); // shown at once
+        QCOMPARE(post->Model()->MyRepostId(), QStringLiteral("0")); // shown at once
         Await(std::move(undo));
-        QCOMPARE(Record::Str(post->Model(), "MyRepostId"), QStringLiteral("777"));
+        QCOMPARE(post->Model()->MyRepostId(), QStringLiteral("777"));
         QCOMPARE(post->RezupoButtonState(), ZupoToggleButtonStates::On);
-        QCOMPARE(ZupoActionHelper::Count(post->Model(), "Reposts"), qint64(2));
+        QCOMPARE(ZupoActionHelper::Count(post->Model(), PostStat::Reposts), qint64(2));
 
         // The undo accepted: it sent the kept id.
         _replies.remove("DELETE /posts/1/repost/777");
@@ -278,7 +277,7 @@ private slots:
         QCOMPARE(Sent(), (QList<QByteArray>{"POST /posts/1/repost", "DELETE /posts/1/repost/777",
                                              "DELETE /posts/1/repost/777"}));
         QCOMPARE(post->RezupoButtonState(), ZupoToggleButtonStates::Off);
-        QCOMPARE(ZupoActionHelper::Count(post->Model(), "Reposts"), qint64(1));
+        QCOMPARE(ZupoActionHelper::Count(post->Model(), PostStat::Reposts), qint64(1));
         QCOMPARE(_storedUser->PostCount(), qint64(3));
         QCOMPARE(DataConsistencyProvider::Current().ReplaceZupo["1"].RezupoButtonState, ZupoToggleButtonStates::Off);
         QCOMPARE(_events, QStringList{"rezupo"}); // undoing logs nothing
@@ -299,9 +298,9 @@ private slots:
         ZupoViewModel *post = c->ActiveZupo();
         Await(c->HandleRezupoTapped());
         QCOMPARE(Sent(), QList<QByteArray>{"POST /posts/1/repost"}); // not taken for an undo
-        QCOMPARE(Record::Str(post->Model(), "MyRepostId"), QStringLiteral("0"));
+        QCOMPARE(post->Model()->MyRepostId(), QStringLiteral("0"));
         QCOMPARE(post->RezupoButtonState(), ZupoToggleButtonStates::Off);
-        QCOMPARE(ZupoActionHelper::Count(post->Model(), "Reposts"), qint64(1));
+        QCOMPARE(ZupoActionHelper::Count(post->Model(), PostStat::Reposts), qint64(1));
         QVERIFY(!DataConsistencyProvider::Current().ReplaceZupo.contains("1"));
     }
 

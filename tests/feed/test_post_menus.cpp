@@ -15,7 +15,6 @@
 #include "core/EventAggregator.h"
 #include "core/Events.h"
 #include "feed/FeedServices.h"
-#include "feed/RecordAccess.h"
 #include "feed/ZupoListControl.h"
 #include "feed/ZupoMediaSource.h"
 #include "platform/ui/Frame.h"
@@ -279,7 +278,7 @@ private slots:
         bus->Publish(MuteSettingChanged{true});
         QVERIFY(v.control.IsMuted());
         bus->Publish(CommentSettingsChange{QStringLiteral("private")});
-        QCOMPARE(Record::Str(post->Model(), "CommentSettings"), QString("private"));
+        QCOMPARE(post->Model()->CommentSettings(), QString("private"));
         // on the first post, scroll to top reloads
         const int fetches = _fetches;
         bus->Publish(ScrollToTop{});

@@ -70,8 +70,8 @@ QCoro::Task<TimelineFetch> Serve(FakeWeb *web, TimelineQuery q)
     f.HasError = p.fail;
     f.HasConnectivityError = p.connectivity;
     if (!p.fail) {
-        for (int i = 0; i < p.mosaics; ++i) f.Records.append(test::MakeRecord({{"Type", "UrlAction"}}));
-        if (p.postMosaic) f.Records.append(test::MakeRecord({{"Type", "PostMosaic"}, {"Reference", "card"}}));
+        for (int i = 0; i < p.mosaics; ++i) f.Records.append(test::MakeRecord<ZupoModel>({{"Type", "UrlAction"}}));
+        if (p.postMosaic) f.Records.append(test::MakeRecord<ZupoModel>({{"Type", "PostMosaic"}, {"Reference", "card"}}));
         for (int i = 0; i < p.posts; ++i) f.Records.append(test::MakePost(QString::number(++web->made)));
         f.AnchorStr = p.anchor;
         f.NextPage = p.nextPage;
@@ -133,11 +133,11 @@ private slots:
             _web.reports.append(loops);
             co_return _web.reportReplies.isEmpty() ? LoopReportResult{true, std::nullopt} : _web.reportReplies.takeFirst();
         };
-        s.CopyRecord = [](const QObject *r) {
-            QVariantMap m;
-            for (const QByteArray &name : r->dynamicPropertyNames()) m.insert(QString::fromUtf8(name), r->property(name));
+        s.CopyRecord = [](const QObject *r) -> QObject * {
+            if (const auto *post = qobject_cast<const ZupoModel *>(r)) return Serialization::DeepCopy(post).release();
+            if (const auto *user = qobject_cast<const ZupoUserModel *>(r)) return Serialization::DeepCopy(user).release();
             QObject *copy = new QObject;
-            for (auto it = m.cbegin(); it != m.cend(); ++it) copy->setProperty(it.key().toUtf8(), it.value());
+            for (const QByteArray &name : r->dynamicPropertyNames()) copy->setProperty(name, r->property(name));
             return copy;
         };
         ZupoListControl::DefaultPlayerFactory() = [](QObject *parent) -> platform::media::IMediaPlayer * {
@@ -493,7 +493,7 @@ private slots:
             Wait(c.OnActivate(nullptr));
             Wait(c.ZupoList()->LoadMoreItemsTask());
             Wait(c.PlayZupo(3));
-            c.SetUser(test::MakeRecord({{"Username", "maker"}}));
+            c.SetUser(test::MakeRecord<ZupoUserModel>({{"Username", "maker"}}));
             c.OnDeactivate(&state);
             QVERIFY(!c.IsActive);
             QVERIFY(PlayerOf(c)->Source().isEmpty()); // playback stopped

@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(zero.LoopLabelText(), QStringLiteral(" loops"));
         QCOMPARE(zero.LoopText(), QStringLiteral("0"));
         // A zero count is read again until a value sticks.
-        zero.Model()->property("Loops").value<QObject *>()->setProperty("Count", qint64(12345));
+        zero.Model()->Loops()->SetCount(12345);
         QCOMPARE(zero.LoopText(), QStringLiteral("12,345"));
         QCOMPARE(one.LikeStatText(), QStringLiteral("5"));
     }
@@ -112,7 +112,7 @@ private slots:
     // A record without its count records shows zeros instead of failing.
     void missingCountsShowZero()
     {
-        ZupoViewModel vm(test::MakeRecord({{"PostId", "9"}}), QString());
+        ZupoViewModel vm(test::MakeRecord<ZupoModel>({{"PostId", "9"}}), QString());
         QCOMPARE(vm.LikeStatText(), QStringLiteral("0"));
         QCOMPARE(vm.CommentStatText(), QStringLiteral("0"));
         QCOMPARE(vm.RezupoStatText(), QStringLiteral("0"));
