@@ -22,6 +22,7 @@
 #include "platform/storage/LocalSettings.h"
 #include "support/TempAppData.h"
 #include "upload/EditingZupoModel.h"
+#include "upload/UploadJob.h"
 
 using zupo::ApplicationSettings;
 using zupo::ZupoAuthToken;
