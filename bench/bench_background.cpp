@@ -4,12 +4,15 @@
 // with the same session on the same server.
 //   peak resident memory (VmHWM) of the host over the reference's: target at most 1.5
 //   the host's wall time over its 25-second budget: target under 0.2
+//   the host against a server whose reply body is 200 MB: the call fails and
+//   the host's peak resident memory stays under 64 MiB
 //
 //   bench_background            9 runs of each, alternating; medians
 //   bench_background --quick    3 runs of each
 
 #include "platform/notifications/TileStore.h"
 #include "platform/security/CredentialVault.h"
+#include "platform/storage/LocalSettings.h"
 #include "support/SampleServerProcess.h"
 #include "support/TempAppData.h"
 
@@ -21,7 +24,13 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <cstdio>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -62,6 +71,68 @@ Measured Run(const QString &program, const QStringList &arguments)
     m.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return m;
 }
+
+// A server on 127.0.0.1 that answers every request with a body of `bytes`
+// bytes, sent as it goes (no length given, the end is the connection's), on
+// a thread of its own while the bench waits for its child.
+class HugeReplyServer
+{
+public:
+    explicit HugeReplyServer(qint64 bytes) : _bytes(bytes)
+    {
+        _socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (_socket < 0 || ::bind(_socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || ::listen(_socket, 4) != 0 || ::getsockname(_socket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        _port = ntohs(address.sin_port);
+        _thread = std::thread([this] { Serve(); });
+    }
+    ~HugeReplyServer()
+    {
+        _stop = true;
+        ::shutdown(_socket, SHUT_RDWR);
+        if (_thread.joinable()) _thread.join();
+        ::close(_socket);
+    }
+    int Port() const { return _port; }
+    // The most body bytes one connection took before the client closed it.
+    qint64 MostSent() const { return _mostSent; }
+
+private:
+    void Serve()
+    {
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n"
+                                 "{\"code\":\"\",\"success\":true,\"data\":{\"notifications\":";
+        const std::string block(1 << 20, ' ');
+        while (!_stop) {
+            const int client = ::accept(_socket, nullptr, nullptr);
+            if (client < 0) return;
+            char request[4096];
+            (void)::recv(client, request, sizeof request, 0);
+            qint64 sent = 0;
+            bool open = ::send(client, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+            while (open && sent < _bytes) {
+                const ssize_t n = ::send(client, block.data(), block.size(), MSG_NOSIGNAL);
+                open = n > 0;
+                if (open) sent += n;
+            }
+            if (open) (void)::send(client, "1}}", 3, MSG_NOSIGNAL);
+            _mostSent = std::max<qint64>(_mostSent, sent);
+            ::close(client);
+        }
+    }
+
+    qint64 _bytes;
+    int _socket = -1;
+    int _port = 0;
+    std::atomic<bool> _stop{false};
+    std::atomic<qint64> _mostSent{0};
+    std::thread _thread;
+};
 
 double Median(std::vector<double> v)
 {
@@ -137,6 +208,29 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // the same task against a server whose reply to the counts is 200 MB
+    constexpr qint64 hugeBytes = 200LL * 1024 * 1024;
+    Measured huge;
+    qint64 hugeSent = 0;
+    {
+        HugeReplyServer hugeServer(hugeBytes);
+        if (!hugeServer.Port()) {
+            std::fprintf(stderr, "bench_background: the 200 MB server did not start\n");
+            return 1;
+        }
+        qputenv("ZUPO_API_URL", QByteArray("http://127.0.0.1:") + QByteArray::number(hugeServer.Port()));
+        platform::storage::LocalSettings::Current().Remove(QStringLiteral("LastNotificationsCheck"));
+        platform::storage::LocalSettings::Current().Flush();
+        huge = Run(host, {QStringLiteral("Zupo.Background.ZupoBackgroundTask")});
+        hugeSent = hugeServer.MostSent();
+        qputenv("ZUPO_API_URL", server.BaseUrl().toUtf8());
+    }
+    if (huge.ExitCode != 0 || hugeSent >= hugeBytes) {
+        std::fprintf(stderr, "bench_background: against the 200 MB reply: exit code %d, %lld bytes taken\n", huge.ExitCode,
+                     static_cast<long long>(hugeSent));
+        return 1;
+    }
+
     const double peak = Median(hostPeak), refMem = Median(refPeak), seconds = Median(hostSeconds);
     std::printf("bench_background: %d runs each, medians\n", runs);
     std::printf("  reference (one GET)    peak %.1f MiB   %.3f s\n", refMem, Median(refSeconds));
@@ -145,5 +239,7 @@ int main(int argc, char *argv[])
                 *std::max_element(hostSeconds.begin(), hostSeconds.end()));
     std::printf("  memory ratio           %.2f   (target: at most 1.5)\n", peak / refMem);
     std::printf("  time over budget       %.3f  (target: under 0.2 of 25 s)\n", seconds / 25.0);
+    std::printf("  200 MB reply           peak %.1f MiB, the call stopped after %.1f MiB sent   (target: peak under 64 MiB)\n",
+                huge.PeakMiB, hugeSent / 1048576.0);
     return 0;
 }

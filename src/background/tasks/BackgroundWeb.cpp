@@ -47,7 +47,7 @@ QString WebDataProvider::Address(const QString &path) const
     return base + path;
 }
 
-QCoro::Task<WebDataProvider::Raw> WebDataProvider::Send(QString url)
+QCoro::Task<WebDataProvider::Raw> WebDataProvider::Send(QString url, qint64 maxBytes)
 {
     Raw raw;
     const QUrl target(url, QUrl::StrictMode);
@@ -68,11 +68,47 @@ QCoro::Task<WebDataProvider::Raw> WebDataProvider::Send(QString url)
         session && SameOrigin(target, QUrl(settings.ApiUrl())))
         request.setRawHeader("zupo-session-id", session->Key().toUtf8());
     QNetworkReply *reply = _nam->get(request);
-    co_await reply;
+    // The network thread reads ahead only this far, so a reply that passes
+    // the limit is stopped before it piles up unread (the host makes one
+    // call at a time; the app's client does not limit this, its parallel
+    // downloads stalled with it).
+    reply->setReadBufferSize(ReadAheadBytes);
+    // The body is taken as it arrives and the reply stopped once it passes
+    // the limit, before it fills the memory.
+    bool tooLarge = false;
+    const auto limit = [&] {
+        tooLarge = true;
+        raw.Body.clear();
+        raw.Body.squeeze();
+        // stopped from the loop, not from inside the reply's own signal
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    const auto metaData = QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (!tooLarge && length.isValid() && length.toLongLong() > maxBytes) limit();
+    });
+    const auto arriving = QObject::connect(reply, &QIODevice::readyRead, reply, [&] {
+        if (tooLarge) return;
+        raw.Body += reply->readAll();
+        if (raw.Body.size() > maxBytes) limit();
+    });
+    if (!reply->isFinished()) co_await reply;
+    QObject::disconnect(metaData);
+    QObject::disconnect(arriving);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) raw.Status = status.toInt();
-    raw.Body = reply->readAll();
-    if (reply->error() != QNetworkReply::NoError && !raw.Status) raw.Error = reply->errorString();
+    if (tooLarge) {
+        raw.Error = QStringLiteral("the reply is larger than %1 bytes").arg(maxBytes);
+        reply->deleteLater();
+        co_return raw;
+    }
+    raw.Body += reply->readAll();
+    if (raw.Body.size() > maxBytes) {
+        raw.Body.clear();
+        raw.Error = QStringLiteral("the reply is larger than %1 bytes").arg(maxBytes);
+    } else if (reply->error() != QNetworkReply::NoError && !raw.Status) {
+        raw.Error = reply->errorString();
+    }
     reply->deleteLater();
     co_return raw;
 }
@@ -84,7 +120,7 @@ QCoro::Task<ApiResult<BaseZupoResponseModel<D>>> WebDataProvider::Get(QString pa
     try {
         QString url = Address(path);
         if (!parameters.isEmpty()) url += u'?' + Extensions::ToDataString(parameters);
-        Raw raw = co_await Send(url);
+        Raw raw = co_await Send(url, MaxRecordBytes);
         result.HttpStatus = raw.Status;
         result.ResponseContent = QString::fromUtf8(raw.Body);
         if (!raw.Error.isEmpty()) {
@@ -115,7 +151,7 @@ QCoro::Task<ApiResult<BaseZupoResponseModel<D>>> WebDataProvider::Get(QString pa
 
 QCoro::Task<QByteArray> WebDataProvider::GetBytes(QString url)
 {
-    Raw raw = co_await Send(url);
+    Raw raw = co_await Send(url, MaxThumbnailBytes);
     if (!raw.Error.isEmpty() || !raw.Status || *raw.Status < 200 || *raw.Status > 299) co_return QByteArray();
     co_return raw.Body;
 }

@@ -83,6 +83,12 @@ public:
     // The Accept-Language value, computed once per process.
     static QString AcceptLangValue();
 
+    // The largest reply bodies taken, as the app's client has them: a reply
+    // of records, and a tile's thumbnail; past them the call fails.
+    static constexpr qint64 MaxRecordBytes = 16LL * 1024 * 1024;
+    static constexpr qint64 MaxThumbnailBytes = 2LL * 1024 * 1024;
+    static constexpr qint64 ReadAheadBytes = 256LL * 1024;
+
 private:
     struct Raw
     {
@@ -90,7 +96,7 @@ private:
         QByteArray Body;
         QString Error;
     };
-    QCoro::Task<Raw> Send(QString url);
+    QCoro::Task<Raw> Send(QString url, qint64 maxBytes);
     template <typename D>
     QCoro::Task<ApiResult<BaseZupoResponseModel<D>>> Get(QString path, ParameterCollection parameters);
     QString Address(const QString &path) const;
