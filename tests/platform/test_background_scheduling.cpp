@@ -7,12 +7,16 @@
 #include "platform/notifications/DesktopEntry.h"
 #include "platform/notifications/SecondaryTiles.h"
 #include "platform/notifications/TileStore.h"
+#include "support/Await.h"
 #include "support/TempAppData.h"
+
+#include "platform/storage/LocalSettings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -86,7 +90,12 @@ private slots:
         auto &registry = BackgroundTaskRegistry::Current();
         const auto notify = registry.Register(QStringLiteral("Zupo.Background.ZupoBackgroundTask"),
                                               QStringLiteral("Zupo.Background.ZupoBackgroundTask"), 15, false, std::nullopt);
-        QVERIFY(scheduler.Schedule({notify}));
+        // a secret of the app's environment stays out of the unit
+        qputenv("ZUPO_KWAZO_CONSUMER_SECRET", "kwazo-secret-value");
+        qputenv("ZUPO_MEDIA_URL", "http://media.example/");
+        QVERIFY(zupo::test::Await(scheduler.Schedule({notify})));
+        qunsetenv("ZUPO_KWAZO_CONSUMER_SECRET");
+        qunsetenv("ZUPO_MEDIA_URL");
         QVERIFY(!scheduler.IsFallbackActive());
         QCOMPARE(Recorded(log), (QList<QStringList>{{QStringLiteral("--user"), QStringLiteral("daemon-reload")},
                                                     {QStringLiteral("--user"), QStringLiteral("enable"), QStringLiteral("--now"),
@@ -104,6 +113,36 @@ private slots:
         QCOMPARE(service.count(QStringLiteral("\nExecStart=")), 1);
         QVERIFY(timer.contains(QStringLiteral("OnUnitActiveSec=15min")));
         QVERIFY(timer.contains(QStringLiteral("WantedBy=timers.target")));
+        // only the folders and the API's address: the four assignments of one line
+        const QStringList environment = service.split(u'\n').filter(QRegularExpression(QStringLiteral("^Environment=")));
+        QCOMPARE(environment.size(), 1);
+        QCOMPARE(environment.first().count(QStringLiteral("\" \"")) + 1, 4);
+        for (const char *name : {"XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "ZUPO_API_URL="})
+            QVERIFY2(environment.first().contains(QLatin1String(name)), name);
+        QVERIFY(!service.contains(QLatin1String("kwazo-secret-value")));
+        QVERIFY(!service.contains(QLatin1String("ZUPO_MEDIA_URL")));
+        // the units are the user's alone
+        for (const QString &unit : {base + QStringLiteral(".service"), base + QStringLiteral(".timer")})
+            QCOMPARE(QFile::permissions(unit) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+        // a later launch with the same units asks systemctl nothing
+        QFile::remove(log);
+        QVERIFY(zupo::test::Await(scheduler.Schedule({notify})));
+        TaskScheduler another;
+        QVERIFY(zupo::test::Await(another.Schedule({notify})));
+        QVERIFY(Recorded(log).isEmpty());
+        // a unit left readable by others by an older version is closed, not rewritten
+        QFile::setPermissions(base + QStringLiteral(".service"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                     | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        QVERIFY(zupo::test::Await(another.Schedule({notify})));
+        QCOMPARE(QFile::permissions(base + QStringLiteral(".service")) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+        QVERIFY(Recorded(log).isEmpty());
+        // changed units are reloaded and enabled again
+        qputenv("ZUPO_API_URL", "http://127.0.0.1:2/");
+        QVERIFY(zupo::test::Await(another.Schedule({notify})));
+        QCOMPARE(Recorded(log).size(), 2);
         qunsetenv("ZUPO_API_URL");
 
         QFile::remove(log);
@@ -135,9 +174,18 @@ private slots:
         const QList<BackgroundTaskRegistration> tasks{
             Task(QStringLiteral("Zupo.Background.ZupoBackgroundTask")),
             Task(QStringLiteral("Zupo.BackgroundCacheCleanup.CacheCleanupBackgroundTask"))};
-        QVERIFY(!scheduler.Schedule(tasks));
+        platform::storage::LocalSettings::Current().Remove(QStringLiteral("BackgroundUnitsEnabled"));
+        QVERIFY(!zupo::test::Await(scheduler.Schedule(tasks)));
         QVERIFY(scheduler.IsFallbackActive());
         QCOMPARE(scheduler.FallbackEntryPoints(), (QStringList{tasks[0].EntryPoint, tasks[1].EntryPoint}));
+        // another launch leaves the running timer as it is (launches would put the run off for ever)
+        const int left = scheduler.FallbackRemainingMs();
+        QTRY_VERIFY(scheduler.FallbackRemainingMs() < left - 50);
+        const int later = scheduler.FallbackRemainingMs();
+        QVERIFY(!zupo::test::Await(scheduler.Schedule(tasks)));
+        QVERIFY(scheduler.IsFallbackActive());
+        QVERIFY2(scheduler.FallbackRemainingMs() <= later, qPrintable(QString::number(scheduler.FallbackRemainingMs())));
+        if (systemctlPresent) QCOMPARE(Recorded(bin.filePath(QStringLiteral("log"))).size(), 1); // asked once
         scheduler.Unregister(tasks[0]);
         QCOMPARE(scheduler.FallbackEntryPoints(), QStringList{tasks[1].EntryPoint});
     }

@@ -251,9 +251,10 @@ QCoro::Task<> App::RegisterBackgroundTasks()
             platform::background::SystemConditionType::UserNotPresent);
     }
     // every start makes sure they run: systemd user units, or the app's own
-    // timer while it is open
+    // timer while it is open. The launch does not wait for it (systemctl runs
+    // on a thread of its own and may wait long for a busy user manager).
     static platform::background::TaskScheduler *scheduler = new platform::background::TaskScheduler(qApp);
-    scheduler->Schedule(registry.AllTasks());
+    RunDetached(scheduler->Schedule(registry.AllTasks()), "background task scheduling");
 }
 
 QCoro::Task<> App::StartPollerIfSignedIn()

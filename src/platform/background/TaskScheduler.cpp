@@ -4,6 +4,10 @@
 #include "platform/storage/LocalSettings.h"
 
 #include <QCoreApplication>
+#include <QCoroThread>
+#include <QCryptographicHash>
+#include <QPointer>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -21,7 +25,10 @@ constexpr int kSystemctlTimeoutMs = 15000;
 
 using platform::notifications::SystemdUnit;
 
-// The folders and addresses the host must see as the app does.
+// What the host must see as the app does: its folders and the address of the
+// web API it reads. Nothing else of the app's environment goes into the unit
+// (the unit files are not the place for the app's other settings, secrets
+// among them).
 QStringList EnvironmentAssignments()
 {
     QStringList out;
@@ -31,24 +38,32 @@ QStringList EnvironmentAssignments()
     add(QStringLiteral("XDG_CONFIG_HOME"), QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     add(QStringLiteral("XDG_DATA_HOME"), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     add(QStringLiteral("XDG_CACHE_HOME"), QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
-    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    QStringList names = env.keys();
-    names.sort();
-    for (const QString &name : names)
-        if (name.startsWith(QLatin1String("ZUPO_"))) add(name, env.value(name));
+    add(QStringLiteral("ZUPO_API_URL"), qEnvironmentVariable("ZUPO_API_URL"));
     return out;
 }
 
-bool WriteFile(const QString &path, const QString &text)
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Writes the file (owner only) unless it already holds the text; changed
+// tells whether it did.
+bool WriteFile(const QString &path, const QString &text, bool &changed)
 {
     QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == text.toUtf8()) return true;
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == text.toUtf8()) {
+        existing.close();
+        return (existing.permissions() & ~kOwnerOnly) == QFileDevice::Permissions() || existing.setPermissions(kOwnerOnly);
+    }
     existing.close();
+    changed = true;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
+    file.setPermissions(kOwnerOnly);
     file.write(text.toUtf8());
     return file.commit();
 }
+
+// The last unit texts systemd took, so an unchanged set is not enabled again.
+const QString kEnabledKey = QStringLiteral("BackgroundUnitsEnabled");
 } // namespace
 
 TaskScheduler::TaskScheduler(QObject *parent) : QObject(parent)
@@ -92,6 +107,9 @@ QString TaskScheduler::ServiceUnitText(const BackgroundTaskRegistration &task)
     text += QStringLiteral("Description=Zupo background task\n\n");
     text += QStringLiteral("[Service]\n");
     text += QStringLiteral("Type=oneshot\n");
+    // the run's toasts outlive it: their watcher, and the app a click on one
+    // starts, stay when the run ends
+    text += QStringLiteral("KillMode=process\n");
     const QStringList env = EnvironmentAssignments();
     if (!env.isEmpty()) text += QStringLiteral("Environment=") + env.join(u' ') + u'\n';
     text += QStringLiteral("ExecStart=") + SystemdUnit::Quote(HostProgram()) + u' '
@@ -113,7 +131,7 @@ QString TaskScheduler::TimerUnitText(const BackgroundTaskRegistration &task)
     return text;
 }
 
-bool TaskScheduler::Systemctl(const QStringList &arguments) const
+bool TaskScheduler::Systemctl(const QStringList &arguments)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
     if (program.isEmpty()) return false;
@@ -128,30 +146,77 @@ bool TaskScheduler::Systemctl(const QStringList &arguments) const
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-bool TaskScheduler::Schedule(const QList<BackgroundTaskRegistration> &tasks)
+QCoro::Task<bool> TaskScheduler::Schedule(QList<BackgroundTaskRegistration> tasks)
 {
+    QPointer<TaskScheduler> self(this);
     bool systemd = !QStandardPaths::findExecutable(QStringLiteral("systemctl")).isEmpty()
                    && QDir().mkpath(UnitsFolder());
+    bool changed = false;
+    QByteArray texts;
+    QStringList timers;
     for (const BackgroundTaskRegistration &task : tasks) {
         if (!systemd) break;
         const QString base = UnitsFolder() + u'/' + UnitName(task);
-        systemd = WriteFile(base + QStringLiteral(".service"), ServiceUnitText(task))
-                  && WriteFile(base + QStringLiteral(".timer"), TimerUnitText(task));
+        const QString service = ServiceUnitText(task), timer = TimerUnitText(task);
+        systemd = WriteFile(base + QStringLiteral(".service"), service, changed)
+                  && WriteFile(base + QStringLiteral(".timer"), timer, changed);
+        texts += service.toUtf8() + timer.toUtf8();
+        timers << UnitName(task) + QStringLiteral(".timer");
     }
-    if (systemd) systemd = Systemctl({QStringLiteral("daemon-reload")});
-    for (const BackgroundTaskRegistration &task : tasks) {
-        if (!systemd) break;
-        systemd = Systemctl({QStringLiteral("enable"), QStringLiteral("--now"), UnitName(task) + QStringLiteral(".timer")});
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(texts, QCryptographicHash::Sha1).toHex());
+    auto &settings = platform::storage::LocalSettings::Current();
+    if (systemd && !changed && settings.Value(kEnabledKey).toString() == digest) {
+        // systemd has these units already: nothing to reload or enable
+        StopFallback();
+        co_return true;
+    }
+    if (systemd && !changed && _attempted == digest) {
+        // this process already asked systemd for these units and it failed
+        systemd = false;
+    } else if (systemd) {
+        // systemctl may wait long for a busy or hung user manager; it runs
+        // on a thread of its own so the window never waits for it
+        _attempted = digest;
+        auto ok = std::make_shared<bool>(false);
+        QThread *worker = QThread::create([ok, timers] {
+            *ok = Systemctl({QStringLiteral("daemon-reload")});
+            for (const QString &timer : timers) {
+                if (!*ok) break;
+                *ok = Systemctl({QStringLiteral("enable"), QStringLiteral("--now"), timer});
+            }
+        });
+        QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+        worker->start();
+        co_await qCoro(worker).waitForFinished();
+        if (!self) co_return *ok;
+        systemd = *ok;
+        if (systemd) settings.SetValue(kEnabledKey, digest);
+        else settings.Remove(kEnabledKey);
     }
     if (systemd) {
-        _fallback.stop();
-        _fallbackTasks.clear();
-        return true;
+        StopFallback();
+        co_return true;
     }
     qInfo("background: no systemd user manager; the app runs its background tasks while it is open");
+    // a launch does not start the timer again: frequent launches would put the run off for ever
+    const bool same = _fallback.isActive() && FallbackEntryPoints() == EntryPointsOf(tasks);
     _fallbackTasks = tasks;
-    if (!_fallbackTasks.isEmpty()) _fallback.start();
-    return false;
+    if (_fallbackTasks.isEmpty()) _fallback.stop();
+    else if (!same) _fallback.start();
+    co_return false;
+}
+
+void TaskScheduler::StopFallback()
+{
+    _fallback.stop();
+    _fallbackTasks.clear();
+}
+
+QStringList TaskScheduler::EntryPointsOf(const QList<BackgroundTaskRegistration> &tasks)
+{
+    QStringList out;
+    for (const BackgroundTaskRegistration &t : tasks) out << t.EntryPoint;
+    return out;
 }
 
 void TaskScheduler::Unregister(const BackgroundTaskRegistration &task)
@@ -166,12 +231,7 @@ void TaskScheduler::Unregister(const BackgroundTaskRegistration &task)
     if (_fallbackTasks.isEmpty()) _fallback.stop();
 }
 
-QStringList TaskScheduler::FallbackEntryPoints() const
-{
-    QStringList out;
-    for (const BackgroundTaskRegistration &t : _fallbackTasks) out << t.EntryPoint;
-    return out;
-}
+QStringList TaskScheduler::FallbackEntryPoints() const { return EntryPointsOf(_fallbackTasks); }
 
 void TaskScheduler::RunFallback()
 {

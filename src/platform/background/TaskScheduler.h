@@ -6,6 +6,7 @@
 // host then checks the task's condition itself. Without systemctl or a user
 // manager the app's own timer runs the host while the app is open.
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
@@ -23,14 +24,17 @@ public:
     explicit TaskScheduler(QObject *parent = nullptr);
     ~TaskScheduler() override;
 
-    // Makes sure every registration runs: units written and enabled, or the
-    // fallback timer started. True when systemd took them.
-    bool Schedule(const QList<BackgroundTaskRegistration> &tasks);
+    // Makes sure every registration runs: units written (owner only) and,
+    // when they changed, reloaded and enabled on a thread of its own; or the
+    // fallback timer started (a running one is left as it is). True when
+    // systemd has them.
+    QCoro::Task<bool> Schedule(QList<BackgroundTaskRegistration> tasks);
     // Ends the registration: removed from the registry, its timer disabled,
     // its units deleted, and forgotten by the fallback timer.
     void Unregister(const BackgroundTaskRegistration &task);
 
     bool IsFallbackActive() const { return _fallback.isActive(); }
+    int FallbackRemainingMs() const { return _fallback.remainingTime(); }
     QStringList FallbackEntryPoints() const;
 
     // XDG_CONFIG_HOME/systemd/user
@@ -51,11 +55,14 @@ signals:
     void FallbackRan(const QString &entryPoint);
 
 private:
-    bool Systemctl(const QStringList &arguments) const;
+    static bool Systemctl(const QStringList &arguments);
+    static QStringList EntryPointsOf(const QList<BackgroundTaskRegistration> &tasks);
     void RunFallback();
+    void StopFallback();
 
     QTimer _fallback;
     QList<BackgroundTaskRegistration> _fallbackTasks;
+    QString _attempted; // the units this process last asked systemd to enable
 };
 
 } // namespace platform::background
