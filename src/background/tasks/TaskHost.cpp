@@ -6,6 +6,7 @@
 #include "platform/background/UserPresence.h"
 #include "platform/notifications/Notifications.h"
 #include "platform/notifications/SecondaryTiles.h"
+#include "platform/notifications/ToastWatcher.h"
 
 #include <QCoreApplication>
 #include <QCoroTimer>
@@ -95,8 +96,42 @@ QCoro::Task<bool> TaskHost::RunWithBudget(const std::function<QCoro::Task<>()> &
     co_return race->finished;
 }
 
+namespace {
+// A click hands the toast's launch text to the app (which forwards it to a
+// running instance).
+void OpenInApp(const QString &launch)
+{
+    QProcess::startDetached(platform::notifications::SecondaryTiles::LauncherProgram(), {QStringLiteral("--args"), launch});
+}
+
+int WatchToasts(const QString &mark)
+{
+    platform::notifications::ToastWatcher watcher(mark, &OpenInApp);
+    if (!watcher.Start()) return 0;
+    QObject::connect(&watcher, &platform::notifications::ToastWatcher::Finished, qApp, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    QCoreApplication::exec();
+    return 0;
+}
+
+// The run is over; its toasts stay clickable through a watcher of their own.
+void HandOverToasts()
+{
+    using platform::notifications::ToastNotifier;
+    ToastNotifier &notifier = ToastNotifier::Current();
+    if (notifier.OpenCount() == 0) return;
+    const QString mark = ToastNotifier::RaiserMark();
+    if (ToastNotifier::RaisedBy(mark).isEmpty()) return;
+    notifier.StopListening();
+    if (!platform::notifications::ToastWatcher::HandOver(QCoreApplication::applicationFilePath(),
+                                                        {QString::fromLatin1(TaskHost::WatchToastsOption), mark}, mark))
+        qCInfo(lcTask) << "the toasts' watcher did not start; a click on them opens nothing";
+}
+} // namespace
+
 int TaskHost::Main(const QStringList &arguments)
 {
+    if (arguments.value(0) == QLatin1String(WatchToastsOption)) return WatchToasts(arguments.value(1));
     const QString entryPoint = arguments.value(0);
     const auto work = WorkOf(entryPoint);
     if (!work) {
@@ -116,15 +151,13 @@ int TaskHost::Main(const QStringList &arguments)
     }
     // a click on a toast of this run opens the app while the host lives
     QObject::connect(&platform::notifications::ToastNotifier::Current(), &platform::notifications::ToastNotifier::Activated,
-                     [](const QString &launch) {
-                         QProcess::startDetached(platform::notifications::SecondaryTiles::LauncherProgram(),
-                                                 {QStringLiteral("--args"), launch});
-                     });
+                     &OpenInApp);
     int code = 0;
     auto run = [work, &code]() -> QCoro::Task<> {
         auto raced = RunWithBudget(work);
         const bool inTime = co_await raced;
         if (!inTime) qCInfo(lcTask) << "the task ran out of its budget";
+        HandOverToasts();
         QCoreApplication::exit(code);
     };
     // the run's task lives here: it has ended when the loop returns, and its frame goes with it

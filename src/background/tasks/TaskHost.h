@@ -14,6 +14,9 @@ class TaskHost
 {
 public:
     static constexpr int BudgetMs = 25000;
+    // "zupo-background --watch-toasts MARK": the watcher that keeps the
+    // toasts of an ended run clickable (platform/notifications/ToastWatcher).
+    static constexpr const char *WatchToastsOption = "--watch-toasts";
 
     static const QStringList &EntryPoints();
     // The work of an entry point; empty for an unknown one.
@@ -24,8 +27,9 @@ public:
     static QCoro::Task<bool> RunWithBudget(const std::function<QCoro::Task<>()> &work, int budgetMs = BudgetMs);
 
     // The host's command line (without the program): an entry point and
-    // optionally "--scheduled". Returns the exit code: 2 for an unknown entry
-    // point, else 0 after the run. Runs the event loop.
+    // optionally "--scheduled", or the watcher's option and mark. Returns the
+    // exit code: 2 for an unknown entry point, else 0 after the run (or the
+    // watch). Runs the event loop.
     static int Main(const QStringList &arguments);
 };
 

@@ -8,6 +8,7 @@
 #include <QDBusVariant>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QUuid>
 #include <QtDebug>
 #include <functional>
 
@@ -195,9 +196,11 @@ bool ToastNotifier::Show(const ToastNotification &toast)
     const uint id = reply.value();
     _launchById.insert(id, launch);
     if (!_listening) {
-        _listening = QDBusConnection::sessionBus().connect(kNotifyService, kNotifyPath, kNotifyService,
-                                                           QStringLiteral("ActionInvoked"), this,
-                                                           SLOT(OnActionInvoked(uint, QString)));
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        _listening = bus.connect(kNotifyService, kNotifyPath, kNotifyService, QStringLiteral("ActionInvoked"), this,
+                                 SLOT(OnActionInvoked(uint, QString)));
+        bus.connect(kNotifyService, kNotifyPath, kNotifyService, QStringLiteral("NotificationClosed"), this,
+                    SLOT(OnClosed(uint, uint)));
     }
     if (!toast.Tag.isEmpty()) {
         const QString xml = toast.Content.toString(-1);
@@ -206,7 +209,8 @@ bool ToastNotifier::Show(const ToastNotification &toast)
             toasts.insert(key, QJsonObject{{QStringLiteral("tag"), toast.Tag},
                                            {QStringLiteral("group"), toast.Group},
                                            {QStringLiteral("xml"), xml},
-                                           {QStringLiteral("serverId"), qint64(id)}});
+                                           {QStringLiteral("serverId"), qint64(id)},
+                                           {QStringLiteral("raiser"), RaiserMark()}});
             rootObject.insert(QStringLiteral("toasts"), toasts);
         });
     }
@@ -218,7 +222,58 @@ void ToastNotifier::OnActionInvoked(uint id, const QString &actionKey)
     if (actionKey != QLatin1String("default")) return;
     const auto it = _launchById.constFind(id);
     if (it == _launchById.cend()) return; // another program's notification
-    emit Activated(*it);
+    const QString launch = *it;
+    if (!StillRaisedBy(id, RaiserMark())) {
+        // the host or the app replaced it since: the click is theirs
+        _launchById.remove(id);
+        return;
+    }
+    emit Activated(launch);
+}
+
+void ToastNotifier::OnClosed(uint id, uint) { _launchById.remove(id); }
+
+void ToastNotifier::StopListening()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.disconnect(kNotifyService, kNotifyPath, kNotifyService, QStringLiteral("ActionInvoked"), this,
+                   SLOT(OnActionInvoked(uint, QString)));
+    bus.disconnect(kNotifyService, kNotifyPath, kNotifyService, QStringLiteral("NotificationClosed"), this,
+                   SLOT(OnClosed(uint, uint)));
+    _listening = false;
+    _launchById.clear();
+}
+
+QString ToastNotifier::RaiserMark()
+{
+    static const QString mark = QUuid::createUuid().toString(QUuid::Id128);
+    return mark;
+}
+
+QHash<uint, QString> ToastNotifier::RaisedBy(const QString &mark)
+{
+    QHash<uint, QString> out;
+    const QJsonObject toasts = TileStore::Current().Read().value(QStringLiteral("toasts")).toObject();
+    for (const QJsonValue &v : toasts) {
+        const QJsonObject toast = v.toObject();
+        if (toast.value(QStringLiteral("raiser")).toString() != mark) continue;
+        QDomDocument doc;
+        if (!doc.setContent(toast.value(QStringLiteral("xml")).toString())) continue;
+        out.insert(uint(toast.value(QStringLiteral("serverId")).toInteger()),
+                   doc.documentElement().attribute(QStringLiteral("launch")));
+    }
+    return out;
+}
+
+bool ToastNotifier::StillRaisedBy(uint id, const QString &mark)
+{
+    const QJsonObject toasts = TileStore::Current().Read().value(QStringLiteral("toasts")).toObject();
+    for (const QJsonValue &v : toasts) {
+        const QJsonObject toast = v.toObject();
+        if (uint(toast.value(QStringLiteral("serverId")).toInteger()) == id)
+            return toast.value(QStringLiteral("raiser")).toString() == mark;
+    }
+    return true;
 }
 
 } // namespace platform::notifications

@@ -74,12 +74,31 @@ public:
     // The launch text of the toast last shown with that tag and group, from the store.
     static QString StoredLaunch(const QString &tag, const QString &group);
 
+    // Who raised the stored toasts: a mark of this process, kept with each
+    // tagged toast in the store. A toast that replaced another on the
+    // server keeps its id there, so a click counts only for the process
+    // whose mark the store holds for that id.
+    static QString RaiserMark();
+    // The tagged toasts the store names this mark as raiser of: server id
+    // and launch text.
+    static QHash<uint, QString> RaisedBy(const QString &mark);
+    // True unless the store says another process raised the toast with this
+    // server id since.
+    static bool StillRaisedBy(uint id, const QString &mark);
+
+    // How many toasts this process raised that were not closed yet.
+    int OpenCount() const { return int(_launchById.size()); }
+    // Clicks on this process's toasts are no longer handled here (another
+    // process watches them now).
+    void StopListening();
+
 signals:
     // The user clicked a toast this process raised: its launch text.
     void Activated(const QString &launchArguments);
 
 private slots:
     void OnActionInvoked(uint id, const QString &actionKey);
+    void OnClosed(uint id, uint reason);
 
 private:
     ToastNotifier();
