@@ -315,7 +315,7 @@ private slots:
     }
 
     // Last: the keyring stays locked for the rest of this process.
-    void aLockedKeyringReadsAsSignedOut()
+    void aLockedKeyringLeavesBadgeAndTilesAlone()
     {
         QVERIFY(SignIn());
         QDBusInterface secrets(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
@@ -335,6 +335,12 @@ private slots:
         test::FakeNotificationServer notifications;
         QVERIFY(notifications.Register());
         const int before = int(LogLines(_log).size());
+        const auto storeText = [] {
+            QFile store(platform::notifications::TileStore::Current().FilePath());
+            return store.open(QIODevice::ReadOnly) ? store.readAll() : QByteArray();
+        };
+        const QByteArray storedBefore = storeText();
+        QVERIFY(!storedBefore.isEmpty());
         // every unlock or prompt asked of the Secret Service while the host runs
         QProcess monitor;
         monitor.start(QStringLiteral("dbus-monitor"),
@@ -351,13 +357,13 @@ private slots:
         QVERIFY(monitor.waitForFinished(10000));
         watched += monitor.readAllStandardOutput();
         QVERIFY2(!watched.contains("member=Unlock") && !watched.contains("member=Prompt"), watched.constData());
-        // signed out: the tiles' public refresh, nothing of ann's, no toast, no prompt
+        // ann is signed in behind the lock: nothing is asked and the badge
+        // and tiles stay as the last run left them (a signed-out refresh
+        // cleared the badge on every run); no toast, no prompt
         const QStringList lines = LogLines(_log).mid(before);
-        QVERIFY2(!lines.isEmpty(), qPrintable(errors));
-        for (const QString &l : lines) {
-            QVERIFY2(l.endsWith(QLatin1String(" [session=none polling=true]")), qPrintable(l));
-            QVERIFY2(!l.contains(QLatin1String("activityCounts")) && !l.contains(QLatin1String("/notifications")), qPrintable(l));
-        }
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join(u'\n') + errors));
+        QVERIFY2(errors.contains(QLatin1String("the keyring is locked; nothing is refreshed")), qPrintable(errors));
+        QCOMPARE(storeText(), storedBefore);
         QVERIFY(notifications.Received().isEmpty());
         QVERIFY(isLocked());
     }

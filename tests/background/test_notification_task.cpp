@@ -20,6 +20,7 @@
 #include <QCoroTimer>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QGuiApplication>
@@ -264,6 +265,45 @@ private slots:
         QVERIFY(launch.value(QStringLiteral("ConversationViewModel")).isNull());
     }
 
+    // A text with characters XML cannot hold: the toast shows without them,
+    // the id is kept, the badge and the tiles are refreshed; the rest of
+    // the text, tabs, line ends and characters beyond the first plane stay.
+    void textsXmlCannotHoldAreCleaned_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("U+0001") << QStringLiteral("ann\u0001 liked your post") << QStringLiteral("ann liked your post");
+        QTest::newRow("NUL, escape, DEL kept")
+            << QString::fromUtf16(u"a\u0000b\u001bc\u007fd", 7) << QString::fromUtf16(u"abc\u007fd", 5);
+        QTest::newRow("U+FFFE and U+FFFF") << QStringLiteral("x\uFFFEy\uFFFFz") << QStringLiteral("xyz");
+        QTest::newRow("markup and an emoji")
+            << QStringLiteral("<b>&\u0002\U0001F600\u000B") << QStringLiteral("<b>&\U0001F600");
+        // XML reads a carriage return as a line feed
+        QTest::newRow("tab and line ends stay") << QStringLiteral("a\tb\nc\rd") << QStringLiteral("a\tb\nc\nd");
+    }
+    void textsXmlCannotHoldAreCleaned()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, shown);
+        SignIn();
+        Counts(1);
+        Notifications({Record("31", "liked", true, body, QString(), "zupo://post/5")});
+        const qsizetype before = _notifications->Received().size();
+        Run();
+        QCOMPARE(_notifications->Received().size(), before + 1);
+        QCOMPARE(_notifications->Received().last().Body, shown);
+        QCOMPARE(platform::storage::LocalSettings::Current().Value(QStringLiteral("LastNotificationToastId")).toString(),
+                 QStringLiteral("31"));
+        QCOMPARE(platform::notifications::BadgeUpdater::Count(), 1);
+        // the activity tile with the cleaned text, then the timeline's thumbnails
+        const QStringList payloads = platform::notifications::TileUpdater().Payloads();
+        QCOMPARE(payloads.size(), 5);
+        QCOMPARE(payloads.first(), ActivityTile(shown));
+        QDomDocument doc;
+        QVERIFY(doc.setContent(payloads.first()));
+        QCOMPARE(doc.elementsByTagName(QStringLiteral("text")).at(0).toElement().text(), shown);
+    }
+
     void secondToastOfTheTagReplacesTheFirst()
     {
         SignIn();
@@ -409,6 +449,49 @@ private slots:
         QFile store(platform::notifications::TileStore::Current().FilePath());
         QVERIFY(store.open(QIODevice::ReadOnly));
         QVERIFY(!store.readAll().contains("secret-key"));
+        store.close();
+
+        // the next run shows another private post: the first one's file goes
+        // with the tile that showed it, the new one's stays
+        post.insert(QStringLiteral("postId"), QStringLiteral("p-next"));
+        _replies.insert("/timelines/graph", StubReply::Json(Envelope(Page({post}))));
+        Run();
+        QVERIFY(!QFile::exists(src.toLocalFile()));
+        const QStringList next = platform::notifications::TileUpdater().Payloads();
+        QCOMPARE(next.size(), 1);
+        QVERIFY(doc.setContent(next.first()));
+        const QUrl nextSrc(doc.elementsByTagName(QStringLiteral("image")).at(0).toElement().attribute(QStringLiteral("src")));
+        QVERIFY(nextSrc != src);
+        QVERIFY(QFile::exists(nextSrc.toLocalFile()));
+        // signed out, no tile shows a private thumbnail: none is left
+        _vault.Remove(QStringLiteral("Zupo"), QStringLiteral("ZupoSession"));
+        ApplicationSettings::ResetCurrent();
+        Run();
+        QVERIFY(!QFile::exists(nextSrc.toLocalFile()));
+        QCOMPARE(QDir(platform::notifications::TileStore::Current().Folder())
+                     .entryList({QStringLiteral("thumb-*")}, QDir::Files).size(), 0);
+    }
+
+    // A keyring that stays locked: the session is there but out of reach.
+    // The badge and the tiles stay as the last run left them; nothing is asked.
+    void aLockedSessionLeavesBadgeAndTilesAlone()
+    {
+        SignIn();
+        Counts(3);
+        Notifications({Record("41", "liked", true, "one"), Record("40", "liked", true, "two"),
+                       Record("39", "liked", true, "three")});
+        Run();
+        QCOMPARE(platform::notifications::BadgeUpdater::Count(), 3);
+        const QStringList payloads = platform::notifications::TileUpdater().Payloads();
+        QCOMPARE(payloads.size(), 5);
+        _server.ClearRequests();
+        _vault.SetLocked(true);
+        ApplicationSettings::ResetCurrent();
+        Run();
+        _vault.SetLocked(false);
+        QVERIFY(_server.Requests().isEmpty());
+        QCOMPARE(platform::notifications::BadgeUpdater::Count(), 3);
+        QCOMPARE(platform::notifications::TileUpdater().Payloads(), payloads);
     }
 
     void profileTilesGetAvatarThenPostsOldestFirst()

@@ -17,6 +17,7 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcPoller, "zupo.poller")
 
@@ -32,9 +33,35 @@ bool StillSignedInAs(const QString &userId) { return !userId.isEmpty() && Applic
 
 NotificationChecker::NotificationChecker(QObject *parent) : QObject(parent)
 {
-    connect(&_periodicTimer, &QTimer::timeout, this, [this] {
-        RunDetached(CheckNotifications(false), "notification check");
-    });
+    _periodicTimer.setSingleShot(true);
+    _periodicTimer.setTimerType(Qt::PreciseTimer);
+    connect(&_periodicTimer, &QTimer::timeout, this, &NotificationChecker::OnTick);
+}
+
+void NotificationChecker::OnTick()
+{
+    if (!_polling) return;
+    // The timer and the one-minute rule read different clocks: a tick that
+    // the rule's clock still finds under a minute after the last check waits
+    // for the rest of that minute instead of being skipped (which made every
+    // other tick do nothing).
+    const qint64 last = ApplicationSettings::Current().LastNotificationsCheck();
+    const qint64 sinceLast = Now().UtcTicks() - last;
+    const qint64 minute = 60 * DateTime::TicksPerSecond;
+    if (last != -1 && sinceLast >= 0 && sinceLast < minute) {
+        const qint64 restMs = (minute - sinceLast) / (DateTime::TicksPerSecond / 1000);
+        _periodicTimer.start(int(std::max<qint64>(1, restMs * _periodMs / 60000)));
+        return;
+    }
+    RunDetached(TickCheck(), "notification check");
+}
+
+QCoro::Task<> NotificationChecker::TickCheck()
+{
+    QPointer<NotificationChecker> self(this);
+    co_await CheckNotifications(false);
+    // the next tick comes one period after this check
+    if (self && _polling && !_periodicTimer.isActive()) _periodicTimer.start(_periodMs);
 }
 
 QString NotificationChecker::GetCountsString()
@@ -48,11 +75,16 @@ QCoro::Task<> NotificationChecker::Start()
     QPointer<NotificationChecker> self(this);
     co_await CheckNotifications(false);
     if (!self) co_return;
+    _polling = true;
     // the first tick comes one period after the first check
     _periodicTimer.start(_periodMs);
 }
 
-void NotificationChecker::Stop() { _periodicTimer.stop(); }
+void NotificationChecker::Stop()
+{
+    _polling = false;
+    _periodicTimer.stop();
+}
 
 QCoro::Task<> NotificationChecker::CheckNotifications(bool force)
 {
@@ -64,6 +96,8 @@ QCoro::Task<> NotificationChecker::CheckNotifications(bool force)
     } catch (const std::exception &e) {
         // a failed check is logged; the timer goes on
         qCWarning(lcPoller) << "notification check failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcPoller) << "notification check failed";
     }
     if (!self) co_return;
     _oneAtATime.Release();
@@ -101,19 +135,24 @@ QCoro::Task<> NotificationChecker::CheckOnce(bool force)
     InteractionModel *first = kept.first();
     const QString id = first->Id();
     if (id.isEmpty() || id == settings.LastNotificationToastId() || !first->IsNew()) co_return;
-    settings.SetLastNotificationToastId(id);
+    // the toast is built before its id is kept: one that cannot be built is
+    // tried again by the next check
+    platform::notifications::ToastNotification toast;
     if (kept.size() > 1) {
-        ToastHelper::Show(QStringLiteral("Zupo"),
-                          Extensions::FormatInvariant(GetCountsString(), {QString::number(kept.size())}),
-                          QStringLiteral("Zupo.Views.NotificationsPage"), kTag, QString());
+        toast = ToastHelper::Build(QStringLiteral("Zupo"),
+                                   Extensions::FormatInvariant(GetCountsString(), {QString::number(kept.size())}),
+                                   QStringLiteral("Zupo.Views.NotificationsPage"), kTag, QString());
     } else {
         LaunchParameters target(first->Link());
-        ToastHelper::Show(QStringLiteral("Zupo"), first->FormattedBody(), target.Type(), kTag, target.Data());
+        toast = ToastHelper::Build(QStringLiteral("Zupo"), first->FormattedBody(), target.Type(), kTag, target.Data());
     }
+    settings.SetLastNotificationToastId(id);
+    platform::notifications::ToastNotifier::Current().Show(toast);
 }
 
-bool ToastHelper::Show(const QString &title, const QString &message, const QString &type, const QString &tag,
-                       const QString &data)
+platform::notifications::ToastNotification ToastHelper::Build(const QString &title, const QString &message,
+                                                              const QString &type, const QString &tag,
+                                                              const QString &data)
 {
     LaunchParameters target;
     target.SetType(type);
@@ -122,7 +161,13 @@ bool ToastHelper::Show(const QString &title, const QString &message, const QStri
     toast.Content = background::TileTemplates::CreateToast(title, message, Serialization::Serialize(&target));
     toast.Tag = tag;
     toast.Group = QStringLiteral("Zupo");
-    return platform::notifications::ToastNotifier::Current().Show(toast);
+    return toast;
+}
+
+bool ToastHelper::Show(const QString &title, const QString &message, const QString &type, const QString &tag,
+                       const QString &data)
+{
+    return platform::notifications::ToastNotifier::Current().Show(Build(title, message, type, tag, data));
 }
 
 } // namespace zupo

@@ -9,6 +9,7 @@
 #include "app/application/NeighbourServices.h"
 #include "core/async/AsyncSemaphore.h"
 #include "core/json/DateTime.h"
+#include "platform/notifications/Notifications.h"
 
 #include <QObject>
 #include <QTimer>
@@ -29,7 +30,7 @@ public:
     // The count text for the app's language.
     static QString GetCountsString();
 
-    bool IsPolling() const { return _periodicTimer.isActive(); }
+    bool IsPolling() const { return _polling; }
     // The poll period; tests shorten it.
     void SetPeriodMs(int ms) { _periodMs = ms; }
     // The current UTC time; replaceable (tests).
@@ -41,8 +42,12 @@ signals:
 
 private:
     QCoro::Task<> CheckOnce(bool force);
+    void OnTick();
+    QCoro::Task<> TickCheck();
 
+    // one shot per period, started again when the tick's check has ended
     QTimer _periodicTimer;
+    bool _polling = false;
     int _periodMs = 60000;
     AsyncSemaphore _oneAtATime{1};
 };
@@ -52,6 +57,10 @@ private:
 class ToastHelper
 {
 public:
+    // The toast's XML, tag and group, not shown yet.
+    static platform::notifications::ToastNotification Build(const QString &title, const QString &message,
+                                                            const QString &type, const QString &tag,
+                                                            const QString &data);
     static bool Show(const QString &title, const QString &message, const QString &type, const QString &tag,
                      const QString &data);
 };

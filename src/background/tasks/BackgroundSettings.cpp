@@ -64,6 +64,12 @@ std::shared_ptr<ZupoAuthToken> ApplicationSettings::ZupoSession()
     return _zupoSession;
 }
 
+bool ApplicationSettings::IsSessionLocked()
+{
+    return platform::security::Vault().Retrieve(SecureResourceAppKey, kZupoSession).Result
+           == platform::security::VaultResult::Status::Locked;
+}
+
 QString ApplicationSettings::UserId()
 {
     const auto session = ZupoSession();

@@ -30,6 +30,8 @@ public:
     std::shared_ptr<ZupoAuthToken> ZupoSession();
     QString UserId();
     bool IsNotLoggedIn() { return !ZupoSession(); }
+    // The session is stored but out of reach: in a keyring that is locked.
+    bool IsSessionLocked();
 
     QString ClientVersion() const;
     // The list id of the signed-out timeline of the device's region ("US" when

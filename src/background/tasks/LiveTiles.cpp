@@ -8,6 +8,9 @@
 #include "platform/notifications/TileStore.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QUrl>
@@ -40,10 +43,28 @@ QCoro::Task<QString> BgLiveTiles::TileImage(WebDataProvider &api, QString url, b
     co_return QUrl::fromLocalFile(path).toString();
 }
 
+void BgLiveTiles::RemoveUnusedThumbnails()
+{
+    platform::notifications::TileStore &store = platform::notifications::TileStore::Current();
+    QStringList payloads;
+    for (const QJsonValue &tile : store.Read().value(QStringLiteral("tiles")).toObject())
+        for (const QJsonValue &payload : tile.toObject().value(QStringLiteral("payloads")).toArray())
+            payloads << payload.toString();
+    const QDir folder(store.Folder());
+    for (const QString &name : folder.entryList({QStringLiteral("thumb-*.jpg")}, QDir::Files | QDir::Hidden)) {
+        const bool used = std::any_of(payloads.cbegin(), payloads.cend(),
+                                      [&name](const QString &payload) { return payload.contains(name); });
+        if (!used) QFile::remove(folder.filePath(name));
+    }
+}
+
 QCoro::Task<> BgLiveTiles::UpdateTiles(WebDataProvider &api, int newMessages, int newNotifications)
 {
     co_await UpdateMainTile(api, newMessages, newNotifications);
+    // the private thumbnails no tile shows any more go with the main tile's old queue
+    RemoveUnusedThumbnails();
     co_await UpdateProfileTiles(api);
+    RemoveUnusedThumbnails();
 }
 
 QCoro::Task<> BgLiveTiles::UpdateMainTile(WebDataProvider &api, int, int newNotifications)

@@ -30,6 +30,8 @@ public:
     // public one; for a private one a file in the tile store's folder fetched
     // with the session header (empty when that fails).
     static QCoro::Task<QString> TileImage(WebDataProvider &api, QString url, bool isPrivate, QString key);
+    // Removes the private thumbnails that no tile's payload names any more.
+    static void RemoveUnusedThumbnails();
 
     static inline const QString ProfilePrefix = QStringLiteral("Profile-");
 };

@@ -121,14 +121,19 @@ std::unique_ptr<LaunchParameters> LaunchParametersHelper::SetupDeepLink(const QS
     return target;
 }
 
-bool ToastHelper::Show(const LaunchParameters &target, const QString &tag)
+platform::notifications::ToastNotification ToastHelper::Build(const LaunchParameters &target, const QString &tag)
 {
     const QString json = Serialization::Serialize(&target);
     platform::notifications::ToastNotification toast;
     toast.Content = TileTemplates::CreateToast(target.Title(), target.Msg(), json);
     toast.Tag = tag;
     toast.Group = kGroup;
-    return platform::notifications::ToastNotifier::Current().Show(toast);
+    return toast;
+}
+
+bool ToastHelper::Show(const LaunchParameters &target, const QString &tag)
+{
+    return platform::notifications::ToastNotifier::Current().Show(Build(target, tag));
 }
 
 QCoro::Task<> BgNotifications::GetNotificationsAsync(WebDataProvider &api, int count)
@@ -148,23 +153,27 @@ QCoro::Task<> BgNotifications::GetNotificationsAsync(WebDataProvider &api, int c
     const QString newest = records.first()->Id();
     if (newest.isNull() || newest == settings.LastNotificationToastId()) co_return;
     if (!StillSignedInAs(userId)) co_return;
-    settings.SetLastNotificationToastId(newest);
 
     QList<InteractionModel *> fresh;
     for (InteractionModel *r : records)
         if (r->IsNew() && fresh.size() < count) fresh << r;
+    // the toast is built before its id is kept: one that cannot be built is
+    // tried again by the next run
+    std::optional<platform::notifications::ToastNotification> toast;
     if (fresh.size() > 1) {
         LaunchParameters target;
         target.SetTitle(QStringLiteral("Zupo"));
         target.SetMsg(Extensions::FormatInvariant(GetCountsString(), {QString::number(fresh.size())}));
         target.SetType(QStringLiteral("Zupo.Views.NotificationsPage"));
-        ToastHelper::Show(target, kTag);
+        toast = ToastHelper::Build(target, kTag);
     } else if (fresh.size() == 1) {
         const auto target = LaunchParametersHelper::SetupDeepLink(fresh.first()->Link());
         target->SetTitle(QStringLiteral("Zupo"));
         target->SetMsg(fresh.first()->FormattedBody());
-        ToastHelper::Show(*target, kTag);
+        toast = ToastHelper::Build(*target, kTag);
     }
+    settings.SetLastNotificationToastId(newest);
+    if (toast) platform::notifications::ToastNotifier::Current().Show(*toast);
 }
 
 QCoro::Task<> ZupoBackgroundTask::RunAsync()
@@ -172,6 +181,13 @@ QCoro::Task<> ZupoBackgroundTask::RunAsync()
     ApplicationSettings &settings = ApplicationSettings::Current();
     WebDataProvider api;
     const auto session = settings.ZupoSession();
+    if (!session && settings.IsSessionLocked()) {
+        // the user is signed in, but the keyring is locked: the badge and the
+        // tiles stay as the last run left them (a signed-out refresh would
+        // clear the badge on every run)
+        qCInfo(lcTask) << "the keyring is locked; nothing is refreshed";
+        co_return;
+    }
     if (!session) {
         co_await BgLiveTiles::UpdateTiles(api, 0, 0);
         co_return;

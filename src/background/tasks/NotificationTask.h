@@ -4,6 +4,7 @@
 // refreshes the tiles; within a minute of the app's own check it does nothing.
 
 #include "background/tasks/BackgroundRecords.h"
+#include "platform/notifications/Notifications.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -41,6 +42,9 @@ public:
 class ToastHelper
 {
 public:
+    // The toast of the target: its XML (title, message, the target's JSON as
+    // the launch text), the tag and the group "Zupo".
+    static platform::notifications::ToastNotification Build(const LaunchParameters &target, const QString &tag);
     // Builds the toast of the target (title, message, its JSON as the launch
     // text) and shows it with the tag and the group "Zupo"; false when no
     // notification server took it.

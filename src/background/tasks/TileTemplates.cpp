@@ -25,13 +25,36 @@ const QString TileTemplates::BellIcon = QStringLiteral("ms-appx:///Assets/bell.p
 const QString TileTemplates::SearchIcon = QStringLiteral("ms-appx:///Assets/search.png");
 
 namespace {
-QDomDocument Filled(const QString &format, const QVariantList &arguments)
+QDomDocument Filled(const QString &format, QVariantList arguments)
 {
+    // a server's text may hold characters no XML document can carry; they
+    // are dropped so the rest of the text still shows
+    for (QVariant &argument : arguments)
+        if (argument.typeId() == QMetaType::QString) argument = TileTemplates::XmlText(argument.toString());
     QDomDocument doc;
     Extensions::LoadXml(doc, format, arguments);
     return doc;
 }
 } // namespace
+
+QString TileTemplates::XmlText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            out += text.at(i);
+            out += text.at(++i);
+            continue;
+        }
+        // XML 1.0: tab, line feed, carriage return, U+0020..U+D7FF, U+E000..U+FFFD
+        // and the planes above (surrogate pairs, kept above)
+        const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
+        if (allowed) out += text.at(i);
+    }
+    return out;
+}
 
 QDomDocument TileTemplates::CreateImageOnlyNotification(const QString &imageUrl, const QString &displayName)
 {

@@ -33,6 +33,11 @@ public:
     static QDomDocument CreateActivityNotification(const QString &body);
     static QDomDocument CreateBadge(int count);
     static QDomDocument CreateToast(const QString &title, const QString &message, const QString &launchJson);
+
+    // The text without the characters XML 1.0 cannot hold (controls other
+    // than tab and line ends, lone surrogates, U+FFFE and U+FFFF); every
+    // builder above fills its template with it.
+    static QString XmlText(const QString &text);
 };
 
 // The localized "You have {0} new notifications" text for a language

@@ -67,7 +67,10 @@ VaultResult SecretServiceVault::RetrieveUnlockedOnly(const QString &resource, co
     VaultResult result{VaultResult::Status::NotFound, QString()};
     for (GList *l = items; l; l = l->next) {
         SecretItem *item = static_cast<SecretItem *>(l->data);
-        if (secret_item_get_locked(item)) continue;
+        if (secret_item_get_locked(item)) {
+            result = VaultResult{VaultResult::Status::Locked, QString()};
+            continue;
+        }
         SecretValue *value = secret_item_get_secret(item);
         if (!value) continue;
         result = VaultResult{VaultResult::Status::Ok, QString::fromUtf8(secret_value_get_text(value))};
@@ -122,6 +125,7 @@ VaultResult MemoryVault::Retrieve(const QString &resource, const QString &userNa
     if (!_available) return VaultResult{VaultResult::Status::Unavailable, QString()};
     const auto it = _items.constFind(resource + u'\n' + userName);
     if (it == _items.cend()) return VaultResult{VaultResult::Status::NotFound, QString()};
+    if (_locked) return VaultResult{VaultResult::Status::Locked, QString()};
     return VaultResult{VaultResult::Status::Ok, *it};
 }
 
@@ -137,6 +141,12 @@ void MemoryVault::SetAvailable(bool available)
 {
     QMutexLocker locker(&_lock);
     _available = available;
+}
+
+void MemoryVault::SetLocked(bool locked)
+{
+    QMutexLocker locker(&_lock);
+    _locked = locked;
 }
 
 int MemoryVault::Count() const

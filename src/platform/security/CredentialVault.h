@@ -17,7 +17,9 @@ namespace platform::security {
 
 struct VaultResult
 {
-    enum class Status { Ok, NotFound, Unavailable };
+    // Locked: the item is there, in a keyring that stays locked (a search
+    // without unlocking, the background host's).
+    enum class Status { Ok, NotFound, Unavailable, Locked };
     Status Result = Status::NotFound;
     QString Password; // set when Ok
     bool Ok() const { return Result == Status::Ok; }
@@ -41,7 +43,7 @@ class SecretServiceVault : public ICredentialVault
 {
 public:
     // WithoutPrompt (the background host): a locked keyring is never asked
-    // to unlock; its items read as not found.
+    // to unlock; its items read as Locked.
     enum class Unlocking { MayPrompt, WithoutPrompt };
     explicit SecretServiceVault(Unlocking unlocking = Unlocking::MayPrompt) : _unlocking(unlocking) {}
 
@@ -63,12 +65,15 @@ public:
 
     // A vault that cannot be reached: every operation fails.
     void SetAvailable(bool available);
+    // A locked keyring read without unlocking: stored items read as Locked.
+    void SetLocked(bool locked);
     int Count() const;
 
 private:
     mutable QMutex _lock;
     QHash<QString, QString> _items;
     bool _available = true;
+    bool _locked = false;
 };
 
 // The vault the application uses: the Secret Service unless a test replaced it.
