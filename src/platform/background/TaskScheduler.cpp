@@ -4,7 +4,7 @@
 #include "platform/storage/LocalSettings.h"
 
 #include <QCoreApplication>
-#include <QCoroThread>
+#include <QCoroTimer>
 #include <QCryptographicHash>
 #include <QPointer>
 #include <QThread>
@@ -15,6 +15,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtDebug>
+#include <limits>
 
 namespace platform::background {
 
@@ -185,9 +186,15 @@ QCoro::Task<bool> TaskScheduler::Schedule(QList<BackgroundTaskRegistration> task
                 *ok = Systemctl({QStringLiteral("enable"), QStringLiteral("--now"), timer});
             }
         });
+        // the end is heard through a timer of this thread, connected before
+        // the start, so an end that comes before the wait is not missed
+        QTimer ended;
+        ended.setSingleShot(true);
+        ended.start(std::numeric_limits<int>::max());
+        QObject::connect(worker, &QThread::finished, &ended, [&ended] { ended.start(0); });
         QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
         worker->start();
-        co_await qCoro(worker).waitForFinished();
+        co_await qCoro(&ended).waitForTimeout();
         if (!self) co_return *ok;
         systemd = *ok;
         if (systemd) settings.SetValue(kEnabledKey, digest);
