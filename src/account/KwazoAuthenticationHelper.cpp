@@ -5,6 +5,8 @@
 #include "core/ResourceHelper.h"
 #include "models/AccessToken.h"
 #include "models/RequestToken.h"
+#include "models/ZupoAuthToken.h"
+#include "models/ZupoUserModel.h"
 #include "models/ZupoAuthTokenResult.h"
 #include "platform/auth/WebAuthenticationBroker.h"
 #include "settings/ApplicationSettings.h"
@@ -109,6 +111,18 @@ QCoro::Task<AuthenticationResult> KwazoAuthenticationHelper::Connect()
     auto handed = co_await hand;
     if (handed.HasError()) co_return Failure(handed.GetErrorMessage(Text("API_ERROR_UNKNOWN_ERROR")));
     ApplicationSettings::Current().SetIsKwazoEnabled(true);
+    // The stored record learns the screen name the server now keeps, so a
+    // page that shows the link (settings) does not read "connected" without
+    // a name. A failed read keeps the record, marked connected.
+    if (const auto session = ApplicationSettings::Current().ZupoSession()) {
+        auto read = services.Api()->GetUser(session->UserId());
+        auto fetched = co_await read;
+        if (!fetched.HasError() && fetched.Model && fetched.Model->Data) {
+            std::shared_ptr<ZupoUserModel> user(Serialization::DeepCopy(fetched.Model->Data).release());
+            user->SetKwazoConnected(true);
+            ApplicationSettings::Current().SetUser(user);
+        }
+    }
     co_return AuthenticationResult{true, QString()};
 }
 

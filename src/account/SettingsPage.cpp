@@ -5,6 +5,7 @@
 #include "app/navigation/ViewContext.h"
 #include "core/BitmapImageSource.h"
 #include "core/PageTypes.h"
+#include "core/RelayCommand.h"
 #include "core/ResourceHelper.h"
 #include "core/async/Async.h"
 #include "models/AccessToken.h"
@@ -126,9 +127,11 @@ void SettingsPage::SetUserRecord(std::shared_ptr<ZupoUserModel> user)
     emit UserDisplaysChanged();
 }
 
-void SettingsPage::StoreUser()
+void SettingsPage::StoreUser() { StoreUser(_user); }
+
+void SettingsPage::StoreUser(const std::shared_ptr<ZupoUserModel> &user)
 {
-    ApplicationSettings::Current().SetUser(_user);
+    ApplicationSettings::Current().SetUser(user);
     PublishUserUpdated();
 }
 
@@ -204,25 +207,29 @@ QCoro::Task<> SettingsPage::SaveText(Field field, QString text)
     if (text == stored) co_return;
     // Only the field being saved is sent; an emptied one goes as an empty value.
     const QString value = text.isNull() ? QString(QLatin1String("")) : text;
+    // A save started as the page is left outlives the page: the record is
+    // the store's, so a save the server took is kept whether or not the page
+    // is still there to show it.
+    const std::shared_ptr<ZupoUserModel> user = _user;
     QPointer<SettingsPage> self(this);
-    auto put = App::Api().PutUser(_user->UserId(), field == Field::Username ? value : QString(),
+    auto put = App::Api().PutUser(user->UserId(), field == Field::Username ? value : QString(),
                                   field == Field::Bio ? value : QString(), field == Field::Location ? value : QString(),
                                   {}, {}, {}, std::nullopt, {});
     auto result = co_await std::move(put);
-    if (!self || !_user) co_return;
     if (result.HasError()) {
-        (this->*setError)(FailureText(result));
+        if (!self) co_return;
+        (self->*setError)(FailureText(result));
         // The editor goes back to the stored value.
-        if (field == Field::Username) SetUsernameText(_user->Username());
-        else if (field == Field::Bio) SetBioText(_user->Description());
-        else SetLocationText(_user->Location());
+        if (field == Field::Username) self->SetUsernameText(user->Username());
+        else if (field == Field::Bio) self->SetBioText(user->Description());
+        else self->SetLocationText(user->Location());
         co_return;
     }
-    (this->*setError)(QString());
-    if (field == Field::Username) _user->SetUsername(value);
-    else if (field == Field::Bio) _user->SetDescription(value);
-    else _user->SetLocation(value);
-    StoreUser();
+    if (field == Field::Username) user->SetUsername(value);
+    else if (field == Field::Bio) user->SetDescription(value);
+    else user->SetLocation(value);
+    StoreUser(user);
+    if (self) (self->*setError)(QString());
 }
 
 QCoro::Task<> SettingsPage::AttemptSaveUsername(QString text) { return SaveText(Field::Username, std::move(text)); }
@@ -236,35 +243,37 @@ QCoro::Task<> SettingsPage::SaveContact(bool email, QString text)
     if (!_user) co_return;
     if (text == (email ? _user->Email() : _user->PhoneNumber())) co_return;
     const QString value = text.isNull() ? QString(QLatin1String("")) : text;
+    const std::shared_ptr<ZupoUserModel> user = _user; // kept past the page, as for the text fields
     QPointer<SettingsPage> self(this);
-    auto put = App::Api().PutUser(_user->UserId(), {}, {}, {}, email ? value : QString(), email ? QString() : value, {},
+    auto put = App::Api().PutUser(user->UserId(), {}, {}, {}, email ? value : QString(), email ? QString() : value, {},
                                   std::nullopt, {});
     auto result = co_await std::move(put);
-    if (!self || !_user) co_return;
     if (result.HasError()) {
+        if (!self) co_return;
         // The server's own words: an address already in use, say.
         const QString message = result.GetErrorMessage(Text("API_ERROR_UNKNOWN_ERROR"));
         if (email) {
-            SetEmailErrorMessage(message);
-            SetEmailText(_user->Email());
+            self->SetEmailErrorMessage(message);
+            self->SetEmailText(user->Email());
         } else {
-            SetPhoneErrorMessage(message);
-            SetPhoneText(_user->PhoneNumber());
+            self->SetPhoneErrorMessage(message);
+            self->SetPhoneText(user->PhoneNumber());
         }
         co_return;
     }
     // A changed address or number is not verified.
     if (email) {
-        if (value != _user->Email()) _user->SetVerifiedEmail(false);
-        SetEmailErrorMessage(QString());
-        _user->SetEmail(value);
+        if (value != user->Email()) user->SetVerifiedEmail(false);
+        user->SetEmail(value);
     } else {
-        if (value != _user->PhoneNumber()) _user->SetVerifiedPhoneNumber(false);
-        SetPhoneErrorMessage(QString());
-        _user->SetPhoneNumber(value);
+        if (value != user->PhoneNumber()) user->SetVerifiedPhoneNumber(false);
+        user->SetPhoneNumber(value);
     }
-    StoreUser();
-    emit UserDisplaysChanged();
+    StoreUser(user);
+    if (!self) co_return;
+    if (email) self->SetEmailErrorMessage(QString());
+    else self->SetPhoneErrorMessage(QString());
+    emit self->UserDisplaysChanged();
 }
 
 // ---- verification
@@ -659,6 +668,9 @@ void SettingsPage::LoadState(QObject *sender, LoadStateEventArgs &e)
 
 void SettingsPage::SaveState(QObject *, SaveStateEventArgs &e)
 {
+    // Back, Alt+Left, the title bar's back and the pane leave without taking
+    // the focus from the box being edited: its text is saved first.
+    emit leavingPage();
     _active = false;
     e.PageState.insert(QStringLiteral("VerticalOffset"), VerticalOffset());
 }
@@ -667,6 +679,14 @@ void SettingsPage::SaveState(QObject *, SaveStateEventArgs &e)
 
 LegalPage::LegalPage(QObject *parent) : BasePage(parent)
 {
+    // The page's back goes back in its frame or does nothing: never home.
+    NavigationHelper()->SetGoBackCommand(new RelayCommand<void>(
+        [this] { GoBackCmd(); },
+        [this] {
+            const platform::ui::Frame *frame = Frame();
+            return frame && frame->CanGoBack();
+        },
+        this));
     QFile file(QStringLiteral(":/js/Attributions.html"));
     if (file.open(QIODevice::ReadOnly)) SetAttributions(QString::fromUtf8(file.readAll()));
     else qCWarning(lcSettingsPage) << "attributions missing";

@@ -164,6 +164,9 @@ signals:
     void UserDisplaysChanged();
     // A task started by a view event finished (for tests of the view).
     void Settled();
+    // The page is being left: the view hands in the text of the box that
+    // has the focus (SaveField), as if it had lost it.
+    void leavingPage();
 
 protected:
     void LoadState(QObject *sender, LoadStateEventArgs &e) override;
@@ -178,6 +181,7 @@ private:
     QCoro::Task<> ContentSwitch(bool sensitive);
     QCoro::Task<> Verify(bool email);
     void StoreUser();
+    static void StoreUser(const std::shared_ptr<ZupoUserModel> &user);
     void ReadSwitches();
     void SetUserRecord(std::shared_ptr<ZupoUserModel> user);
 

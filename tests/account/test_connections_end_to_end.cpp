@@ -2,9 +2,10 @@
 // server and its Kwazo and Facebook stand-ins, signed in as bob (no account
 // linked), a scripted browser as the system's: find friends' Connect Kwazo
 // (the overlay's Cancel ends a sign-in the user abandoned, then Allow), then
-// on the settings page, reached from the own profile, Kwazo unlinked and
-// linked again and Facebook linked and unlinked through the browser. Each
-// step is read from the server's request log and the settings store.
+// on the settings page, reached from the own profile, the link shown by its
+// screen name, Kwazo unlinked and linked again and Facebook linked and
+// unlinked through the browser. Each step is read from the server's request
+// log and the settings store.
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -149,6 +150,12 @@ private slots:
             QTest::qWait(1500); // the avatar arrives
             QVERIFY(_window->grabWindow().save(shot));
         }
+
+        // Linked from find friends: the row names the account its button offers to unlink.
+        const QString linked = test::FetchMe(_world.BaseUrl(), _bob).value(QStringLiteral("kwazoScreenname")).toString();
+        QVERIFY(!linked.isEmpty());
+        QTRY_COMPARE(Shown(QStringLiteral("KwazoLoginDisplay")), QLatin1Char('@') + linked);
+        QCOMPARE(ApplicationSettings::Current().User()->KwazoScreenname(), linked);
 
         _dialogs.clear();
         int from = _world.LineCount();

@@ -48,17 +48,27 @@ Item {
         property string value
         property int limit: 32767
         property string error
+        // What the box shows while it is empty ("NotConnected" for a missing address or number).
+        property string placeholder
         width: parent ? parent.width : 0
         spacing: 2
         Text { text: field.label; color: "#cccccc" }
         TextField {
+            id: box
             objectName: field.name + "RichEditBox"
             width: parent.width
             text: field.value
             maximumLength: field.limit
             color: "white"
+            placeholderText: field.placeholder
+            placeholderTextColor: "#8a8a8a"
             background: Rectangle { color: "#262626"; radius: 4; border.color: root.page.SecondaryBrush; border.width: parent.activeFocus ? 1 : 0 }
             onActiveFocusChanged: if (!activeFocus) root.page.SaveField(field.name, text)
+            // Leaving the page by a way that keeps the focus here saves as leaving the box would.
+            Connections {
+                target: root.page
+                function onLeavingPage() { if (box.activeFocus) root.page.SaveField(field.name, box.text) }
+            }
         }
         Text {
             visible: field.limit < 32767
@@ -170,13 +180,13 @@ Item {
             Item {
                 width: parent.width
                 height: emailField.height
-                Field { id: emailField; name: "Email"; label: qsTr("E-mail"); value: root.page.EmailText; error: root.page.EmailErrorMessage; width: parent.width - 44 }
+                Field { id: emailField; name: "Email"; label: qsTr("E-mail"); value: root.page.EmailText; placeholder: root.page.Email; error: root.page.EmailErrorMessage; width: parent.width - 44 }
                 Indicator { objectName: "EmailVerify"; fill: root.page.EmailVerifiedFill; verified: root.page.EmailVerified; onTapped: root.page.EmailVerify_OnTapped() }
             }
             Item {
                 width: parent.width
                 height: phoneField.height
-                Field { id: phoneField; name: "Phone"; label: qsTr("Phone"); value: root.page.PhoneText; error: root.page.PhoneErrorMessage; width: parent.width - 44 }
+                Field { id: phoneField; name: "Phone"; label: qsTr("Phone"); value: root.page.PhoneText; placeholder: root.page.Phone; error: root.page.PhoneErrorMessage; width: parent.width - 44 }
                 Indicator { objectName: "PhoneVerify"; fill: root.page.PhoneVerifiedFill; verified: root.page.PhoneVerified; onTapped: root.page.PhoneVerify_OnTapped() }
             }
 
