@@ -4,7 +4,9 @@
 #include "app/application/App.h"
 #include "app/navigation/NavigationExtensions.h"
 #include "app/navigation/ViewContext.h"
+#include "core/Animations.h"
 #include "core/PageTypes.h"
+#include "core/RelayCommand.h"
 #include "core/ResourceHelper.h"
 #include "core/async/DispatcherEx.h"
 #include "models/ZupoTimelinePageParams.h"
@@ -106,6 +108,10 @@ SearchPage::SearchPage(QObject *parent) : BasePage(parent), _zupoList(new ZupoLi
     _zupoList->SetIsGridEnabled(true);
     _zupoList->SetIsListMode(false);
     _zupoList->NavigationHelper = NavigationHelper();
+    // Back from a search's results returns to the explore panel before it
+    // leaves the page; with nothing to clear and nothing behind, the list
+    // falls back to the page's own back.
+    _zupoList->ParentGoBackCommand = new RelayCommand<void>([this] { GoBack(); }, [this] { return CanGoBackFromPage(); }, this);
     if (auto bus = Bus()) bus->Subscribe(this);
 }
 
@@ -368,6 +374,12 @@ QCoro::Task<bool> SearchPage::TogglePin()
     co_return co_await tiles->CreateSearchTile(query);
 }
 
+bool SearchPage::CanGoBackFromPage() const
+{
+    const platform::ui::Frame *frame = Frame();
+    return (frame && frame->CanGoBack()) || !IsShowingExplore() || !_searchText.isEmpty();
+}
+
 void SearchPage::GoBack()
 {
     platform::ui::Frame *frame = Frame();
@@ -384,6 +396,16 @@ void SearchPage::LayoutStates_OnCurrentStateChanging(const QString &state)
 {
     SetLayoutState(state);
     UpdateChannelGridSize(state);
+}
+
+void SearchPage::BackToChannels_OnSizeChanged(double contentWidth, double rightPadding, double buttonWidth)
+{
+    SetBackToChannelsLabelOpacity(contentWidth + rightPadding > buttonWidth ? 0.0 : 1.0);
+}
+
+void SearchPage::ChannelIcon_ImageOpened(QObject *image)
+{
+    if (image && image->property("opacity").toDouble() == 0.0) Animations::FadeIn(image, 200);
 }
 
 void SearchPage::Handle(const SigningOut &)

@@ -58,6 +58,9 @@ class SearchPage : public BasePage, public IPinnable, public IEventHandler<Signi
     ZUPO_PROPERTY(QString, LayoutState)
     // Whether the text box has the focus (the view reports it).
     ZUPO_PROPERTY(bool, SearchTextBoxFocused)
+    // The opacity of BackToChannelsLabel: the label goes where the button is
+    // too narrow for it.
+    ZUPO_PROPERTY_INIT(double, BackToChannelsLabelOpacity, 1.0)
 public:
     static constexpr const char *TypeName = "Zupo.Views.SearchPage";
     static constexpr int MaxRecentSearches = 3;
@@ -96,6 +99,9 @@ public:
     QCoro::Task<> RefreshChannels();
     QCoro::Task<bool> TogglePin() override;
     Q_INVOKABLE void GoBack();
+    // Whether GoBack has anything to do: a page behind, or results or a
+    // query to clear.
+    bool CanGoBackFromPage() const;
     void UpdateChannelGridSize(const QString &visualState);
     void Handle(const SigningOut &message) override;
 
@@ -124,6 +130,11 @@ public:
     Q_INVOKABLE void UIElement_OnGotFocus();
     Q_INVOKABLE void AutoCompleteScrollViewerOnViewChanged() { emit FocusHiddenButton(); }
     Q_INVOKABLE void LayoutStates_OnCurrentStateChanging(const QString &state);
+    // The button's size changed: the width its content wants, the button's
+    // right padding and its width.
+    Q_INVOKABLE void BackToChannels_OnSizeChanged(double contentWidth, double rightPadding, double buttonWidth);
+    // A channel tile's icon opened: a transparent one fades in.
+    Q_INVOKABLE void ChannelIcon_ImageOpened(QObject *image);
 
 signals:
     void SearchTextValueChanged();

@@ -429,6 +429,74 @@ private slots:
         QTRY_VERIFY(QCoro::waitFor(ApplicationSettings::Current().GetRecentSearches()).isEmpty());
     }
 
+    // The ring turns while a typing search runs, not only while the page
+    // loads; a user row names the Kwazo account of a user who shows it.
+    void busyRingAndKwazoNames()
+    {
+        SearchView v;
+        QVERIFY2(v.Show(), qPrintable(v.error));
+        v.page.LoadState();
+        QTRY_VERIFY(!v.page.IsLoading());
+        AnswerAll(Reply(0, 0, 0, 0));
+        QQuickItem *ring = v.Find(QStringLiteral("LoadingRing"));
+        QVERIFY(ring);
+        QTRY_VERIFY(!ring->isVisible());
+        v.FocusBox();
+        TypeText(&v.window, QStringLiteral("ca"));
+        QVERIFY(v.page.IsBusy() && !v.page.IsLoading());
+        QTRY_VERIFY(ring->isVisible());
+
+        SearchResult reply = Reply(0, 3, 3, 0);
+        const QList<ZupoUserModel *> users = reply.Model->Data->Results().first()->Users()->Records();
+        users[0]->SetKwazoScreenname(QStringLiteral("cat_kw"));
+        users[1]->SetKwazoScreenname(QStringLiteral("hidden_kw"));
+        users[1]->SetHiddenKwazo(true);
+        AnswerAll(reply);
+        QTRY_VERIFY(!ring->isVisible());
+        QQuickItem *list = v.Find(QStringLiteral("AutoCompleteListView"));
+        QTRY_COMPARE(list->property("count").toInt(), 4);
+        QStringList shown;
+        QTRY_VERIFY((shown = [&] {
+                         QStringList out;
+                         for (QQuickItem *item : test::FindItems(list, [](QQuickItem *i) {
+                                  return i->objectName() == QLatin1String("UserKwazoScreenname") && i->isVisible();
+                              }))
+                             out << item->property("text").toString();
+                         return out;
+                     }()).size() == 1);
+        QCOMPARE(shown, QStringList{QStringLiteral("@cat_kw")});
+    }
+
+    // Back to the channels keeps its label while the header has room for it.
+    void backToChannelsLabel_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("opacity");
+        QTest::newRow("400 wide: the arrow only") << 400 << 0.0;
+        QTest::newRow("1024 wide: arrow and label") << 1024 << 1.0;
+    }
+    void backToChannelsLabel()
+    {
+        QFETCH(int, width);
+        QFETCH(double, opacity);
+        _autoAnswer = true;
+        SearchView v;
+        QVERIFY2(v.Show(QSize(width, 500)), qPrintable(v.error));
+        v.FocusBox();
+        TypeText(&v.window, QStringLiteral("cats"));
+        QTest::keyClick(&v.window, Qt::Key_Return);
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY((button = v.Find(QStringLiteral("BackToChannels"))) != nullptr && button->isVisible());
+        QQuickItem *label = v.Find(QStringLiteral("BackToChannelsLabel"));
+        QTRY_COMPARE(label->opacity(), opacity);
+        QCOMPARE(v.page.BackToChannelsLabelOpacity(), opacity);
+        // The whole button stays inside the header.
+        QVERIFY(button->mapToScene(QPointF(button->width(), 0)).x() <= width);
+        // ZUPO_SEARCH_SHOTS=folder: the results' header at this width (under Xvfb).
+        if (const QString shots = qEnvironmentVariable("ZUPO_SEARCH_SHOTS"); !shots.isEmpty())
+            QVERIFY(v.window.grabWindow().save(QStringLiteral("%1/search-results-%2.png").arg(shots).arg(width)));
+    }
+
     void channelTilesFollowTheLayout_data()
     {
         QTest::addColumn<int>("width");

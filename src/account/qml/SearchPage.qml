@@ -125,11 +125,15 @@ Item {
                             height: root.page.ChannelGridSize
                             color: modelData.BackgroundColor ? modelData.BackgroundColor : "#333333"
                             Image {
+                                objectName: "ChannelIcon"
                                 anchors.centerIn: parent
                                 width: parent.width * 0.5; height: width
                                 fillMode: Image.PreserveAspectFit
                                 source: channelTile.modelData.Uri
                                 asynchronous: true
+                                // Transparent until it has opened, then faded in.
+                                opacity: 0
+                                onStatusChanged: if (status === Image.Ready) root.page.ChannelIcon_ImageOpened(this)
                             }
                             Text {
                                 anchors { bottom: parent.bottom; horizontalCenter: parent.horizontalCenter; bottomMargin: 8 }
@@ -161,7 +165,24 @@ Item {
                     id: backToChannels
                     objectName: "BackToChannels"
                     anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
-                    text: "\u2190 " + qsTr("Explore")
+                    // At most 15% of the header: a narrow window keeps the arrow only.
+                    width: Math.min(implicitWidth, Math.max(40, searchHeader.width * 0.15))
+                    contentItem: Row {
+                        id: backToChannelsContent
+                        objectName: "BackToChannelsContent"
+                        spacing: 6
+                        Text { text: "\u2190"; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            objectName: "BackToChannelsLabel"
+                            text: qsTr("Explore")
+                            color: "white"
+                            opacity: root.page.BackToChannelsLabelOpacity
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                    function sizeChanged() { root.page.BackToChannels_OnSizeChanged(backToChannelsContent.implicitWidth, rightPadding, width) }
+                    onWidthChanged: sizeChanged()
+                    Component.onCompleted: sizeChanged()
                     onClicked: root.page.BackToChannels_OnClick()
                 }
                 Text {
@@ -220,8 +241,9 @@ Item {
         }
 
         BusyIndicator {
+            objectName: "LoadingRing"
             anchors.centerIn: parent
-            running: root.page.IsLoading
+            running: root.page.IsLoadingOrBusy
             visible: running
         }
     }
@@ -299,6 +321,14 @@ Item {
                         text: userRow.user ? userRow.user.Username + (userRow.user.Verified ? " \u2713" : "") : ""
                         textFormat: Text.PlainText
                         color: "white"
+                    }
+                    Text {
+                        objectName: "UserKwazoScreenname"
+                        visible: userRow.user !== null && userRow.user.IsKwazoDisplayed
+                        text: userRow.user ? userRow.user.KwazoDisplayScreenname : ""
+                        textFormat: Text.PlainText
+                        color: "#8a8a8a"
+                        font.pixelSize: 11
                     }
                     Text {
                         text: userRow.user ? userRow.user.FormattedLoopCount : ""
