@@ -184,9 +184,14 @@ QCoro::Task<> FullScreenLoginModal::CloseAndNavigate(QString pageType, QString p
     if (root) root->Navigate(pageType, parameter);
 }
 
+bool FullScreenLoginModal::IsMicrosoftAccountAvailable() const
+{
+    return platform::security::OnlineIdAuthenticator().IsAvailable();
+}
+
 void FullScreenLoginModal::SignUpMicrosoftAccount_OnTapped()
 {
-    if (_loginModel->IsBusy()) return;
+    if (_loginModel->IsBusy() || !IsMicrosoftAccountAvailable()) return;
     RunDetached(GetMicrosoftAccount(), "sign-in modal: Microsoft account");
 }
 
@@ -225,7 +230,7 @@ QCoro::Task<QString> FullScreenLoginModal::AttemptLogin()
     if (!services.Api) co_return fallback;
     auto result = co_await services.Api()->LoginEmail(_loginModel->Username(), _loginModel->Password());
     if (!self) co_return QString();
-    if (result.HasError() || !result.Model || !result.Model->Data) co_return LoginFlow::SignInErrorText(result, fallback);
+    if (result.HasError() || !result.Model || !result.Model->Data) co_return LoginFlow::SignInErrorText(result, result.Model.get(), fallback);
     auto establish = LoginFlow::EstablishSession(LoginFlow::TakeToken(result.Model.get()));
     const bool established = co_await establish;
     if (!established) co_return fallback;

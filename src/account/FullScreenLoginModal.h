@@ -34,6 +34,8 @@ class FullScreenLoginModal : public BasePage
     ZUPO_PROPERTY(QString, HeightState)
     // Whether the window's key-down handler is attached (Escape closes).
     ZUPO_PROPERTY(bool, IsKeyDownAttached)
+    // The Microsoft account choice needs the platform's account prompt.
+    Q_PROPERTY(bool IsMicrosoftAccountAvailable READ IsMicrosoftAccountAvailable CONSTANT)
 
 public:
     static constexpr const char *TypeName = "Zupo.Views.FullScreenLoginModal";
@@ -48,6 +50,7 @@ public:
 
     LoginViewModel *LoginModel() const { return _loginModel; }
     QObject *LoginModelObject() const { return _loginModel; }
+    bool IsMicrosoftAccountAvailable() const;
     // The navigation parameter, when it is a LoginModalParam.
     LoginModalParam *PageParam() const;
 

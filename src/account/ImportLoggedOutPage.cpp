@@ -87,7 +87,7 @@ QCoro::Task<QString> ImportLoggedOutPage::AttemptLogin()
     QPointer<platform::ui::Frame> frame(ViewContext::Current()->RootFrame());
     auto result = co_await services.Api()->LoginEmail(Username(), Password());
     if (!self) co_return QString();
-    if (result.HasError() || !result.Model || !result.Model->Data) co_return LoginFlow::SignInErrorText(result, fallback);
+    if (result.HasError() || !result.Model || !result.Model->Data) co_return LoginFlow::SignInErrorText(result, result.Model.get(), fallback);
     auto establish = LoginFlow::EstablishSession(LoginFlow::TakeToken(result.Model.get()));
     const bool established = co_await establish;
     if (!established) co_return fallback;

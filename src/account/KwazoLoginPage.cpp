@@ -174,7 +174,7 @@ QCoro::Task<QString> KwazoLoginPage::LoginToZupoWithKwazo(std::shared_ptr<Access
     const QString code = result.Model ? result.Model->Code() : QString();
     const bool noAccount = code == QLatin1String("101");
     const bool deactivated = code == QLatin1String("187");
-    if (!noAccount && !deactivated) co_return LoginFlow::SignInErrorText(result, xauth);
+    if (!noAccount && !deactivated) co_return LoginFlow::SignInErrorText(result, result.Model.get(), xauth);
 
     auto ask = Confirm(view, deactivated);
     const bool confirmed = co_await ask;
@@ -190,7 +190,7 @@ QCoro::Task<QString> KwazoLoginPage::LoginToZupoWithKwazo(std::shared_ptr<Access
         next = co_await reactivate;
     }
     if (!self) co_return QString();
-    if (next.HasError() || !next.Model || !next.Model->Data) co_return LoginFlow::SignInErrorText(next, xauth);
+    if (next.HasError() || !next.Model || !next.Model->Data) co_return LoginFlow::SignInErrorText(next, next.Model.get(), xauth);
     auto complete = CompleteLogin(LoginFlow::TakeToken(next.Model.get()), view);
     co_return co_await complete;
 }

@@ -12,8 +12,10 @@
 #include "core/ResourceHelper.h"
 #include "core/async/DispatcherEx.h"
 #include "core/json/Serialization.h"
+#include "models/BaseZupoResponseModel.h"
 #include "models/ZupoTimelinePageParams.h"
 #include "web/EndpointRecords.h"
+#include "web/ErrorCodes.h"
 #include "models/ZupoAuthToken.h"
 #include "models/ZupoAuthTokenResult.h"
 #include "models/ZupoUserModel.h"
@@ -150,10 +152,13 @@ QCoro::Task<> LoginFlow::PublishLoggedInOnMainView()
     co_await published;
 }
 
-QString LoginFlow::SignInErrorText(const ApiResult<void> &result, const QString &defaultText)
+QString LoginFlow::SignInErrorText(const ApiResult<void> &result, const BaseZupoResponseModelBase *envelope,
+                                   const QString &defaultText)
 {
     if (result.HasConnectivityError() && !result.HttpResponse)
         return ResourceHelper::GetString(QStringLiteral("error_auth_check_internet_connection"));
+    if (envelope && envelope->Code() == ZupoKnownErrors::AccountDeactivated)
+        return ResourceHelper::GetString(QStringLiteral("AccountDeactivatedError"));
     return result.GetErrorMessage(defaultText);
 }
 

@@ -20,6 +20,7 @@ class ZupoAuthToken;
 class ZupoAuthTokenResult;
 template <typename T>
 class ApiResult;
+class BaseZupoResponseModelBase;
 
 class LoginFlow
 {
@@ -48,9 +49,12 @@ public:
     static QCoro::Task<> PublishLoggedInOnMainView();
 
     // The text to show for a failed sign-in call: no reply at all is a
-    // connectivity failure (the call's filler text would hide that); else
-    // the reply's own text, else `defaultText`.
-    static QString SignInErrorText(const ApiResult<void> &result, const QString &defaultText);
+    // connectivity failure (the call's filler text would hide that); a
+    // deactivated account ("187" in the reply's envelope, which the shared
+    // table reads as Kwazo's duplicate post) has its own text; else the
+    // reply's own text, else `defaultText`.
+    static QString SignInErrorText(const ApiResult<void> &result, const BaseZupoResponseModelBase *envelope,
+                                   const QString &defaultText);
 
     // An independent copy of an action record (the parameter a page holds
     // dies with the page; the event outlives it).

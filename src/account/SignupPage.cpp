@@ -170,7 +170,7 @@ QCoro::Task<QString> SignupPage::AttemptCreateAccount()
     auto create = services.Api()->CreateAccount(Username(), Email(), Password(), phone, none, none);
     auto created = co_await create;
     if (!self) co_return QString();
-    if (created.HasError() || !created.Model || !created.Model->Data) co_return LoginFlow::SignInErrorText(created, fallback);
+    if (created.HasError() || !created.Model || !created.Model->Data) co_return LoginFlow::SignInErrorText(created, created.Model.get(), fallback);
     auto establish = LoginFlow::EstablishSession(LoginFlow::TakeToken(created.Model.get()));
     const bool established = co_await establish;
     if (!self) co_return QString();

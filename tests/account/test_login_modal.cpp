@@ -14,6 +14,7 @@
 #include "account/AccountServices.h"
 #include "account/FullScreenLoginModal.h"
 #include "account/LoggedInSuccessActionParam.h"
+#include "account/SignupPage.h"
 #include "app/application/App.h"
 #include "app/navigation/PopupPageManager.h"
 #include "app/navigation/ViewContext.h"
@@ -24,6 +25,7 @@
 #include "models/ZupoAuthToken.h"
 #include "models/ZupoUserModel.h"
 #include "platform/security/CredentialVault.h"
+#include "platform/security/OnlineId.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/WindowService.h"
 #include "settings/ApplicationSettings.h"
@@ -50,6 +52,18 @@ public:
 using test::FindItem;
 
 QString T(const char *key) { return ResourceHelper::GetString(QString::fromLatin1(key)); }
+
+// A platform account prompt that hands out one ticket, and what it was asked.
+class TicketPrompt : public platform::security::IOnlineIdAuthenticator
+{
+public:
+    QStringList Asked;
+    QCoro::Task<platform::security::OnlineIdIdentity> AuthenticateUserAsync(QString scopes, QString policy) override
+    {
+        Asked << scopes + QLatin1Char('|') + policy;
+        co_return platform::security::OnlineIdIdentity{{platform::security::OnlineIdTicket{QStringLiteral("fake-ticket")}}};
+    }
+};
 
 const QByteArray Token = R"({"code":"","error":"","success":true,"data":{"userId":"42","key":"fresh-key"}})";
 const QByteArray Me = R"({"code":"","error":"","success":true,"data":{"userId":"42","username":"ann"}})";
@@ -102,10 +116,14 @@ private slots:
         _server.SetHandler([this](const StubRequest &r) {
             if (r.Path() == "/users/authenticate") return _login;
             if (r.Path() == "/users/me") return _me;
+            if (r.Path() == "/v5.0/me")
+                return StubReply::Json(R"({"id":"a1b2","name":"Ann Live","emails":{"preferred":"ann@live.example"}})");
             return StubReply::Json("{}", 404);
         });
+        qputenv("ZUPO_LIVE_API_URL", _server.BaseUrl().toString().toUtf8());
         _app = test::StartAccountApp(_server.BaseUrl().toString(), this);
         FullScreenLoginModal::Register();
+        SignupPage::Register();
         ViewContext::Main()->Bus()->Subscribe(&_events);
 
         const QString shown = _frames.Show(PopupPageManager::Current()->Frame(), QSize(1024, 720));
@@ -222,6 +240,8 @@ private slots:
         QTest::newRow("reply not JSON") << 1 << T("UnknownAuthenticationError");
         QTest::newRow("no server") << 2 << T("error_auth_check_internet_connection");
         QTest::newRow("user fetch fails") << 3 << T("UnknownAuthenticationError");
+        // "187" is Kwazo's duplicate post in the shared table; from the sign-in it is the account.
+        QTest::newRow("account deactivated") << 4 << T("AccountDeactivatedError");
     }
     void signInFailures()
     {
@@ -232,6 +252,8 @@ private slots:
         if (kind == 1) _login = StubReply::Text("<html>busy</html>", 502);
         if (kind == 2) qputenv("ZUPO_API_URL", StubServer::ClosedPortUrl().toString().toUtf8());
         if (kind == 3) _me = StubReply::Json(R"({"code":"500","error":"","success":false})", 500);
+        if (kind == 4)
+            _login = StubReply::Json(R"({"code":"187","error":"This Zupo account is deactivated.","success":false})", 403);
         OpenModal();
         Type("EmailBox", QStringLiteral("ann@example.com"));
         Type("PasswordBox", QStringLiteral("sample-pass"));
@@ -309,6 +331,51 @@ private slots:
         _window.resize(1024, 720);
         QTRY_COMPARE(m->KwazoLoginWidth(), 305.0);
         QTRY_VERIFY(m->ZupoLogoVisibility());
+    }
+
+    // The Microsoft account choice needs the platform's account prompt: this
+    // desktop has none, so it is not offered. Where one is (a fake handing
+    // out a ticket), a click reads the account's profile with the ticket and
+    // opens the sign-up page filled from it.
+    void microsoftAccountPrefill()
+    {
+        App::ShowSignupDialog();
+        QTRY_VERIFY(Modal());
+        QTRY_VERIFY(Item("SignUpEmail") && Item("SignUpEmail")->isVisible());
+        QVERIFY(Item("SignUpMicrosoftAccount"));
+        QVERIFY(!Item("SignUpMicrosoftAccount")->isVisible());
+        PopupPageManager::Current()->CloseAndForget(false);
+        QTRY_VERIFY(!Modal());
+
+        auto prompt = std::make_shared<TicketPrompt>();
+        platform::security::SetOnlineIdAuthenticator(prompt);
+        // The window's root frame, where the sign-up page opens.
+        platform::ui::Frame root;
+        ViewContext::Main()->SetRootFrame(&root);
+        auto restore = qScopeGuard([] {
+            platform::security::SetOnlineIdAuthenticator(nullptr);
+            ViewContext::Main()->SetRootFrame(nullptr);
+        });
+        App::ShowSignupDialog();
+        QTRY_VERIFY(Modal());
+        QQuickItem *choice = nullptr;
+        QTRY_VERIFY((choice = Item("SignUpMicrosoftAccount")) && choice->isVisible() && choice->width() > 0);
+        QTest::qWait(100); // the dialog centres itself
+        QTest::mouseClick(&_window, Qt::LeftButton, {}, choice->mapToScene(QPointF(choice->width() / 2, 5)).toPoint());
+
+        QTRY_COMPARE(Sent("/v5.0/me"), 1);
+        QCOMPARE(prompt->Asked, QStringList{QStringLiteral("wl.basic wl.emails|DELEGATION")});
+        for (const auto &r : _server.Requests())
+            if (r.Path() == "/v5.0/me") QCOMPARE(r.Query(), QByteArray("access_token=fake-ticket"));
+        QTRY_VERIFY(!PopupPageManager::Current()->IsOpen());
+        SignupPage *signup = nullptr;
+        QTRY_VERIFY((signup = qobject_cast<SignupPage *>(root.Content())) != nullptr);
+        const SignupPageParams *params = signup->NavigationParameter();
+        QVERIFY(params);
+        QCOMPARE(params->Username(), QStringLiteral("Ann Live"));
+        QCOMPARE(params->Email(), QStringLiteral("ann@live.example"));
+        QCOMPARE(params->AvatarUrl(), _server.BaseUrl().toString() + QStringLiteral("/v5.0/a1b2/picture"));
+        QVERIFY(Modal() == nullptr || Modal()->LoginModel()->ErrorMessage().isEmpty());
     }
 
     // The sign-up hook opens the sign-up tab; switching tabs clears the message.

@@ -154,6 +154,8 @@ Rectangle {
                     objectName: "SignUpMicrosoftAccount"
                     width: parent.width
                     text: root.page.Text("SignUpWithMicrosoftAccount")
+                    // Offered only where the platform has an account prompt.
+                    visible: root.page.IsMicrosoftAccountAvailable
                     enabled: !root.model.IsBusy
                     onClicked: root.page.SignUpMicrosoftAccount_OnTapped()
                 }

@@ -148,6 +148,17 @@ void App::SetTileHelper(std::shared_ptr<ITileHelper> tiles) { g_tiles = std::mov
 void App::SetLauncher(std::function<void(const QUrl &)> launcher) { g_launcher = std::move(launcher); }
 void App::Launch(const QUrl &url)
 {
+    // The app's own links open in the app, as a link from outside would: the
+    // system reaches us for the scheme only where our desktop entry is
+    // installed and registered.
+    if (url.scheme().compare(QLatin1String("zupo"), Qt::CaseInsensitive) == 0 && g_app) {
+        platform::appmodel::ActivationArgs args;
+        args.Kind = platform::appmodel::ActivationKind::Protocol;
+        args.Uri = url.toString();
+        args.PreviousExecutionState = platform::appmodel::ApplicationExecutionState::Running;
+        RunDetached(g_app->OnActivated(std::move(args)), "own link");
+        return;
+    }
     if (g_launcher) g_launcher(url);
     else QDesktopServices::openUrl(url);
 }

@@ -11,6 +11,7 @@ public:
         throw OnlineIdCancelled();
         co_return OnlineIdIdentity{};
     }
+    bool IsAvailable() const override { return false; }
 };
 
 std::shared_ptr<IOnlineIdAuthenticator> &Installed()

@@ -1,7 +1,7 @@
 #pragma once
 // The platform's Microsoft account prompt (online id). Linux desktops have
-// none: the default authenticator answers as a prompt the user cancelled.
-// Tests install one that hands out a ticket.
+// none: the default authenticator reports itself unavailable and answers as a
+// prompt the user cancelled. Tests install one that hands out a ticket.
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -35,6 +35,9 @@ public:
     // One service ticket for the scopes under the policy; throws
     // OnlineIdCancelled for a dismissed prompt, anything else for a failure.
     virtual QCoro::Task<OnlineIdIdentity> AuthenticateUserAsync(QString scopes, QString policy) = 0;
+    // Whether the platform has an account prompt at all; where it has none
+    // the choice that needs one is not offered.
+    virtual bool IsAvailable() const { return true; }
 };
 
 // The authenticator in use (the cancelling one unless replaced).
