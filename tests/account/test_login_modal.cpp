@@ -344,6 +344,17 @@ private slots:
         QTRY_VERIFY(Item("SignUpEmail") && Item("SignUpEmail")->isVisible());
         QVERIFY(Item("SignUpMicrosoftAccount"));
         QVERIFY(!Item("SignUpMicrosoftAccount")->isVisible());
+        // ZUPO_SIGNUP_SHOTS=folder: the sign-up tab at a usual and the smallest window (under Xvfb).
+        if (const QString shots = qEnvironmentVariable("ZUPO_SIGNUP_SHOTS"); !shots.isEmpty()) {
+            for (const QSize size : {QSize(1024, 720), QSize(400, 500)}) {
+                _window.resize(size);
+                QTRY_COMPARE(ViewContext::Main()->Window()->Width(), double(size.width()));
+                QTest::qWait(300); // the dialog centres itself
+                QVERIFY(_window.grabWindow().save(
+                    QStringLiteral("%1/signup-%2x%3.png").arg(shots).arg(size.width()).arg(size.height())));
+            }
+            _window.resize(1024, 720);
+        }
         PopupPageManager::Current()->CloseAndForget(false);
         QTRY_VERIFY(!Modal());
 

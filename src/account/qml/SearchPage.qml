@@ -171,11 +171,11 @@ Item {
                         id: backToChannelsContent
                         objectName: "BackToChannelsContent"
                         spacing: 6
-                        Text { text: "\u2190"; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+                        Text { text: "\u2190"; color: backToChannels.palette.buttonText; anchors.verticalCenter: parent.verticalCenter }
                         Text {
                             objectName: "BackToChannelsLabel"
                             text: qsTr("Explore")
-                            color: "white"
+                            color: backToChannels.palette.buttonText
                             opacity: root.page.BackToChannelsLabelOpacity
                             anchors.verticalCenter: parent.verticalCenter
                         }
