@@ -19,7 +19,6 @@
 #include "settings/ApplicationSettings.h"
 #include "web/WebDataProvider.h"
 
-#include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -281,7 +280,8 @@ QCoro::Task<> SettingsPage::SaveContact(bool email, QString text)
 QCoro::Task<> SettingsPage::Verify(bool email)
 {
     QPointer<SettingsPage> self(this);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(250));
+    DelayFor settle(this, 250);
+    co_await settle;
     if (!self || !_user) co_return;
     const bool open = email ? (!_user->Email().isEmpty() && !_user->VerifiedEmail())
                             : (!_user->PhoneNumber().isEmpty() && !_user->VerifiedPhoneNumber());

@@ -119,7 +119,7 @@ QCoro::Task<std::optional<ZupoMediaSource::BuiltLoop>> BuildLoop(QString localPa
     }
     InFlight inFlight;
     const quint64 ticket = ++LatestBuild();
-    co_await BuildGate().WaitAsync();
+    if (!co_await BuildGate().WaitAsync()) co_return std::nullopt;
     BuildTurn turn;
     if (ticket != LatestBuild()) co_return std::nullopt; // another post asked since
     const auto info = co_await ProbeAsync(localPath);

@@ -178,7 +178,7 @@ QCoro::Task<void> ApplicationSettings::ZupoCacheModel_CollectionChanged(ZupoCach
     MediaCacheState &s = State(_mediaCache);
     ++s.pendingTrims;
     QPointer<ZupoCacheList> list(sender);
-    co_await s._mutex.WaitAsync();
+    if (!co_await s._mutex.WaitAsync()) co_return; // the cache's state went while this trim waited
     try {
         QList<std::shared_ptr<ZupoCacheModel>> added;
         qint64 newItemSize = 0;

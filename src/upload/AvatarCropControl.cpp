@@ -51,7 +51,7 @@ AvatarCropControl::AvatarCropControl(QObject *parent)
 {
 }
 
-AvatarCropControl::~AvatarCropControl() = default;
+AvatarCropControl::~AvatarCropControl() { _downloads.Cancel(); }
 
 QObject *AvatarCropControl::PickerObject() const { return _picker; }
 
@@ -132,7 +132,7 @@ QCoro::Task<> AvatarCropControl::LoadAvatarFromUriAsync(QString url)
         co_return;
     }
     // The transport sends the session header only to Zupo's own hosts.
-    auto fetch = api->GetZupoAuthStream(address.toString());
+    auto fetch = api->GetZupoAuthStream(address.toString(), std::nullopt, WebDataProvider::MaxStreamBytes, _downloads.Token());
     auto result = co_await fetch;
     if (!self) co_return;
     if (result.HasError() || !result.Model) {

@@ -114,6 +114,9 @@ private:
     bool _isEditAvatar = false;
     double _sliderValue = 1;
     int _loadGeneration = 0;
+    // Cancelled when the control goes: the current avatar's download ends
+    // with it rather than waiting on for a reply nobody reads.
+    CancellationTokenSource _downloads;
     platform::storage::FilePicker *_picker;
     std::shared_ptr<TaskCompletionSource<>> _lastAction;
 };

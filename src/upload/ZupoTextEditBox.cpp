@@ -8,7 +8,6 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QCoroTimer>
 #include <algorithm>
 
 #include "app/controls/ExtensionsForUi.h"
@@ -671,10 +670,12 @@ void ZupoTextEditBox::FocusAfterLayout()
             } catch (const std::exception &) {
             }
         }
-        auto pause = QCoro::sleepFor(std::chrono::milliseconds(100));
-        co_await std::move(pause);
+        // Ends early when the caption box goes, as it may before the pause is over.
+        DelayFor pause(self.data(), 100);
+        co_await pause;
+        if (!self) co_return;
         if (box) box->forceActiveFocus(Qt::OtherFocusReason);
-        if (self) self->_ignoreSelectionChanged = false;
+        self->_ignoreSelectionChanged = false;
     };
     RunDetached(focus(self, box), "caption focus after a pick");
 }

@@ -124,10 +124,12 @@ public:
     QCoro::Task<ApiResult<T>> Delete(QString path, std::optional<ParameterCollection> parameters,
                                      WebPlatform platform);
     // A session-authorised download. Model is the body as a stream (a
-    // ReplyStream) once it starts to arrive; it fails past maxBytes.
+    // ReplyStream) once it starts to arrive; it fails past maxBytes. A
+    // cancelled token aborts the download while it waits for the body.
     QCoro::Task<ApiResult<QIODevice>> GetZupoAuthStream(QString path,
                                                         std::optional<ParameterCollection> parameters = std::nullopt,
-                                                        qint64 maxBytes = MaxStreamBytes);
+                                                        qint64 maxBytes = MaxStreamBytes,
+                                                        std::optional<CancellationToken> cancellation = std::nullopt);
 
     // The largest expanded bodies accepted: records are small, videos are not.
     static constexpr qint64 MaxRecordBytes = 16LL * 1024 * 1024;
@@ -158,6 +160,9 @@ public:
     // the manager would otherwise delete the replies unanswered and leave their
     // callers suspended for good.
     void CancelAll();
+    // CancelAll, and every call from here on is refused the same way: the
+    // client of work that was cut short.
+    void Close();
 
     // ---- endpoint operations (WebDataProviderTimelines/Posts/Uploads/Users/
     // Relations/Accounts/Social.cpp). Ids go into paths as one escaped segment.

@@ -94,7 +94,9 @@ WebDataProvider::WebDataProvider(QObject *parent)
     _nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
-WebDataProvider::~WebDataProvider()
+WebDataProvider::~WebDataProvider() { Close(); }
+
+void WebDataProvider::Close()
 {
     _refusing = true;
     CancelAll();
@@ -328,28 +330,50 @@ QCoro::Task<QByteArray> WebDataProvider::Send(Request req, ApiResult<> &result)
     co_return body;
 }
 
+namespace {
+// Resumes its caller at a reply's first body bytes or at its end, from the
+// signal itself: an abort (CancelAll, the client going) resumes the caller
+// before it returns, as the other transports' callers do, and never from a
+// later turn of the event loop that may not come.
+struct BodyStarts
+{
+    QNetworkReply *reply;
+    QMetaObject::Connection arrived;
+    QMetaObject::Connection ended;
+
+    bool await_ready() const { return reply->isFinished() || reply->bytesAvailable() > 0; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        const auto resume = [this, handle] {
+            const std::coroutine_handle<> caller = handle; // the slot goes with its connection
+            QObject::disconnect(arrived);
+            QObject::disconnect(ended);
+            caller.resume();
+        };
+        arrived = QObject::connect(reply, &QIODevice::readyRead, reply, resume);
+        ended = QObject::connect(reply, &QNetworkReply::finished, reply, resume);
+    }
+    void await_resume() const noexcept {}
+};
+} // namespace
+
 QCoro::Task<ApiResult<QIODevice>> WebDataProvider::GetZupoAuthStream(QString path,
                                                                      std::optional<ParameterCollection> parameters,
-                                                                     qint64 maxBytes)
+                                                                     qint64 maxBytes,
+                                                                     std::optional<CancellationToken> cancellation)
 {
     ApiResult<QIODevice> result;
     Request request;
     request.Method = "GET";
     request.Url = WithQuery(path, parameters);
     request.Platform = WebPlatform::Zupo;
+    request.Cancellation = cancellation;
     QNetworkReply *raw = Begin(request, result);
     if (!raw) co_return result;
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
 
     // The result is ready once the body starts (or the reply ended without one).
-    if (!raw->isFinished() && raw->bytesAvailable() == 0) {
-        TaskCompletionSource<void> started;
-        const auto a = connect(raw, &QIODevice::readyRead, raw, [started]() mutable { started.TrySetResult(); });
-        const auto b = connect(raw, &QNetworkReply::finished, raw, [started]() mutable { started.TrySetResult(); });
-        co_await started.Task();
-        disconnect(a);
-        disconnect(b);
-    }
+    co_await BodyStarts{raw, {}, {}};
     if (!KeepOutcome(request, raw, result)) co_return result;
     if (result.HttpResponse) result.Model = std::make_shared<ReplyStream>(reply.release(), maxBytes);
     co_return result;

@@ -2,6 +2,7 @@
 // scripted server, a vault in memory, a fixed clock and a notification
 // server on the test's private bus.
 
+#include "core/async/Async.h"
 #include "background/tasks/BackgroundSettings.h"
 #include "background/tasks/LiveTiles.h"
 #include "background/tasks/NotificationTask.h"
@@ -114,7 +115,11 @@ class TestNotificationTask : public QObject
             if (r.Path() == path) out << r;
         return out;
     }
-    void Run() { test::Await(ZupoBackgroundTask::RunAsync()); }
+    void Run()
+    {
+        QObject cut; // never cut here
+        test::Await(ZupoBackgroundTask::RunAsync(&cut));
+    }
 
 private slots:
     void initTestCase()
@@ -525,32 +530,40 @@ private slots:
         QVERIFY(platform::notifications::SecondaryTiles::Remove(tile.TileId));
     }
 
+    // Work still running at the budget is cut: its pause on the object it was
+    // handed ends there, and the work has ended when the run completes. A
+    // run of the real task cut while its request waits for a slow reply ends
+    // the same way, with nothing sent after it.
     void workIsCutAtTheBudget()
     {
-        bool finished = false;
-        QTimer *pending = nullptr;
-        std::function<QCoro::Task<>()> slow = [&finished, &pending]() -> QCoro::Task<> {
-            QTimer t;
-            t.setSingleShot(true);
-            t.start(60000);
-            pending = &t;
-            co_await qCoro(&t).waitForTimeout();
-            pending = nullptr;
-            finished = true;
+        bool ended = false;
+        bool cutFirst = false;
+        TaskHost::Work slow = [&ended, &cutFirst](QObject *cut) -> QCoro::Task<> {
+            QPointer<QObject> alive(cut);
+            DelayFor pause(cut, 60000);
+            co_await pause;
+            cutFirst = !alive;
+            ended = true;
         };
-        QElapsedTimer clock;
-        clock.start();
         QCOMPARE(test::Await(TaskHost::RunWithBudget(slow, 50)), false);
-        QVERIFY(!finished);
-        // the work the budget cut may still end later, harmlessly
-        QVERIFY(pending);
-        pending->start(0);
-        QTRY_VERIFY(finished);
-        std::function<QCoro::Task<>()> failing = []() -> QCoro::Task<> {
+        QVERIFY(ended);
+        QVERIFY(cutFirst);
+        TaskHost::Work failing = [](QObject *) -> QCoro::Task<> {
             throw std::runtime_error("boom");
             co_return;
         };
         QCOMPARE(test::Await(TaskHost::RunWithBudget(failing, 60000)), true);
+
+        SignIn();
+        Counts(1);
+        StubReply late = _replies.value("/users/42/activityCounts");
+        late.DelayMs = 120000; // far beyond any wait here
+        _replies.insert("/users/42/activityCounts", late);
+        Notifications({});
+        QCOMPARE(test::Await(TaskHost::RunWithBudget(TaskHost::WorkOf(ZupoBackgroundTask::EntryPoint), 300)), false);
+        QCOMPARE(RequestsTo("/users/42/activityCounts").size(), 1);
+        QVERIFY(RequestsTo("/users/42/notifications/grouped").isEmpty());
+        QVERIFY(RequestsTo("/timelines/graph").isEmpty());
     }
 };
 

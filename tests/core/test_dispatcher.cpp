@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "core/async/AsyncSemaphore.h"
 #include "core/async/DispatcherEx.h"
 #include "core/async/TaskManager.h"
 #include "support/Await.h"
@@ -325,6 +326,35 @@ private slots:
             QVERIFY(Eventually([&] { return ownerAlive.has_value(); }));
             QCOMPARE(ownerAlive, std::optional<bool>(true));
         }
+    }
+
+    // A semaphore that goes with coroutines waiting for a unit resumes each of
+    // them, from the event loop after its owner's destructor, told that no unit
+    // was taken; the one holding the unit carries on.
+    void semaphoreDestroyedWithWaitersResumesThemCancelled()
+    {
+        struct Owner : QObject
+        {
+            AsyncSemaphore gate{ 1 };
+        };
+        auto owner = std::make_unique<Owner>();
+        QList<QString> ends;
+        auto take = [](Owner *o, QString name, QList<QString> &out) -> QCoro::Task<void> {
+            QPointer<Owner> guard(o);
+            const bool taken = co_await o->gate.WaitAsync();
+            out << name + (taken ? QStringLiteral(": taken") : QStringLiteral(": refused"))
+                       + (guard ? QString() : QStringLiteral(", owner gone"));
+        };
+        RunDetached(take(owner.get(), QStringLiteral("first"), ends), "first");
+        RunDetached(take(owner.get(), QStringLiteral("second"), ends), "second");
+        RunDetached(take(owner.get(), QStringLiteral("third"), ends), "third");
+        QCOMPARE(ends, QList<QString>{ QStringLiteral("first: taken") });
+        QVERIFY(owner->gate.HasWaiters());
+        owner.reset();
+        QVERIFY(ends.size() == 1); // not from inside the destructor
+        QVERIFY(Eventually([&] { return ends.size() == 3; }));
+        QCOMPARE(ends, (QList<QString>{ QStringLiteral("first: taken"), QStringLiteral("second: refused, owner gone"),
+                                        QStringLiteral("third: refused, owner gone") }));
     }
 
 private:

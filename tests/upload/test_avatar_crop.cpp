@@ -402,6 +402,26 @@ private slots:
         QVERIFY(Sent("PUT", "/users/42").isEmpty());
     }
 
+    // Closing the modal while the current avatar is still on its way (a slow
+    // reply) ends the control's download with it: its last action finishes
+    // there, not when the reply comes, and nothing is left waiting for it.
+    void closingWhileTheAvatarDownloads()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        _avatar.DelayMs = 120000; // far beyond any wait here
+        FullScreenEditAvatarModal::Open();
+        QTRY_VERIFY(qobject_cast<FullScreenEditAvatarModal *>(Modal()));
+        auto *modal = qobject_cast<FullScreenEditAvatarModal *>(Modal());
+        QTRY_COMPARE(Sent("GET", "/avatars/me.jpg").size(), 1);
+        QVERIFY(modal->CropControl()->IsBusy());
+        auto download = modal->CropControl()->LastAction();
+        QVERIFY(!download.isReady());
+        QVERIFY(_frames.Click("Cancel"));
+        QTRY_VERIFY(!PopupPageManager::Current()->IsOpen());
+        QTRY_VERIFY(!Modal());
+        QTRY_VERIFY(download.isReady());
+    }
+
     // Cancel and a press on the backdrop close; a press inside the modal does not.
     void closing()
     {

@@ -26,6 +26,7 @@
 #include "support/FakeWebSettings.h"
 #include "support/StubServer.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 #include "upload/UploadServices.h"
 #include "upload/ZupoTextEditBox.h"
 #include "web/EndpointHosts.h"
@@ -91,6 +92,17 @@ struct EditorView
     void Type(const QString &text)
     {
         for (const QChar c : text) QTest::keyClick(&window, c.toLatin1());
+    }
+    // Types text a key at a time, each after the search the key before
+    // started has been answered: a newer key cancels a running search, which
+    // then may or may not have reached the server, however fast the machine.
+    bool TypeAnswered(const QString &text)
+    {
+        for (const QChar c : text) {
+            QTest::keyClick(&window, c.toLatin1());
+            if (!QTest::qWaitFor([this] { return !editor.IsBusy(); }, 5000 * TimeoutScale())) return false;
+        }
+        return true;
     }
     void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier, int times = 1)
     {
@@ -203,7 +215,7 @@ private slots:
         QFETCH(QString, typed);
         EditorView v(140);
         QVERIFY2(v.Show(), qPrintable(v.error));
-        v.Type(typed);
+        QVERIFY(v.TypeAnswered(typed));
         QFETCH(QStringList, searches);
         QFETCH(bool, open);
         QTRY_COMPARE(Searches(), searches);

@@ -495,8 +495,8 @@ private slots:
         QVERIFY(_server.Requests().isEmpty());
     }
 
-    // Calls still waiting for their replies end, before CancelAll returns or
-    // the client is gone, as cancelled; a call started meanwhile is refused
+    // Calls still waiting for their replies (a download among them) end,
+    // before CancelAll returns or the client is gone, as cancelled; a call started meanwhile is refused
     // without a request. After CancelAll the client works as before.
     void waitingCallsEndWithTheClient_data()
     {
@@ -514,16 +514,21 @@ private slots:
         _server.SetHandler([slow](const StubRequest &) { return slow; });
         auto a = GetAndKeep(api.get(), Url("/a"), errors, true);
         auto b = GetAndKeep(api.get(), Url("/b"), errors, false);
-        QTRY_COMPARE(_server.Requests().size(), 2);
+        auto stream = [](WebDataProvider *api, QString url, QList<std::shared_ptr<const Exception>> &errors) -> QCoro::Task<> {
+            auto download = co_await api->GetZupoAuthStream(url);
+            errors << download.Error;
+        }(api.get(), Url("/s"), errors);
+        QTRY_COMPARE(_server.Requests().size(), 3);
         _server.SetHandler(nullptr);
         QVERIFY(errors.isEmpty());
 
         if (destroy) api.reset();
         else api->CancelAll();
-        QCOMPARE(errors.size(), 3);
+        QCOMPARE(errors.size(), 4);
         for (const auto &error : errors) QVERIFY(dynamic_cast<const OperationCanceledException *>(error.get()));
         QVERIFY(a.isReady());
         QVERIFY(b.isReady());
+        QVERIFY(stream.isReady());
         if (destroy) return;
 
         _server.Enqueue(StubReply::Json(kOk));

@@ -7,7 +7,6 @@
 #include "platform/media/MediaPlayer.h"
 #include "platform/ui/PointerDevices.h"
 
-#include <QCoro/QCoroTimer>
 #include <QGuiApplication>
 #include <QMetaMethod>
 #include <QPointer>
@@ -236,7 +235,8 @@ QCoro::Task<> ScrollViewerExtensions::ScrollToVerticalOffsetSpin(QObject *scroll
     for (int tries = 0; target && tries < 15; ++tries) {
         if (target->property("contentY").toDouble() == offset) co_return;
         target->setProperty("contentY", offset);
-        co_await QCoro::sleepFor(pause);
+        DelayFor wait(target.data(), int(pause.count()));
+        co_await wait;
         if (!target || target->property("contentY").toDouble() == offset) co_return;
     }
 }

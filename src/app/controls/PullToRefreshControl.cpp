@@ -3,7 +3,7 @@
 #include "core/async/Async.h"
 #include "app/application/NeighbourServices.h"
 
-#include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <cmath>
@@ -57,7 +57,10 @@ QCoro::Task<> PullToRefreshControl::RefreshCheck(double verticalOffset)
     SetIsProgressRingActive(true);
 
     bool ok = true;
-    auto minimum = QCoro::sleepFor(_minimumRing);
+    // The ring shows for at least its minimum, counted from here; each pause
+    // ends early when the control goes, so no refresh outlives it.
+    QElapsedTimer ringShown;
+    ringShown.start();
     try {
         co_await RefreshControl->PullToRefresh();
     } catch (const std::exception &e) {
@@ -65,11 +68,16 @@ QCoro::Task<> PullToRefreshControl::RefreshCheck(double verticalOffset)
         ok = false;
         qCWarning(lcPull) << "refresh failed:" << e.what();
     }
-    co_await minimum;
     if (!self) co_return;
+    if (const qint64 left = _minimumRing.count() - ringShown.elapsed(); left > 0) {
+        DelayFor minimum(this, int(left));
+        co_await minimum;
+        if (!self) co_return;
+    }
     SetIsSnapMandatory(true);
     ScrollAway(true);
-    co_await QCoro::sleepFor(_settle);
+    DelayFor settle(this, int(_settle.count()));
+    co_await settle;
     if (!self) co_return;
     SetIsPullDownVisualVisible(true);
     SetIsProgressRingActive(false);

@@ -10,7 +10,6 @@
 #include "platform/ui/WindowService.h"
 #include "platform/system/NextSignal.h"
 
-#include <QCoro/QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -71,7 +70,8 @@ QCoro::Task<> SplashPage::WaitTilCanDeserialize()
         } catch (const std::exception &e) {
             qCInfo(lcSplash) << "JSON not ready, retrying:" << e.what();
         }
-        co_await QCoro::sleepFor(g_retry);
+        DelayFor retry(this, int(g_retry.count()));
+        co_await retry;
         if (!self) co_return;
     }
 }

@@ -89,8 +89,8 @@ void NotificationChecker::Stop()
 QCoro::Task<> NotificationChecker::CheckNotifications(bool force)
 {
     QPointer<NotificationChecker> self(this);
-    co_await _oneAtATime.WaitAsync();
-    if (!self) co_return;
+    // false: the checker went while this check waited its turn
+    if (!co_await _oneAtATime.WaitAsync() || !self) co_return;
     try {
         co_await CheckOnce(force);
     } catch (const std::exception &e) {

@@ -10,6 +10,7 @@
 #include "platform/security/CredentialVault.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QUrl>
 
 Q_LOGGING_CATEGORY(lcTask, "zupo.background")
@@ -176,10 +177,13 @@ QCoro::Task<> BgNotifications::GetNotificationsAsync(WebDataProvider &api, int c
     if (toast) platform::notifications::ToastNotifier::Current().Show(*toast);
 }
 
-QCoro::Task<> ZupoBackgroundTask::RunAsync()
+QCoro::Task<> ZupoBackgroundTask::RunAsync(QObject *cut)
 {
     ApplicationSettings &settings = ApplicationSettings::Current();
     WebDataProvider api;
+    // Cut short: the running request ends and no step after it goes out.
+    QPointer<QObject> running(cut);
+    if (cut) QObject::connect(cut, &QObject::destroyed, &api, [&api] { api.Close(); });
     const auto session = settings.ZupoSession();
     if (!session && settings.IsSessionLocked()) {
         // the user is signed in, but the keyring is locked: the badge and the
@@ -199,6 +203,7 @@ QCoro::Task<> ZupoBackgroundTask::RunAsync()
     }
     const QString userId = session->UserId();
     auto counts = co_await api.GetActivityCounts(userId);
+    if (!running) co_return;
     if (counts.HasError() || !counts.Model->Data) {
         qCInfo(lcTask) << "activity counts request failed:" << counts.Error << counts.HttpStatus.value_or(0);
         co_return;
@@ -206,6 +211,7 @@ QCoro::Task<> ZupoBackgroundTask::RunAsync()
     const int notifications = counts.Model->Data->Notifications();
     const int messages = counts.Model->Data->Messages();
     co_await BgNotifications::GetNotificationsAsync(api, notifications);
+    if (!running) co_return;
     co_await BgLiveTiles::UpdateTiles(api, messages, notifications);
 }
 

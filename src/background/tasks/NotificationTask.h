@@ -19,7 +19,7 @@ class ZupoBackgroundTask
 public:
     static inline const QString EntryPoint = QStringLiteral("Zupo.Background.ZupoBackgroundTask");
     // One run's work.
-    static QCoro::Task<> RunAsync();
+    static QCoro::Task<> RunAsync(QObject *cut);
 };
 
 class BgNotifications

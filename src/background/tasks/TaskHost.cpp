@@ -23,13 +23,14 @@ namespace zupo::background {
 namespace {
 struct Race
 {
-    std::function<QCoro::Task<>()> work;
+    TaskHost::Work work;
+    std::unique_ptr<QObject> cut = std::make_unique<QObject>();
     bool finished = false;
     bool done = false;
     std::function<void()> wake;
 };
 
-// Races and their work live until the process ends when the budget cut them.
+// Races whose work ignored the cut live until the process ends.
 QList<std::shared_ptr<QCoro::Task<>>> &AbandonedWork()
 {
     static QList<std::shared_ptr<QCoro::Task<>>> tasks;
@@ -48,7 +49,7 @@ QList<std::shared_ptr<Race>> &AbandonedRaces()
 QCoro::Task<> Contender(Race *race)
 {
     try {
-        auto task = race->work();
+        auto task = race->work(race->cut.get());
         co_await task;
     } catch (const std::exception &e) {
         qCInfo(lcTask) << "the task's work failed:" << e.what();
@@ -66,15 +67,15 @@ const QStringList &TaskHost::EntryPoints()
     return points;
 }
 
-std::function<QCoro::Task<>()> TaskHost::WorkOf(const QString &entryPoint)
+TaskHost::Work TaskHost::WorkOf(const QString &entryPoint)
 {
     if (entryPoint == ZupoBackgroundTask::EntryPoint) return &ZupoBackgroundTask::RunAsync;
     if (entryPoint == cachecleanup::CacheCleanupBackgroundTask::EntryPoint)
-        return &cachecleanup::CacheCleanupBackgroundTask::RunAsync;
+        return [](QObject *) { return cachecleanup::CacheCleanupBackgroundTask::RunAsync(); }; // runs through at once
     return {};
 }
 
-QCoro::Task<bool> TaskHost::RunWithBudget(const std::function<QCoro::Task<>()> &work, int budgetMs)
+QCoro::Task<bool> TaskHost::RunWithBudget(const Work &work, int budgetMs)
 {
     auto race = std::make_shared<Race>();
     race->work = work; // copied before the first suspension
@@ -89,11 +90,15 @@ QCoro::Task<bool> TaskHost::RunWithBudget(const std::function<QCoro::Task<>()> &
     co_await qCoro(&wake).waitForTimeout();
     race->wake = nullptr;
     race->done = true;
+    const bool inTime = race->finished;
+    // The cut: what the work waits on ends now, and the work with it.
+    race->cut.reset();
     if (!race->finished) {
+        qCWarning(lcTask) << "the task's work went on after its budget cut it";
         AbandonedRaces().append(race);
         AbandonedWork().append(contender);
     }
-    co_return race->finished;
+    co_return inTime;
 }
 
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
 // Runs one background task by its entry point: the work races a budget of
 // 25 seconds, and whichever ends first ends the run; errors of the work are
-// logged and dropped, work still running is abandoned with the process.
+// logged and dropped. Work still running at the budget is cut: the object it
+// was handed is destroyed, and what the work waits on ends with it.
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -20,11 +21,16 @@ public:
 
     static const QStringList &EntryPoints();
     // The work of an entry point; empty for an unknown one.
-    static std::function<QCoro::Task<>()> WorkOf(const QString &entryPoint);
+    // The work is handed `cut`, destroyed at the budget: its pauses are
+    // DelayFor on it and its requests end with it, so it ends there too.
+    using Work = std::function<QCoro::Task<>(QObject *cut)>;
+    static Work WorkOf(const QString &entryPoint);
 
     // Starts work and completes when it ends or after budgetMs, whichever
-    // comes first; true when the work finished in time.
-    static QCoro::Task<bool> RunWithBudget(const std::function<QCoro::Task<>()> &work, int budgetMs = BudgetMs);
+    // comes first; true when the work finished in time. Work the budget cut
+    // has ended when this completes, unless it ignored the cut (it is then
+    // kept, and left with the process).
+    static QCoro::Task<bool> RunWithBudget(const Work &work, int budgetMs = BudgetMs);
 
     // The host's command line (without the program): an entry point and
     // optionally "--scheduled", or the watcher's option and mark. Returns the
