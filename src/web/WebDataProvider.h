@@ -160,9 +160,6 @@ public:
     // the manager would otherwise delete the replies unanswered and leave their
     // callers suspended for good.
     void CancelAll();
-    // CancelAll, and every call from here on is refused the same way: the
-    // client of work that was cut short.
-    void Close();
 
     // ---- endpoint operations (WebDataProviderTimelines/Posts/Uploads/Users/
     // Relations/Accounts/Social.cpp). Ids go into paths as one escaped segment.

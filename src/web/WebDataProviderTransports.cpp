@@ -94,9 +94,7 @@ WebDataProvider::WebDataProvider(QObject *parent)
     _nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
-WebDataProvider::~WebDataProvider() { Close(); }
-
-void WebDataProvider::Close()
+WebDataProvider::~WebDataProvider()
 {
     _refusing = true;
     CancelAll();

@@ -110,6 +110,26 @@ private slots:
         QCOMPARE(finished.at(1).at(0).toBool(), true);
     }
 
+    // A control that goes while its ring still shows (a minimum far longer
+    // than the test) ends its refresh with it: nothing of the refresh is left
+    // waiting on a timer (LeakSanitizer reports such a refresh at exit), and
+    // nothing is told of a finish.
+    void aControlThatGoesEndsItsRefresh()
+    {
+        FakeTarget target; // finishes at once
+        auto c = std::make_unique<PullToRefreshControl>();
+        c->SetTimings(std::chrono::hours(1), std::chrono::hours(1));
+        c->RefreshControl = &target;
+        bool finished = false;
+        connect(c.get(), &PullToRefreshControl::RefreshFinished, this, [&finished] { finished = true; });
+        c->OnViewChanged(0);
+        QTRY_COMPARE(target.Calls, 1);
+        QVERIFY(c->IsProgressRingActive());
+        c.reset();
+        QCoreApplication::processEvents();
+        QVERIFY(!finished);
+    }
+
     void withoutTargetNothingStarts()
     {
         PullToRefreshControl c;

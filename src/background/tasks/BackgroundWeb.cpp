@@ -29,7 +29,16 @@ WebDataProvider::WebDataProvider() : _nam(std::make_unique<QNetworkAccessManager
     _nam->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
-WebDataProvider::~WebDataProvider() = default;
+WebDataProvider::~WebDataProvider() { Close(); }
+
+void WebDataProvider::Close()
+{
+    _closed = true;
+    // An abort resumes its caller inside abort(); each reply is held by a guard.
+    const QList<QPointer<QNetworkReply>> running = _running;
+    for (const QPointer<QNetworkReply> &reply : running)
+        if (reply && !reply->isFinished()) reply->abort();
+}
 
 QString WebDataProvider::AcceptLangValue()
 {
@@ -67,6 +76,10 @@ QCoro::Task<WebDataProvider::Raw> WebDataProvider::Send(QString url, qint64 maxB
     if (const auto session = settings.ZupoSession();
         session && SameOrigin(target, QUrl(settings.ApiUrl())))
         request.setRawHeader("zupo-session-id", session->Key().toUtf8());
+    if (_closed) {
+        raw.Error = QStringLiteral("the run was cut short");
+        co_return raw;
+    }
     QNetworkReply *reply = _nam->get(request);
     // The network thread reads ahead only this far, so a reply that passes
     // the limit is stopped before it piles up unread (the host makes one
@@ -92,7 +105,9 @@ QCoro::Task<WebDataProvider::Raw> WebDataProvider::Send(QString url, qint64 maxB
         raw.Body += reply->readAll();
         if (raw.Body.size() > maxBytes) limit();
     });
+    _running.append(reply);
     if (!reply->isFinished()) co_await reply;
+    _running.removeAll(reply);
     QObject::disconnect(metaData);
     QObject::disconnect(arriving);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

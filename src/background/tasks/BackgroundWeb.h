@@ -10,12 +10,14 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <exception>
 #include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace zupo::background {
 
@@ -66,7 +68,12 @@ class WebDataProvider
 {
 public:
     WebDataProvider();
+    // Closes first: its callers' requests end, none is left waiting.
     ~WebDataProvider();
+
+    // Ends every request still running (its caller resumes at once, with a
+    // failure) and refuses every later one: the client of work cut short.
+    void Close();
 
     QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoTimelineMetaData>>> GetTimeline(int page, int count);
     QCoro::Task<ApiResult<BaseZupoResponseModel<ZupoTimelineMetaData>>> GetTimelineUser(QString userId, int page, int count);
@@ -102,6 +109,8 @@ private:
     QString Address(const QString &path) const;
 
     std::unique_ptr<QNetworkAccessManager> _nam;
+    QList<QPointer<QNetworkReply>> _running;
+    bool _closed = false;
 };
 
 } // namespace zupo::background

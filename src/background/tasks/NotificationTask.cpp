@@ -11,6 +11,7 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QUrl>
 
 Q_LOGGING_CATEGORY(lcTask, "zupo.background")
@@ -183,7 +184,9 @@ QCoro::Task<> ZupoBackgroundTask::RunAsync(QObject *cut)
     WebDataProvider api;
     // Cut short: the running request ends and no step after it goes out.
     QPointer<QObject> running(cut);
-    if (cut) QObject::connect(cut, &QObject::destroyed, &api, [&api] { api.Close(); });
+    const QMetaObject::Connection closing =
+        cut ? QObject::connect(cut, &QObject::destroyed, [&api] { api.Close(); }) : QMetaObject::Connection();
+    const auto keep = qScopeGuard([closing] { QObject::disconnect(closing); });
     const auto session = settings.ZupoSession();
     if (!session && settings.IsSessionLocked()) {
         // the user is signed in, but the keyring is locked: the badge and the
