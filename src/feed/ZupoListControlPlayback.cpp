@@ -211,8 +211,23 @@ void ZupoListControl::ResetLastPlayedZupo()
     _lastZupoIndex.reset();
 }
 
+namespace {
+// The post whose clip the player plays: the active post once its refresh has
+// given the player its clip, none before. A newly active post is set before
+// its clip replaces the previous one, so until then the player's end and
+// markers are the previous clip's (late, on a slow machine) and move nothing.
+ZupoViewModel *PlayerPost(ZupoViewModel *active, const IMediaPlayer *player)
+{
+    return active && active->MediaSource()->Holds(player) ? active : nullptr;
+}
+} // namespace
+
 QCoro::Task<> ZupoListControl::OnMediaEnded()
 {
+    // Only the active post's own end moves on: when its "nearEnd" has already
+    // done so in the same turn (a late marker timer raises it with the end),
+    // the end is the previous post's and the list must not skip a post.
+    if (!PlayerPost(_activeZupo, _player)) co_return;
     co_await NextZupo();
 }
 
@@ -221,7 +236,7 @@ QCoro::Task<> ZupoListControl::OnMediaEnded()
 QCoro::Task<> ZupoListControl::OnMarkerReached(QString markerText)
 {
     QPointer<ZupoListControl> self(this);
-    QPointer<ZupoViewModel> post = _activeZupo;
+    QPointer<ZupoViewModel> post = PlayerPost(_activeZupo, _player);
     FeedServices &services = FeedServices::Current();
     if (post) {
         if ((markerText == SeamlessLoop::LoopStartMarker && post->PendingLoopCount == 0)

@@ -61,6 +61,9 @@ public:
     QCoro::Task<> Refresh(IMediaPlayer *element);
     // Releases the player: cancels a refresh still building and clears the source.
     void CleanUp(IMediaPlayer *element);
+    // True from a Refresh with the player until its CleanUp: the player's
+    // markers and end are this clip's only then.
+    bool Holds(const IMediaPlayer *element) const { return element && _hooks.contains(const_cast<IMediaPlayer *>(element)); }
 
 signals:
     void IsPlayingChanged();

@@ -2,7 +2,9 @@
 // offscreen window) against the sample server, signed out, with posts set to
 // play by themselves: once the end-of-service notice is closed, the keys move
 // through the feed and pause it without anyone giving the list the focus
-// first; after Tab, Space still pauses and plays the post, not a button.
+// first; after Tab, Space still pauses and plays the post, not a button. The
+// feed moves on by itself at the end of a post that is not looping, so the
+// mouse rests on it (the post under it loops) while the keys drive it.
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -47,17 +49,35 @@ private slots:
         QQuickItem *notice = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((notice = test::FindItem(window->contentItem(), QStringLiteral("DialogContent")))
                                      && notice->isVisible(), 20000);
+        // Meanwhile the feed behind the notice moves on at the end of each
+        // post that is not looping, as it should; a key the feed took would
+        // move it at once, inside the key's own handling.
         window->requestActivate();
+        const int behindTheNotice = control->property("ActiveIndex").toInt();
         QTest::keyClick(window, Qt::Key_Down);
-        QTest::qWait(200);
-        QCOMPARE(control->property("ActiveIndex").toInt(), 0);
+        QCOMPARE(control->property("ActiveIndex").toInt(), behindTheNotice);
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!notice->isVisible());
 
+        // The mouse rests on the list, so the post under it loops and the list
+        // moves only by the keys from here on, however slow the machine.
+        const QPoint overTheList = list->mapToScene(QPointF(list->width() / 2, list->height() / 3)).toPoint();
+        QTest::mouseMove(window, overTheList);
+        const auto activeLoops = [&] {
+            auto *active = control->property("ActiveZupo").value<QObject *>();
+            return active && active->property("LoopZupo").toBool();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(activeLoops(), 20000);
+        const int start = control->property("ActiveIndex").toInt();
+        const int next = start + 1 < list->property("count").toInt() ? start + 1 : 0;
         QTest::keyClick(window, Qt::Key_Down);
-        QTRY_COMPARE_WITH_TIMEOUT(control->property("ActiveIndex").toInt(), 1, 10000);
-        QTest::keyClick(window, Qt::Key_Up);
-        QTRY_COMPARE_WITH_TIMEOUT(control->property("ActiveIndex").toInt(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(control->property("ActiveIndex").toInt(), next, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(activeLoops(), 20000);
+        if (next == 0) QTest::keyClick(window, Qt::Key_Down); // (wrapped) back to where it was is Down again
+        else QTest::keyClick(window, Qt::Key_Up);
+        QTRY_COMPARE_WITH_TIMEOUT(control->property("ActiveIndex").toInt(), next == 0 ? 1 : start, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(activeLoops(), 20000);
+        const int shown = control->property("ActiveIndex").toInt();
 
         QObject *post = control->property("ActiveZupo").value<QObject *>();
         QVERIFY(post);
@@ -86,7 +106,7 @@ private slots:
         QTest::keyClick(window, Qt::Key_Space);
         QTRY_COMPARE(state(), platform::media::MediaElementState::Paused);
         QVERIFY(!post->property("IsPlaying").toBool());
-        QCOMPARE(control->property("ActiveIndex").toInt(), 0);
+        QCOMPARE(control->property("ActiveIndex").toInt(), shown);
     }
 };
 
