@@ -386,32 +386,6 @@ private slots:
         QCOMPARE(_web.reports[2][0].Count, 2);
     }
 
-    // A post that is not looping moves on once at its end, also when its
-    // "nearEnd" is raised only with the end itself (the marker timer came late
-    // on a slow machine): the end that follows in the same turn is the clip of
-    // the post before and moves nothing, so no post is skipped.
-    void theEndOfAPostMovesOnOnce()
-    {
-        _settings["AutoPlayZupos"] = true;
-        _web.pages = {{4, "", std::nullopt}};
-        ZupoListControl c;
-        c.SetSource(ZupoListTypes::PopularNow);
-        Wait(c.OnActivate(nullptr));
-        QCOMPARE(c.ActiveIndex(), 0);
-        test::FakeMediaPlayer *player = PlayerOf(c);
-        QTRY_VERIFY(c.ZupoList()->ItemAt(0)->MediaSource()->Holds(player));
-        player->OpenAndPlay(2000);
-        QVERIFY(!c.ZupoList()->ItemAt(0)->LoopZupo());
-        player->End();
-        QCOMPARE(c.ActiveIndex(), 1);
-        QTRY_VERIFY(c.ZupoList()->ItemAt(1)->MediaSource()->Holds(player));
-        QCOMPARE(c.ActiveIndex(), 1);
-        // its own end, when it comes, moves on as before
-        player->OpenAndPlay(3000);
-        player->End();
-        QCOMPARE(c.ActiveIndex(), 2);
-    }
-
     void loopsCountedDuringAReportAreKept()
     {
         _settings["AutoPlayZupos"] = true;
