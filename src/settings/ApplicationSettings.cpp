@@ -1,4 +1,5 @@
 #include "settings/ApplicationSettings.h"
+#include "settings/SecurePrefetch.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -123,6 +124,8 @@ std::shared_ptr<ZupoAuthToken> ApplicationSettings::ZupoSession()
     FinishPendingSignOut();
     return GetSecureObject<ZupoAuthToken>(kZupoSession);
 }
+void PrefetchSignedInUser() { PrefetchSecureObjects(ApplicationSettings::Current(), {kZupoSession, kUser}); }
+
 bool ApplicationSettings::SetZupoSession(std::shared_ptr<ZupoAuthToken> value)
 {
     return SetSecureObject(kZupoSession, std::move(value));

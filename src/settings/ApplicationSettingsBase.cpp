@@ -8,6 +8,11 @@
 #include "platform/security/CredentialVault.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/LocalSettings.h"
+#include "settings/SecurePrefetch.h"
+
+#include <QMutex>
+#include <future>
+#include <optional>
 
 namespace zupo {
 
@@ -136,13 +141,60 @@ std::any Decode(const QString &what, const QString &key, const QString &text, co
 
 // ---------------------------------------------------------------- secure objects
 
+namespace {
+// Reads started by PrefetchSecureObjects, by settings object, vault and key; each is taken once.
+struct Prefetch
+{
+    const ApplicationSettingsBase *Settings;
+    const platform::security::ICredentialVault *Vault;
+    QString Key;
+    std::shared_future<QString> Text;
+};
+QMutex g_prefetchLock;
+QList<Prefetch> g_prefetches;
+
+std::optional<std::shared_future<QString>> TakePrefetch(const ApplicationSettingsBase *settings,
+                                                        const platform::security::ICredentialVault *vault,
+                                                        const QString &key)
+{
+    QMutexLocker locker(&g_prefetchLock);
+    for (qsizetype i = 0; i < g_prefetches.size(); ++i) {
+        const Prefetch &p = g_prefetches[i];
+        if (p.Settings != settings || p.Key != key) continue;
+        std::shared_future<QString> text = p.Text;
+        const bool sameVault = p.Vault == vault;
+        g_prefetches.removeAt(i);
+        if (sameVault) return text;
+        break;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+void PrefetchSecureObjects(ApplicationSettingsBase &settings, const QStringList &keys)
+{
+    platform::security::ICredentialVault *vault = &platform::security::Vault();
+    for (const QString &key : keys) {
+        std::shared_future<QString> text = std::async(std::launch::async, [vault, key] {
+            const platform::security::VaultResult found = vault->Retrieve(ApplicationSettingsBase::SecureResourceAppKey, key);
+            return found.Ok() ? found.Password : QString();
+        }).share();
+        QMutexLocker locker(&g_prefetchLock);
+        g_prefetches.append({&settings, vault, key, std::move(text)});
+    }
+}
+
 std::any ApplicationSettingsBase::GetSecureAny(const QString &key, std::any defaultValue, const Decoder &decode)
 {
     std::any cached;
     if (CacheLookup(key, cached)) return cached;
     QString text;
-    const platform::security::VaultResult found = Vault().Retrieve(SecureResourceAppKey, key);
-    if (found.Ok()) text = found.Password;
+    if (const auto prefetched = TakePrefetch(this, &Vault(), key)) {
+        text = prefetched->get();
+    } else {
+        const platform::security::VaultResult found = Vault().Retrieve(SecureResourceAppKey, key);
+        if (found.Ok()) text = found.Password;
+    }
     std::any result = Decode(QStringLiteral("vault entry"), key, text, defaultValue, decode);
     CacheStore(key, result);
     return result;
@@ -151,6 +203,7 @@ std::any ApplicationSettingsBase::GetSecureAny(const QString &key, std::any defa
 bool ApplicationSettingsBase::SetSecureAny(const QString &key, std::any value, const QString &text)
 {
     CacheStore(key, value); // first and always: the cache holds what the caller wrote
+    TakePrefetch(this, &Vault(), key); // a read started earlier is older than this
     if (text.isNull()) return Vault().Remove(SecureResourceAppKey, key);
     return Vault().Add(SecureResourceAppKey, key, text);
 }

@@ -14,6 +14,7 @@
 #include "models/ZupoRecentSearch.h"
 #include "settings/ApplicationSettings.h"
 #include "settings/ApplicationWebSettings.h"
+#include "settings/SecurePrefetch.h"
 #include "core/FolderHelper.h"
 #include "models/ZupoAuthToken.h"
 #include "models/ZupoUserModel.h"
@@ -316,6 +317,27 @@ private slots:
         QCOMPARE(settings->UserId(), QStringLiteral("1")); // this run keeps it in memory
         _vault().SetAvailable(true);
         QCOMPARE(_vault().Count(), 0);
+    }
+
+    void prefetchedVaultEntries()
+    {
+        NewRun()->SetZupoSession(Token(QStringLiteral("7"), QStringLiteral("k")));
+        platform::security::MemoryVault other;
+        other.Add(QStringLiteral("Zupo"), QStringLiteral("ZupoSession"), QStringLiteral("{\"UserId\":\"9\",\"Key\":\"k\"}"));
+        struct Restore { ~Restore() { platform::security::SetVault(nullptr); } } restore;
+
+        // read ahead through the application's vault, which is the store's
+        platform::security::SetVault(&_vault());
+        auto settings = NewRun();
+        zupo::PrefetchSecureObjects(*settings, {QStringLiteral("ZupoSession"), QStringLiteral("User")});
+        QCOMPARE(settings->UserId(), QStringLiteral("7"));
+        QVERIFY(!settings->User());
+
+        // a store on another vault than the application's reads its own
+        platform::security::SetVault(&other);
+        auto own = NewRun();
+        zupo::PrefetchSecureObjects(*own, {QStringLiteral("ZupoSession")});
+        QCOMPARE(own->UserId(), QStringLiteral("7"));
     }
 
     void settingsFiles()

@@ -4,6 +4,7 @@
 #include "account/SettingsPage.h"
 
 #include "app/application/App.h"
+#include "settings/SecurePrefetch.h"
 #include "settings/ApplicationWebSettings.h"
 #include "core/async/Async.h"
 #include "core/async/DispatcherEx.h"
@@ -95,6 +96,10 @@ AppHost::AppHost(const QStringList &args) : _state(std::make_unique<State>())
         s.exitCode = 1;
         return;
     }
+
+    // The first page depends on whether a session is stored: its vault lookup
+    // runs beside building the window, not before it.
+    PrefetchSignedInUser();
 
     const auto previous = s.lifecycle.Start();
     s.lifecycle.InstallTerminationHandler();
