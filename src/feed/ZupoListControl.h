@@ -449,6 +449,9 @@ public:
     // layout to apply ({} when nothing changes).
     Q_INVOKABLE QVariantMap MosaicStrip_OnSizeChanged(const QString &container, double width, double previousWidth,
                                                       double rowActualHeight);
+    // A card container left the view (the first post holds the list's cards):
+    // a container made again lays its strip out anew.
+    Q_INVOKABLE void MosaicContainerReleased(const QString &container) { InjectionContainerCache.remove(container); }
     Q_INVOKABLE void GridTimelineInjection_OnSizeChanged(double width, double previousWidth);
     Q_INVOKABLE void DismissTimelineInjectionButton_Tapped();
     QCoro::Task<> DismissTimelineInjection();
@@ -675,6 +678,7 @@ private:
     void ShowMenu(const QString &key, double x, double y, bool editCaptionVisible, bool endsLooping);
     void OpenBlockModal(ZupoViewModel *target, int reportType, bool endsLooping);
     QCoro::Task<> Unblock(QString userId, QPointer<ZupoViewModel> post);
+    void MarkUserBlocking(const QString &userId, bool blocking);
     QCoro::Task<> RefreshFalse();
     double _narrowCommentsOffset = 0;
     double _wideCommentsOffset = 0;

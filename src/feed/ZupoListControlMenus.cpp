@@ -195,6 +195,14 @@ QCoro::Task<> ZupoListControl::Unblock(QString userId, QPointer<ZupoViewModel> p
     if (!self || result.HasError()) co_return;
     if (auto bus = ViewContext::Current() ? ViewContext::Current()->Bus() : nullptr) bus->Publish(UserUnblocked{});
     if (post) post->Blocking = false;
+    MarkUserBlocking(userId, false);
+}
+
+void ZupoListControl::MarkUserBlocking(const QString &userId, bool blocking)
+{
+    // The user menu of the list's user offers Block or Unblock by this flag:
+    // it follows a block or an unblock made here at once.
+    if (_user && !userId.isEmpty() && Record::Str(_user, "UserId") == userId) _user->setProperty("Blocking", blocking);
 }
 
 // ---- the bus
@@ -235,7 +243,11 @@ void ZupoListControl::Handle(const CommentSettingsChange &message)
     if (_activeZupo && _activeZupo->Model()) _activeZupo->Model()->setProperty("CommentSettings", message.CommentSetting);
 }
 
-void ZupoListControl::Handle(const UserBlocked &) { RunDetached(RefreshFalse(), "reload after a block"); }
+void ZupoListControl::Handle(const UserBlocked &message)
+{
+    MarkUserBlocking(message.UserId, true);
+    RunDetached(RefreshFalse(), "reload after a block");
+}
 
 void ZupoListControl::Handle(const ZupoBlocked &)
 {

@@ -20,7 +20,9 @@
 #include "platform/ui/Frame.h"
 #include "platform/ui/PageRegistry.h"
 #include "support/EndToEnd.h"
+#include "models/ZupoUserModel.h"
 #include "support/FakeMediaPlayer.h"
+#include "support/PointerProbe.h"
 #include "support/TempAppData.h"
 #include "support/TestPages.h"
 #include "support/feed/FakeRecords.h"
@@ -45,6 +47,11 @@ struct ListView
         engine.addImportPath(QStringLiteral("qrc:/"));
         window.resize(1024, 720);
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zupo/Feed/ZupoListControl.qml")));
+        // (Qt 6.4 crashes making a component that has errors: report them instead.)
+        if (component.isError()) {
+            error = component.errorString();
+            return false;
+        }
         view.reset(component.createWithInitialProperties({{"control", QVariant::fromValue<QObject *>(&control)}}));
         if (!Item()) {
             error = component.errorString();
@@ -251,6 +258,84 @@ private slots:
         PopupPageManager::Current()->CloseAndForget(false);
         QTRY_VERIFY(!post->LoopZupo());
         platform::ui::PageRegistry::Unregister(QStringLiteral("Zupo.Views.FullScreenBlockAndReportModal"));
+    }
+
+    // The user menu of a user's list, from the button beside the list's
+    // title, by sign-in and whose list it is; it opens by its button.
+    void userMenu_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("blocking");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("signed out") << false << "900" << false << "LoggedOutUserFlyout" << QStringList{"Share profile"};
+        QTest::newRow("one's own") << true << "42" << false << "CurrentUserFlyout" << QStringList{"Settings"};
+        QTest::newRow("someone else") << true << "900" << false << "UnblockedUserFlyout"
+                                      << QStringList{"Share profile", "Block"};
+        QTest::newRow("someone blocked") << true << "900" << true << "BlockedUserFlyout"
+                                         << QStringList{"Share profile", "Unblock"};
+    }
+    void userMenu()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(QString, user);
+        QFETCH(bool, blocking);
+        QFETCH(QString, key);
+        QFETCH(QStringList, items);
+        _signedIn = signedIn;
+        ListView v;
+        auto *owner = new ZupoUserModel;
+        owner->SetUserId(user);
+        owner->SetUsername(QStringLiteral("uma"));
+        owner->SetBlocking(blocking);
+        v.control.UserId = user;
+        v.control.SetUser(owner);
+        v.control.SetPageTitle(QStringLiteral("uma"));
+        QVERIFY2(v.Show(ZupoListTypes::PostTimeline), qPrintable(v.error));
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY((button = FindItem(v.Item(), QStringLiteral("DropdownMenuUser"), true)));
+        QTRY_VERIFY2(WhyNotPressable(button).isEmpty(), qPrintable(WhyNotPressable(button)));
+        v.Click(button);
+        QTRY_COMPARE(v.control.OpenMenu(), key);
+        QObject *menu = v.Menu(key);
+        QTRY_VERIFY(menu->property("visible").toBool());
+        QCOMPARE(v.ShownItems(key), items);
+        // beside its button, not somewhere else in the window
+        auto *popup = qobject_cast<QQuickItem *>(menu->property("contentItem").value<QObject *>());
+        QVERIFY(popup);
+        const QRectF at = SceneRect(button);
+        QTRY_VERIFY(SceneRect(popup).top() >= at.top() - 10);
+        QVERIFY2(SceneRect(popup).top() <= at.bottom() + 40 && SceneRect(popup).left() <= at.right(),
+                 qPrintable(QStringLiteral("menu at %1,%2, button at %3,%4")
+                                .arg(SceneRect(popup).left()).arg(SceneRect(popup).top()).arg(at.left()).arg(at.top())));
+        QTest::keyClick(&v.window, Qt::Key_Escape);
+        QTRY_VERIFY(!v.control.IsMenuFlyoutOpen);
+    }
+
+    // Blocking the list's user (the block modal's record) turns its menu
+    // into the one that unblocks; a block of someone else leaves it.
+    void userMenuFollowsABlock()
+    {
+        ListView v;
+        auto *owner = new ZupoUserModel;
+        owner->SetUserId(QStringLiteral("900"));
+        v.control.UserId = QStringLiteral("900");
+        v.control.SetUser(owner);
+        v.control.SetPageTitle(QStringLiteral("uma"));
+        QVERIFY2(v.Show(ZupoListTypes::PostTimeline), qPrintable(v.error));
+        auto bus = ViewContext::Current()->Bus();
+        bus->Publish(UserBlocked{QStringLiteral("901")});
+        QVERIFY(!owner->Blocking());
+        bus->Publish(UserBlocked{QStringLiteral("900")});
+        QVERIFY(owner->Blocking());
+        QTRY_COMPARE(v.control.ActiveIndex(), 0); // reloaded
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY((button = FindItem(v.Item(), QStringLiteral("DropdownMenuUser"), true)));
+        v.Click(button);
+        QTRY_COMPARE(v.control.OpenMenu(), QStringLiteral("BlockedUserFlyout"));
+        QTest::keyClick(&v.window, Qt::Key_Escape);
+        QTRY_VERIFY(!v.control.IsMenuFlyoutOpen);
     }
 
     // The user menu needs an active post.

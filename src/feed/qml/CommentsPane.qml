@@ -115,5 +115,6 @@ Rectangle {
         keysOnRelease: true
         suggestionsAbove: true
         placeholderText: qsTr("Add a comment")
+        suggestionClicked: (item) => pane.control.AutoCompleteListView_OnItemClick(item)
     }
 }

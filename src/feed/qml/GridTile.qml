@@ -44,25 +44,49 @@ Item {
             }
         }
     }
-    PostAvatar {
-        id: avatar
-        anchors { left: parent.left; top: thumb.bottom; margins: 8 }
-        width: 28
-        height: 28
-        bitmap: root.item ? root.item.AvatarBitmapSource : null
-    }
-    Text {
-        anchors { left: avatar.right; right: parent.right; verticalCenter: avatar.verticalCenter; margins: 8 }
-        text: root.item ? root.item.UserName : ""
-        color: "white"
-        elide: Text.ElideRight
-        textFormat: Text.PlainText
-    }
-    Text {
-        anchors { left: parent.left; top: avatar.bottom; topMargin: 6; leftMargin: 8 }
-        text: root.item ? root.item.LoopText + root.item.LoopLabelText : ""
-        color: "#00bf8f"
-        textFormat: Text.PlainText
+    // The text under the picture fills the tile's band: the author and up to
+    // three lines of the caption from its top, the loops on its last line.
+    Item {
+        objectName: "GridTileText"
+        clip: true
+        anchors { left: parent.left; right: parent.right; top: thumb.bottom; bottom: parent.bottom
+                  leftMargin: 12; rightMargin: 12; topMargin: 8; bottomMargin: 10 }
+        Row {
+            id: author
+            width: parent.width
+            spacing: 8
+            PostAvatar {
+                id: avatar
+                width: 28
+                height: 28
+                bitmap: root.item ? root.item.AvatarBitmapSource : null
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - avatar.width - 8
+                text: root.item ? root.item.UserName : ""
+                color: "white"
+                font.bold: true
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+            }
+        }
+        Text {
+            objectName: "GridCaption"
+            anchors { left: parent.left; right: parent.right; top: author.bottom; topMargin: 4 }
+            wrapMode: Text.Wrap
+            maximumLineCount: 3
+            color: "#dddddd"
+            textFormat: Text.RichText
+            text: root.item ? root.item.RichBodyGrid[0] : ""
+        }
+        Text {
+            id: loops
+            anchors { left: parent.left; bottom: parent.bottom }
+            text: root.item ? root.item.LoopText + root.item.LoopLabelText : ""
+            color: "#00bf8f"
+            textFormat: Text.PlainText
+        }
     }
     TapHandler { onTapped: root.control.GridItemTapped(root.index) }
     HoverHandler {

@@ -30,15 +30,57 @@ FocusScope {
     readonly property real visibleHeight: control && control.ZupoWrapperSize > 0 ? control.ZupoWrapperSize : postSize
     // Room under the post for the inline caption.
     readonly property real inlineHeight: portrait ? 290 : 0
-    readonly property real blockY: control && control.ZupoVerticalAlignment === "Center"
-                                   ? Math.max(0, (height - visibleHeight - inlineHeight) / 2) : 0
+    // The promoted card stands above the first post in the narrow layouts and
+    // pushes it down (the post is cropped by as much); in the wide layout it
+    // stands beside it, at the top of the details.
+    readonly property bool showsCard: index === 0 && control && control.TimelineInjection !== null
+    readonly property real topInset: narrowCard.visible ? narrowCard.height + 16 : 0
+    // The post keeps its size where the card leaves room, else it is cropped by as much.
+    readonly property real wrapperHeight: Math.max(0, Math.min(visibleHeight, height - topInset - inlineHeight))
+    readonly property real blockY: topInset + (control && control.ZupoVerticalAlignment === "Center"
+                                   ? Math.max(0, (height - topInset - wrapperHeight - inlineHeight) / 2) : 0)
+    // The list's own buttons (grid, full screen) stand at its bottom right:
+    // the comments panes end above them.
+    readonly property real bottomReserve: control && (control.IsGridEnabled || control.IsFullScreenEnabled) ? 64 : 8
+    readonly property bool commentsShown: isActive && control.IsCommentsActivated
+    // Opens the author's profile (the name and the avatar of the post).
+    component AuthorTap: TapHandler {
+        required property var post
+        required property var control
+        onTapped: control.User_Clicked(post)
+    }
+    // "Re-posted by …": opens the profile of the one who re-posted it.
+    component RezupodByLine: Text {
+        required property var item
+        required property var control
+        objectName: "RezupodBy"
+        visible: item !== null && item.IsRezupod
+        text: item ? item.RezupodByText : ""
+        color: "#aaaaaa"
+        elide: Text.ElideRight
+        textFormat: Text.PlainText
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        TapHandler { onTapped: parent.control.RezupodBy_OnTapped() }
+    }
+
+    InjectionCard {
+        id: narrowCard
+        container: "NarrowStateInjectionContainer"
+        control: root.control
+        compact: true
+        visible: root.showsCard && root.control.ShowNarrowStateTimelineInjection
+        x: 8
+        y: 8
+        width: root.width - 16
+    }
 
     Item {
         id: wrapper
         objectName: "ZupoWrapper"
         // A square post beside its details; in the narrow layouts the whole width.
         width: root.wide ? root.visibleHeight : root.width
-        height: root.visibleHeight
+        height: root.wrapperHeight
         x: root.wide ? Math.max(0, (root.width - width - sidePanel.width) / 2) : 0
         y: root.blockY
         clip: true
@@ -107,9 +149,13 @@ FocusScope {
         Rectangle {
             id: overlayContainer
             objectName: "OverlayCaptionContainer"
-            visible: root.control.OverlayCaptionVisibility
+            // The comments pane takes its place while it is open.
+            visible: root.control.OverlayCaptionVisibility && !root.commentsShown
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-            height: Math.min(parent.height / 2, overlayDetails.implicitHeight + 24)
+            // Over the post's lower part; the details with their buttons come
+            // first. At the list's bottom they end above the list's own buttons.
+            readonly property real reserve: wrapper.y + wrapper.height >= root.height - 1 ? root.bottomReserve - 8 : 0
+            height: Math.min(parent.height, overlayDetails.implicitHeight + 24 + reserve)
             color: "#a0000000"
             HoverHandler {
                 acceptedDevices: PointerDevice.Mouse
@@ -122,21 +168,30 @@ FocusScope {
                 Row {
                     spacing: 8
                     PostAvatar {
+                        objectName: "AuthorAvatar"
                         width: 28
                         height: 28
                         bitmap: root.item ? root.item.AvatarBitmapSource : null
                         anchors.verticalCenter: parent.verticalCenter
+                        AuthorTap { post: root.item; control: root.control }
+                        Accessible.role: Accessible.Button
+                        Accessible.name: root.item ? root.item.UserName : ""
                     }
                     Text {
+                        objectName: "AuthorName"
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.item ? root.item.UserName : ""
                         color: "white"
                         font.pixelSize: 16
                         font.bold: true
                         textFormat: Text.PlainText
+                        AuthorTap { post: root.item; control: root.control }
+                        Accessible.role: Accessible.Button
+                        Accessible.name: root.item ? root.item.UserName : ""
                     }
                     PostMenuButton { control: root.control; anchors.verticalCenter: parent.verticalCenter }
                 }
+                RezupodByLine { item: root.item; control: root.control }
                 Text {
                     id: overlayCaption
                     objectName: "OverlayCaption"
@@ -161,8 +216,12 @@ FocusScope {
                     objectName: "OverlayCounts"
                     color: "#bbbbbb"
                     textFormat: Text.PlainText
-                    text: root.item ? root.item.LoopText + root.item.LoopLabelText + "  \u00b7  "
-                                      + qsTr("%1 likes").arg(root.item.LikeStatText) : ""
+                    text: root.item ? root.item.LoopText + root.item.LoopLabelText : ""
+                }
+                PostActions {
+                    width: parent.width
+                    item: root.item
+                    control: root.control
                 }
             }
             Rectangle {
@@ -200,35 +259,51 @@ FocusScope {
     // inline caption); the square layout shows them over the post instead.
     Column {
         id: sidePanel
-        visible: !root.square
-        width: root.wide ? Math.max(250, Math.min(420, root.width - wrapper.width - 32))
-                         : root.width - 24 - strip.width - 8
+        // Under the post the comments pane takes its place while it is open.
+        visible: !root.square && (root.wide || !root.commentsShown)
+        // Beside the post, never beyond the list's right edge.
+        width: root.wide ? Math.max(0, Math.min(420, root.width - wrapper.width - 32)) : root.width - 24
         x: root.wide ? wrapper.x + wrapper.width + 16 : 12
         y: root.wide ? wrapper.y + 16 : wrapper.y + wrapper.height + 8
         spacing: 8
 
+        InjectionCard {
+            container: "WidestateInjectionContainer"
+            control: root.control
+            // the comments pane takes the column's lower part while it is open
+            visible: root.wide && root.showsCard && root.control.ShowWideStateTimelineInjection && !root.commentsShown
+            width: parent.width
+        }
         Row {
             spacing: 10
+            width: parent.width
             PostAvatar {
+                objectName: "AuthorAvatar"
                 bitmap: root.item ? root.item.AvatarBitmapSource : null
                 anchors.verticalCenter: parent.verticalCenter
+                AuthorTap { post: root.item; control: root.control }
+                Accessible.role: Accessible.Button
+                Accessible.name: root.item ? root.item.UserName : ""
             }
             Text {
+                id: authorName
+                objectName: "AuthorName"
                 anchors.verticalCenter: parent.verticalCenter
+                // A long name gives way to the menu button.
+                width: Math.min(implicitWidth, parent.width - 36 - 10 - sideMenu.width - 10)
+                elide: Text.ElideRight
                 text: root.item ? root.item.UserName : ""
                 color: "white"
                 font.pixelSize: 18
                 font.bold: true
                 textFormat: Text.PlainText
+                AuthorTap { post: root.item; control: root.control }
+                Accessible.role: Accessible.Button
+                Accessible.name: root.item ? root.item.UserName : ""
             }
-            PostMenuButton { control: root.control; anchors.verticalCenter: parent.verticalCenter }
+            PostMenuButton { id: sideMenu; control: root.control; anchors.verticalCenter: parent.verticalCenter }
         }
-        Text {
-            visible: root.item && root.item.IsRezupod
-            text: root.item ? root.item.RezupodByText : ""
-            color: "#aaaaaa"
-            textFormat: Text.PlainText
-        }
+        RezupodByLine { item: root.item; control: root.control; width: parent.width }
         Text {
             objectName: "CaptionSection"
             width: parent.width
@@ -258,6 +333,7 @@ FocusScope {
             Text { text: root.item ? root.item.LoopLabelText : ""; color: "#00bf8f"; font.pixelSize: 20 }
         }
         PostActions {
+            width: parent.width
             item: root.item
             control: root.control
         }
@@ -274,15 +350,16 @@ FocusScope {
         }
     }
 
-    // One strip: the glyphs of the two buttons meet in its middle. Under the
-    // details beside the post, at the right of the inline caption under it;
-    // the square layout has the next button over the post instead.
+    // One strip: the glyphs of the two buttons meet in its middle. Over the
+    // post at its right edge, where the hover shows them (the details beside
+    // or under the post keep their room); the square layout has the next
+    // button in the caption over the post instead.
     Column {
         id: strip
         visible: !root.square
         spacing: 0
-        x: root.wide ? sidePanel.x : root.width - width - 12
-        y: root.wide ? sidePanel.y + sidePanel.height + 8 : wrapper.y + wrapper.height + 8
+        x: wrapper.x + wrapper.width - width - 12
+        y: wrapper.y + Math.max(0, (wrapper.height - height) / 2)
         Button {
             objectName: "PreviousZupoButton"
             width: 56
@@ -322,8 +399,10 @@ FocusScope {
         active: root.isActive && root.control.IsListMode && root.wide
         x: sidePanel.x
         width: sidePanel.width
-        height: Math.min(root.control.CommentsMaxHeight, root.height * 0.7)
-        y: root.height - height - 8
+        // In the column under the details (at most CommentsMaxHeight), above the list's own buttons.
+        readonly property real paneBottom: root.height - root.bottomReserve
+        y: Math.max(sidePanel.y + sidePanel.height + 8, paneBottom - root.control.CommentsMaxHeight)
+        height: Math.max(0, paneBottom - y)
         z: 3
         sourceComponent: CommentsPane { control: root.control; narrow: false }
     }
@@ -334,8 +413,10 @@ FocusScope {
         x: 0
         width: root.width
         readonly property real wanted: Math.max(160, root.control.NarrowCommentHeight)
-        y: root.square ? Math.max(0, wrapper.y + wrapper.height - wanted) : wrapper.y + wrapper.height
-        height: Math.min(wanted, root.height - y)
+        readonly property real paneBottom: Math.min(root.square ? wrapper.y + wrapper.height : root.height,
+                                                    root.height - root.bottomReserve)
+        y: root.square ? Math.max(0, paneBottom - wanted) : Math.min(wrapper.y + wrapper.height, paneBottom)
+        height: Math.max(0, Math.min(wanted, paneBottom - y))
         z: 3
         sourceComponent: CommentsPane { control: root.control; narrow: true }
     }

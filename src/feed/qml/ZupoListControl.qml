@@ -117,17 +117,35 @@ Item {
         Connections {
             target: root.control
             function onScrollToIndexRequested(index, grid) {
-                if (grid) thumbnails.positionViewAtIndex(index, GridView.Beginning)
+                // the first row shows with what stands above it (the card)
+                if (grid && index < Math.max(1, Math.floor(thumbnails.width / thumbnails.cellWidth)))
+                    thumbnails.positionViewAtBeginning()
+                else if (grid) thumbnails.positionViewAtIndex(index, GridView.Beginning)
                 else mainList.positionViewAtIndex(index, ListView.Beginning)
             }
         }
     }
 
 
+    // The grid's title ("Home" on the home feed), in a band above the tiles.
+    Text {
+        id: gridTitle
+        objectName: "GridTitle"
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
+        visible: !root.control.IsListMode && root.control.IsGridTitleVisible
+        text: root.control.GridTitle
+        textFormat: Text.PlainText
+        color: "white"
+        font.pixelSize: 20
+        font.weight: Font.DemiBold
+        elide: Text.ElideRight
+    }
+
     GridView {
         id: thumbnails
         objectName: "ZupoThumbnailsGridView"
-        anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+        anchors { left: parent.left; top: gridTitle.visible ? gridTitle.bottom : parent.top; bottom: parent.bottom }
+        anchors.topMargin: gridTitle.visible ? 8 : 0
         // Never narrower than its panel's least width.
         width: Math.max(parent.width, root.control.GridMinPanelWidth)
         visible: !root.control.IsListMode
@@ -174,6 +192,19 @@ Item {
             width: thumbnails.cellWidth
             height: thumbnails.cellHeight
         }
+        header: Item {
+            width: root.width
+            height: gridCard.visible ? gridCard.height + 16 : 0
+            InjectionCard {
+                id: gridCard
+                container: "GridInjectionContainer"
+                control: root.control
+                visible: root.control.ShowTimelineInjection && !root.control.IsListMode
+                width: root.control.IsInjectionSideBySide ? Math.min(parent.width - 16, 900) : Math.min(parent.width - 16, 600)
+                x: (parent.width - width) / 2
+                y: 8
+            }
+        }
     }
 
     // How far the list or the grid is pulled, then the ring while the refresh
@@ -214,32 +245,11 @@ Item {
         }
     }
 
-    // The injection card above the first post, in the narrow and the wide
-    // layout, and over the grid.
-    InjectionCard {
-        container: "NarrowStateInjectionContainer"
-        control: root.control
-        visible: root.control.ShowNarrowStateTimelineInjection
-        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 8 }
-        z: 1
-    }
-    InjectionCard {
-        container: "WidestateInjectionContainer"
-        control: root.control
-        visible: root.control.ShowWideStateTimelineInjection
-        width: Math.min(parent.width - 16, 600)
-        anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: 8 }
-        z: 1
-    }
-    InjectionCard {
-        id: gridInjection
-        container: "GridInjectionContainer"
-        control: root.control
-        visible: root.control.ShowTimelineInjection && !root.control.IsListMode
-        width: root.control.IsInjectionSideBySide ? Math.min(parent.width - 16, 900) : Math.min(parent.width - 16, 600)
-        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 56 }
-        z: 1
-        // The arrangement follows the width the grid gives the card.
+    // The grid's card stands above its first row (the grid's header, so it
+    // pushes the tiles down); the first post holds it in list mode. Its
+    // arrangement follows the width the grid gives it.
+    Item {
+        id: gridInjectionWidth
         property real lastWidth: 0
         function resized() {
             root.control.GridTimelineInjection_OnSizeChanged(root.width, lastWidth)
@@ -247,7 +257,7 @@ Item {
         }
         Connections {
             target: root
-            function onWidthChanged() { gridInjection.resized() }
+            function onWidthChanged() { gridInjectionWidth.resized() }
         }
         Component.onCompleted: resized()
     }

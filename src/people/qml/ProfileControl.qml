@@ -197,6 +197,22 @@ Item {
                     textFormat: Text.PlainText
                     TapHandler { onTapped: root.control.NavigateToProfile_Tapped() }
                 }
+                // The user's Kwazo screen name, a link to their Kwazo profile.
+                Text {
+                    objectName: "ProfileKwazoName"
+                    visible: root.user !== null && root.user.IsKwazoDisplayed
+                    width: Math.min(implicitWidth, parent.width)
+                    text: root.user ? root.user.KwazoDisplayScreenname : ""
+                    color: "#9A9A9A"
+                    font.pixelSize: 14
+                    font.underline: kwazoHover.hovered
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                    Accessible.role: Accessible.Link
+                    Accessible.name: text
+                    HoverHandler { id: kwazoHover; cursorShape: Qt.PointingHandCursor }
+                    TapHandler { onTapped: root.user.KwazoDisplay_Click() }
+                }
                 Text {
                     objectName: "ProfileLoops"
                     width: parent.width

@@ -25,6 +25,9 @@ Item {
     property real suggestionsMaxHeight: 240
     property string counterName: "CharsRemaining"
     property var keyReleased: null
+    // A tapped suggestion goes to this function when the owner gives one
+    // (its handler of the suggestion list), else to the editor.
+    property var suggestionClicked: null
     implicitHeight: 96
 
     TextArea {
@@ -135,7 +138,10 @@ Item {
                 color: ListView.isCurrentItem || hover.hovered ? "#333333" : "transparent"
                 objectName: "Suggestion" + index
                 HoverHandler { id: hover }
-                TapHandler { onTapped: root.editor.PickSuggestion(row.modelData) }
+                TapHandler {
+                    onTapped: root.suggestionClicked ? root.suggestionClicked(row.modelData)
+                                                     : root.editor.PickSuggestion(row.modelData)
+                }
                 // A mention shows its user's Kwazo name beside the user name; a tag only its text.
                 Column {
                     anchors.left: parent.left
