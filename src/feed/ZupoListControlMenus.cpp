@@ -202,7 +202,8 @@ void ZupoListControl::MarkUserBlocking(const QString &userId, bool blocking)
 {
     // The user menu of the list's user offers Block or Unblock by this flag:
     // it follows a block or an unblock made here at once.
-    if (_user && !userId.isEmpty() && Record::Str(_user, "UserId") == userId) _user->setProperty("Blocking", blocking);
+    auto *user = qobject_cast<ZupoUserModel *>(_user.data());
+    if (user && !userId.isEmpty() && user->UserId() == userId) user->SetBlocking(blocking);
 }
 
 // ---- the bus

@@ -248,8 +248,11 @@ private slots:
 
         QQuickItem *overlay = home.Shown(QStringLiteral("OverlayCaptionContainer"));
         QCOMPARE(overlay != nullptr, state == QLatin1String("Square"));
-        for (const QString &name : {QStringLiteral("CaptionSection"), QStringLiteral("LoopCount"),
-                                    QStringLiteral("PreviousZupoButton"), QStringLiteral("NextZupoButton")}) {
+        // The details lie beside or under the post; the previous and next
+        // buttons over it, at its edge (so that a long caption or the
+        // promoted card never pushes them out of the list).
+        QList<QRectF> details;
+        for (const QString &name : {QStringLiteral("CaptionSection"), QStringLiteral("LoopCount")}) {
             QQuickItem *detail = home.Shown(name);
             if (!detail) {
                 QVERIFY2(state == QLatin1String("Square"), qPrintable(name + QStringLiteral(" is not shown")));
@@ -258,6 +261,17 @@ private slots:
             const QRectF r = detail->mapRectToScene(QRectF(0, 0, detail->width(), detail->height()));
             QVERIFY2(!r.intersects(postRect), qPrintable(name + QStringLiteral(" lies over the post")));
             QVERIFY2(listRect.contains(r), qPrintable(name + QStringLiteral(" lies outside the list")));
+            details << r;
+        }
+        for (const QString &name : {QStringLiteral("PreviousZupoButton"), QStringLiteral("NextZupoButton")}) {
+            QQuickItem *button = home.Shown(name);
+            if (!button) {
+                QVERIFY2(state == QLatin1String("Square"), qPrintable(name + QStringLiteral(" is not shown")));
+                continue;
+            }
+            const QRectF r = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+            QVERIFY2(postRect.contains(r), qPrintable(name + QStringLiteral(" lies outside the post")));
+            for (const QRectF &d : details) QVERIFY2(!r.intersects(d), qPrintable(name + QStringLiteral(" lies over the details")));
         }
     }
 

@@ -20,8 +20,9 @@
 #include <QtTest>
 
 #include "app/application/AppHost.h"
-#include "feed/RecordAccess.h"
 #include "feed/ZupoViewModel.h"
+#include "models/ZupoModel.h"
+#include "models/ZupoUserModel.h"
 #include "platform/ui/Dialogs.h"
 #include "settings/ApplicationSettings.h"
 #include "support/EndToEnd.h"
@@ -70,7 +71,7 @@ bool ClickPressable(QQuickItem *item, QString *why)
 
 ZupoViewModel *Active(QObject *control) { return qobject_cast<ZupoViewModel *>(control->property("ActiveZupo").value<QObject *>()); }
 
-QString AuthorId(ZupoViewModel *post) { return post ? Record::Str(post->Model(), "UserId") : QString(); }
+QString AuthorId(ZupoViewModel *post) { return post && post->Model() ? post->Model()->UserId() : QString(); }
 
 } // namespace
 
@@ -266,11 +267,12 @@ private slots:
         const QStringList list{QStringLiteral("ShowGridButton"), QStringLiteral("DismissInjectionButton"),
                                QStringLiteral("WatchInjectionButton")};
         QStringList problems;
+        // ZUPO_LAYOUT_SHOTS=folder: each size's list, comments and grid, to look at.
         const auto shot = [&](const QString &what) {
-            if (const QString dir = qEnvironmentVariable("ZUPO_DEBUG_SHOTS"); !dir.isEmpty())
+            if (const QString dir = qEnvironmentVariable("ZUPO_LAYOUT_SHOTS"); !dir.isEmpty())
                 _window->grabWindow().save(QStringLiteral("%1/%2x%3-%4.png").arg(dir).arg(size.width()).arg(size.height()).arg(what));
         };
-        QTest::qWait(qEnvironmentVariableIsSet("ZUPO_DEBUG_SHOTS") ? 1500 : 0);
+        QTest::qWait(qEnvironmentVariableIsSet("ZUPO_LAYOUT_SHOTS") ? 1500 : 0);
         shot("list");
         QTRY_VERIFY2_WITH_TIMEOUT((problems = check(post, list)).isEmpty(), qPrintable(problems.join("\n")), 10000);
         if (size == QSize(1024, 720)) {
@@ -289,7 +291,7 @@ private slots:
                                wide ? QStringLiteral("TextInputBoxWide") : QStringLiteral("TextInputBoxNarrow")};
         QStringList withPane = pane;
         if (wide) withPane << QStringLiteral("CharsRemaining");
-        QTest::qWait(qEnvironmentVariableIsSet("ZUPO_DEBUG_SHOTS") ? 800 : 0);
+        QTest::qWait(qEnvironmentVariableIsSet("ZUPO_LAYOUT_SHOTS") ? 800 : 0);
         shot("comments");
         // beside the post the details stay above the pane
         const QStringList stay = wide ? QStringList{QStringLiteral("AuthorName"), QStringLiteral("LikeButton"),
@@ -308,7 +310,7 @@ private slots:
         gridTitle = Shown(_window, QStringLiteral("GridTitle")).first();
         QCOMPARE(gridTitle->property("text").toString(), _control->property("GridTitle").toString());
         QVERIFY(!gridTitle->property("text").toString().isEmpty());
-        QTest::qWait(qEnvironmentVariableIsSet("ZUPO_DEBUG_SHOTS") ? 1000 : 0);
+        QTest::qWait(qEnvironmentVariableIsSet("ZUPO_LAYOUT_SHOTS") ? 1000 : 0);
         shot("grid");
         QList<QQuickItem *> tiles;
         QTRY_VERIFY_WITH_TIMEOUT(!(tiles = Shown(_window, QStringLiteral("ZupoGridItem"))).isEmpty(), 10000);
@@ -358,10 +360,10 @@ private slots:
         // A post that someone ann follows re-posted: its line opens the re-poster.
         QVERIFY2(MoveTo([&](ZupoViewModel *p) { return p->IsRezupod(); }), "no re-posted post in the feed");
         ZupoViewModel *post = Active(_control);
-        QObject *by = Record::Obj(Record::Obj(post->Model(), "Repost"), "User");
+        ZupoUserModel *by = post->Model()->Repost() ? post->Model()->Repost()->User() : nullptr;
         QVERIFY(by);
-        const QString byId = Record::Str(by, "UserId");
-        const QString byName = Record::Str(by, "Username");
+        const QString byId = by->UserId();
+        const QString byName = by->Username();
         QQuickItem *line = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((line = ActivePart(_window, QStringLiteral("RezupodBy"))) != nullptr, 10000);
         QVERIFY2(line->property("text").toString().contains(byName), qPrintable(line->property("text").toString()));
@@ -408,7 +410,6 @@ private slots:
             QQuickItem *entry = nullptr;
             if (!QTest::qWaitFor([&] { return (entry = test::FindShown(item, &w, true)) && WhyNotPressable(entry).isEmpty(); }, 10000)) {
                 qWarning("%s: %s", qPrintable(item), qPrintable(entry ? WhyNotPressable(entry) : QStringLiteral("not shown")));
-                if (qEnvironmentVariableIsSet("ZUPO_DEBUG_SHOT")) w->grabWindow().save(qEnvironmentVariable("ZUPO_DEBUG_SHOT"));
                 return nullptr;
             }
             // The menu opens by its button.

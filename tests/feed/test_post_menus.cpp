@@ -269,12 +269,18 @@ private slots:
         QTest::addColumn<bool>("blocking");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QStringList>("items");
-        QTest::newRow("signed out") << false << "900" << false << "LoggedOutUserFlyout" << QStringList{"Share profile"};
-        QTest::newRow("one's own") << true << "42" << false << "CurrentUserFlyout" << QStringList{"Settings"};
+        QTest::addColumn<QSize>("size");
+        const QSize wide(1024, 720), narrow(400, 700);
+        QTest::newRow("signed out") << false << "900" << false << "LoggedOutUserFlyout" << QStringList{"Share profile"} << wide;
+        QTest::newRow("one's own") << true << "42" << false << "CurrentUserFlyout" << QStringList{"Settings"} << wide;
         QTest::newRow("someone else") << true << "900" << false << "UnblockedUserFlyout"
-                                      << QStringList{"Share profile", "Block"};
+                                      << QStringList{"Share profile", "Block"} << wide;
         QTest::newRow("someone blocked") << true << "900" << true << "BlockedUserFlyout"
-                                         << QStringList{"Share profile", "Unblock"};
+                                         << QStringList{"Share profile", "Unblock"} << wide;
+        // the narrow layouts show the user's title (the narrow bio) with the button
+        QTest::newRow("someone else, narrow") << true << "900" << false << "UnblockedUserFlyout"
+                                              << QStringList{"Share profile", "Block"} << narrow;
+        QTest::newRow("one's own, narrow") << true << "42" << false << "CurrentUserFlyout" << QStringList{"Settings"} << narrow;
     }
     void userMenu()
     {
@@ -283,6 +289,7 @@ private slots:
         QFETCH(bool, blocking);
         QFETCH(QString, key);
         QFETCH(QStringList, items);
+        QFETCH(QSize, size);
         _signedIn = signedIn;
         ListView v;
         auto *owner = new ZupoUserModel;
@@ -293,8 +300,17 @@ private slots:
         v.control.SetUser(owner);
         v.control.SetPageTitle(QStringLiteral("uma"));
         QVERIFY2(v.Show(ZupoListTypes::PostTimeline), qPrintable(v.error));
+        v.window.resize(size);
+        v.Item()->setSize(size);
+        const bool narrow = size.width() < 800;
+        QTRY_COMPARE(v.control.IsNarrowState(), narrow);
+        // the title beside the button: the page title, or the narrow bio as wide as the post leaves it
+        QQuickItem *title = nullptr;
+        QTRY_VERIFY((title = FindItem(v.Item(), narrow ? QStringLiteral("NarrowBioTitle") : QStringLiteral("PageTitle"), true)));
+        QVERIFY(title->property("text").toString().contains(QStringLiteral("uma")));
+        if (narrow) QVERIFY(title->width() <= v.control.NarrowBioTitleWidth());
         QQuickItem *button = nullptr;
-        QTRY_VERIFY((button = FindItem(v.Item(), QStringLiteral("DropdownMenuUser"), true)));
+        QTRY_VERIFY((button = FindItem(title->parentItem(), QStringLiteral("DropdownMenuUser"), true)));
         QTRY_VERIFY2(WhyNotPressable(button).isEmpty(), qPrintable(WhyNotPressable(button)));
         v.Click(button);
         QTRY_COMPARE(v.control.OpenMenu(), key);
