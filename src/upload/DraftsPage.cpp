@@ -150,7 +150,8 @@ std::shared_ptr<EditingZupoModel> DraftsPage::ModelForDraft(const DraftViewModel
     model->SetCaption(draft.Description(), draft.Entities());
     model->SetDraftVideoFilePath(DraftViewModel::LocalPath(draft.VideoPath()));
     model->SetLastRenderedThumbFilePath(DraftViewModel::LocalPath(draft.ThumbnailUri()));
-    model->SetTransformMatrix(AffineMatrix{});
+    // The render is already the framed square: all of it shows, as all of it is posted.
+    model->SetTransformMatrix(EditingZupoModel::DraftRenderFraming());
     model->SetDraftId(draft.DraftId());
     model->SetTrimStartTime(0);
     model->SetTrimEndTime(draft.Duration());

@@ -20,6 +20,8 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <functional>
+
 Q_LOGGING_CATEGORY(lcEditing, "zupo.upload.model")
 
 namespace zupo {
@@ -59,14 +61,22 @@ QByteArray EncodeJpeg(const QImage &image)
     return bytes;
 }
 
-// Writes the frame of the video at timeUs as a JPEG over path (atomically), on the pool.
-QCoro::Task<void> WriteFrameJpeg(QString video, qint64 timeUs, QString path)
+// Writes the frame of the video at timeUs as a JPEG over path (atomically), on the pool;
+// cropTo (when given) names the part of the frame to keep, scaled to the post's 480 by 480.
+QCoro::Task<void> WriteFrameJpeg(QString video, qint64 timeUs, QString path,
+                                 std::function<QRect(const QImage &)> cropTo = {})
 {
     const auto frame = co_await platform::media::FrameAtAsync(video, timeUs);
     if (!frame.Ok()) throw EditingError(QStringLiteral("no frame for the thumbnail: %1").arg(frame.Error().Message));
-    const QImage image = frame.Value();
-    auto job = [image, path] {
-        const QByteArray bytes = EncodeJpeg(image);
+    QImage image = frame.Value();
+    if (cropTo) {
+        const QRect crop = cropTo(image).intersected(image.rect());
+        if (crop.isEmpty()) throw EditingError(QStringLiteral("the crop holds no part of the video"));
+        image = image.copy(crop);
+    }
+    auto job = [image, path, square = bool(cropTo)] {
+        const QByteArray bytes =
+            EncodeJpeg(square ? image.scaled(EditingZupoModel::RenderedSize, EditingZupoModel::RenderedSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : image);
         if (!platform::storage::WriteFileAtomically(path, bytes))
             throw StorageError(QStringLiteral("cannot write %1").arg(path));
     };
@@ -218,8 +228,47 @@ QCoro::Task<void> EditingZupoModel::SaveThumbAsync()
 {
     const QString source = FutureAccessList::GetFile(VideoAccessToken());
     const QString path = co_await CreateThumbRenderFileAsync();
-    auto write = WriteFrameJpeg(source, std::max<qint64>(TrimStartTime(), 0) / 10, path);
+    // The post's thumbnail is the framed square, as the post shows it, not the whole source frame.
+    auto write = WriteFrameJpeg(source, std::max<qint64>(TrimStartTime(), 0) / 10, path,
+                                [this](const QImage &frame) { return CropFor(frame.width(), frame.height()); });
     co_await write;
+}
+
+bool EditingZupoModel::RenderDiffersFromSaved() const
+{
+    QFile file(QDir(GetFolder()).filePath(kModelJson));
+    if (!file.open(QIODevice::ReadOnly)) return true;
+    std::unique_ptr<EditingZupoModel> saved;
+    try {
+        saved = Serialization::Deserialize<EditingZupoModel>(file.readAll());
+    } catch (const std::exception &) {
+        return true;
+    }
+    if (!saved) return true;
+    auto sourceOf = [](const EditingZupoModel &m) {
+        try {
+            return QFileInfo(FutureAccessList::GetFile(m.VideoAccessToken())).absoluteFilePath();
+        } catch (const std::exception &) {
+            return QString();
+        }
+    };
+    return saved->TrimStartTime() != TrimStartTime() || saved->TrimEndTime() != TrimEndTime()
+           || !(saved->TransformMatrix() == TransformMatrix()) || sourceOf(*saved) != sourceOf(*this);
+}
+
+bool EditingZupoModel::SourceIsDraftVideo() const
+{
+    if (DraftId().isEmpty() || !IsValidDraftId(DraftId())) return false;
+    QString source;
+    try {
+        source = FutureAccessList::GetFile(VideoAccessToken());
+    } catch (const std::exception &) {
+        return false;
+    }
+    const QString draft = QDir(QDir(FolderHelper::GetDraftsFolder()).filePath(DraftId())).filePath(kDraftMp4);
+    const QFileInfo a(source), b(draft);
+    if (a.exists() && b.exists()) return a.canonicalFilePath() == b.canonicalFilePath();
+    return QDir::cleanPath(a.absoluteFilePath()) == QDir::cleanPath(b.absoluteFilePath());
 }
 
 QCoro::Task<QString> EditingZupoModel::SaveDraftThumbAsync()
@@ -269,6 +318,14 @@ QCoro::Task<void> EditingZupoModel::SaveToDrafts()
             SetDraftId(QString());
             throw;
         }
+        SetDraftVideoFilePath(file);
+    } else if (!SourceIsDraftVideo() && RenderDiffersFromSaved()) {
+        // The post still edits the imported video and its trim or framing changed since the
+        // last save: the draft's render follows (it replaces "draft.mp4" only when it succeeds).
+        QString file = DraftVideoFilePath();
+        if (file.isEmpty() || QFileInfo(file).absolutePath() != QFileInfo(GetFolder()).absoluteFilePath())
+            file = QDir(GetFolder()).filePath(kDraftMp4);
+        co_await TranscodeToFileAsync(file);
         SetDraftVideoFilePath(file);
     }
     const QString thumb = co_await SaveDraftThumbAsync();
@@ -368,6 +425,8 @@ QCoro::Task<std::shared_ptr<UploadJob>> EditingZupoModel::CreateUploadJobAsync(Q
     copy->SetUploadId(uploadId);
     const QString newFolder = copy->GetFolder();
     const bool fromDraft = !DraftId().isEmpty();
+    // A reopened draft plays its own render; a draft edited further still has the imported video.
+    const bool fromDraftVideo = SourceIsDraftVideo();
     try {
         {
             auto job = [oldFolder, newFolder] { CopyFiles(oldFolder, newFolder); };
@@ -375,14 +434,12 @@ QCoro::Task<std::shared_ptr<UploadJob>> EditingZupoModel::CreateUploadJobAsync(Q
             co_await task;
             copy->RenameProperties(oldFolder, newFolder);
         }
-        if (fromDraft) {
+        if (fromDraftVideo) {
             // The draft's rendering is already trimmed and cropped: the job renders all of it.
             copy->SetVideoAccessToken(FutureAccessList::Add(QDir(newFolder).filePath(kDraftMp4)));
             copy->SetTrimStartTime(0);
             copy->SetTrimEndTime(0);
-            // the whole 480x480 picture in the 400-unit window
-            const double fit = double(VideoCropWindowSize) / 480.0;
-            copy->SetTransformMatrix(AffineMatrix{fit, 0, 0, fit, 0, 0});
+            copy->SetTransformMatrix(DraftRenderFraming());
         } else {
             // The job's own token for the same file, dropped with the job.
             copy->SetVideoAccessToken(FutureAccessList::Add(FutureAccessList::GetFile(VideoAccessToken())));

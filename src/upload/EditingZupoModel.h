@@ -75,6 +75,14 @@ public:
     // The crop window is a square of this many units; the framing maps source pixels into it.
     static constexpr int VideoCropWindowSize = 400;
     static constexpr qint64 TicksPerSecond = 10'000'000;
+    // The side of a rendered post, and the framing that shows all of such a render
+    // (a draft's "draft.mp4") in the crop window.
+    static constexpr int RenderedSize = 480;
+    static AffineMatrix DraftRenderFraming()
+    {
+        const double fit = double(VideoCropWindowSize) / RenderedSize;
+        return {fit, 0, 0, fit, 0, 0};
+    }
 
     Q_INVOKABLE explicit EditingZupoModel(QObject *parent = nullptr) : NotifyObject(parent) {}
 
@@ -110,13 +118,20 @@ public:
     QCoro::Task<QString> TranscodeToFileAsync(QString target, platform::media::ProgressHandler progress = {},
                                               QObject *progressContext = nullptr,
                                               platform::media::Cancellation cancel = {});
-    // "thumb.jpg" from the source's frame at the trim start.
+    // "thumb.jpg": the framed square of the source's frame at the trim start.
     QCoro::Task<void> SaveThumbAsync();
     // "thumb.jpg" from the first frame of "draft.mp4"; its path.
     QCoro::Task<QString> SaveDraftThumbAsync();
     // "model.json": the whole model.
     QCoro::Task<void> SaveDescriptionAsync();
 
+    // The model is a draft whose source is the draft's own render (a reopened draft), not
+    // the imported video it was made from.
+    bool SourceIsDraftVideo() const;
+    // The trim, framing or source differ from those of the folder's "model.json" (or it is missing).
+    bool RenderDiffersFromSaved() const;
+    // The first save renders "draft.mp4"; a later save of a draft that still edits the
+    // imported video renders it again when its trim or framing changed, so no edit is lost.
     QCoro::Task<void> SaveToDrafts();
     QCoro::Task<void> DiscardDraftChanges();
     QCoro::Task<void> DeleteDraft();

@@ -35,8 +35,6 @@ ImportSharePage::ImportSharePage(QObject *parent)
       _editor(new zupo::ZupoTextEditBox(UploadDetailsPage::StoredUserBrush(), true, UploadDetailsPage::MaxCaptionCharacters, this)),
       _arrived(std::make_shared<TaskCompletionSource<>>())
 {
-    // The share window has no navigation pane; the strip keeps the share window's own rules.
-    SetNavigationPaneWidth(0);
     StripLoader()->SetClearOnFailure(true);
 }
 

@@ -38,19 +38,28 @@ qint64 TrimController::ScrubSeek(double sliderValue, double sliderInnerWidth, do
     return qint64(std::clamp(seek, 0.0, double(ImportDuration)));
 }
 
-QMarginsF TrimController::SliderPadding(double windowWidth, double sliderValue) const
+double TrimController::LastFramePart() const
 {
-    const double left = (windowWidth - PreviewWindowWidth - NavigationPaneWidth) * 0.5;
+    if (ImportDuration <= 0 || PreviewWindowWidth <= 0) return ThumbnailSize;
+    const qint64 step = qint64(6.0 / PreviewWindowWidth * ThumbnailSize * TicksPerSecond);
+    if (step <= 0) return ThumbnailSize;
+    // the covered part of the last frame, rounded down
+    return std::floor(double(ImportDuration % step) / double(step) * ThumbnailSize);
+}
+
+QMarginsF TrimController::SliderPadding(double stripViewWidth, double sliderValue) const
+{
+    const double left = std::max(0.0, (stripViewWidth - PreviewWindowWidth) * 0.5);
     double right = (1 - sliderValue / 100.0) * PreviewWindowWidth + left;
-    if (ImportDuration > 0) {
-        const qint64 step = qint64(6.0 / PreviewWindowWidth * ThumbnailSize * TicksPerSecond);
-        if (step > 0) {
-            // the covered part of the last frame, rounded down
-            const double part = std::floor(double(ImportDuration % step) / double(step) * ThumbnailSize);
-            right -= ThumbnailSize - part;
-        }
-    }
+    if (ImportDuration > 0) right -= ThumbnailSize - LastFramePart();
     return {left, 0, right, 0};
+}
+
+double TrimController::ScrollableWidth(double sliderValue) const
+{
+    if (ImportDuration <= 0) return 0;
+    const double video = (ThumbnailCount() - 1) * ThumbnailSize + LastFramePart();
+    return std::max(0.0, video - PreviewWindowWidth * sliderValue / 100.0);
 }
 
 } // namespace zupo

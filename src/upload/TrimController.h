@@ -20,7 +20,6 @@ struct TrimController
 
     qint64 ImportDuration = 0;      // ticks of the whole video
     double PreviewWindowWidth = 400; // layout units standing for 6 seconds
-    double NavigationPaneWidth = 49; // of the window's width, left of the page
 
     double DurationSeconds() const { return double(ImportDuration) / TicksPerSecond; }
     // The longest window, as a share of 6 seconds.
@@ -51,9 +50,16 @@ struct TrimController
     // the strip scrolls, its end while the slider is dragged.
     qint64 ScrubSeek(double sliderValue, double sliderInnerWidth, double offset, double scrollableWidth,
                      bool scrolling) const;
-    // Padding of the slider in a window of that width: centred, the right side
-    // ending where the window does, less the part of the last frame not covered.
-    QMarginsF SliderPadding(double windowWidth, double sliderValue) const;
+    // Padding of the strip (and the slider's place) when the strip spans stripViewWidth
+    // (the page's width, which leaves out the navigation pane): the first frame starts
+    // under the preview's left edge, and scrolled to the end the video's last pixel
+    // meets the window's right edge; the right side is less the part of the last
+    // frame past the video's end.
+    QMarginsF SliderPadding(double stripViewWidth, double sliderValue) const;
+    // The last frame's part that the video covers, in whole layout units.
+    double LastFramePart() const;
+    // How far the padded strip scrolls: the video's pixels less the window's.
+    double ScrollableWidth(double sliderValue) const;
 };
 
 } // namespace zupo

@@ -17,18 +17,6 @@ Q_LOGGING_CATEGORY(lcDetails, "zupo.upload.details")
 
 namespace zupo {
 
-void PlayTrimmedPreview(platform::media::IMediaPlayer *player, const EditingZupoModel &model, bool autoPlay)
-{
-    if (!player) return;
-    platform::media::PlaybackSource source;
-    source.Url = QUrl::fromLocalFile(platform::storage::FutureAccessList::GetFile(model.VideoAccessToken()));
-    source.TrimStartMs = std::max<qint64>(model.TrimStartTime(), 0) / 10000;
-    source.TrimEndMs = model.TrimEndTime() > model.TrimStartTime() ? model.TrimEndTime() / 10000 : -1;
-    player->SetIsLooping(true);
-    player->SetAutoPlay(autoPlay);
-    player->SetPlaybackSource(source);
-}
-
 UploadDetailsPage::UploadDetailsPage(QObject *parent)
     : UploadFlowPage(parent), _editor(new zupo::ZupoTextEditBox(StoredUserBrush(), true, MaxCaptionCharacters, this)),
       _loaded(std::make_shared<TaskCompletionSource<>>())
@@ -94,19 +82,11 @@ QCoro::Task<void> UploadDetailsPage::LoadStateAsync()
     }
     SetState(model);
     _editor->Refresh(model->CaptionText(), model->CaptionEntities());
-    try {
-        const auto info = co_await platform::media::ProbeAsync(
-            platform::storage::FutureAccessList::GetFile(model->VideoAccessToken()));
-        if (self && info.Ok()) SetVideoSize(info.Value().DisplayWidth(), info.Value().DisplayHeight());
-        if (self) {
-            if (_player) _player->SetIsMuted(IsMuted());
-            PlayTrimmedPreview(_player, *model, true);
-        }
-    } catch (const std::exception &e) {
-        // the page stays with what it could set up
-        qCInfo(lcDetails) << "no preview:" << e.what();
-    }
-    if (self) done->TrySetResult();
+    // the page stays with what it could set up
+    const bool shown = co_await ShowPreview(model, true);
+    if (!self) co_return;
+    if (!shown) qCInfo(lcDetails) << "no preview";
+    done->TrySetResult();
 }
 
 bool UploadDetailsPage::CaptionKeyReleased(int key)

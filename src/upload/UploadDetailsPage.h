@@ -51,7 +51,5 @@ private:
     std::shared_ptr<TaskCompletionSource<>> _loaded;
 };
 
-// The post's preview: the file and the trimmed part the player plays.
-void PlayTrimmedPreview(platform::media::IMediaPlayer *player, const EditingZupoModel &model, bool autoPlay);
 
 } // namespace zupo

@@ -74,10 +74,10 @@ void UploadEditPage::LoadState(QObject *sender, LoadStateEventArgs &e)
     const double offset = PageStateExtensions::LoadValueOrDefault<double>(e, kHorizontalOffset, 0.0);
     const bool draftLoaded = PageStateExtensions::LoadValueOrDefault<bool>(e, kIsLoadedDraft, false);
     _loaded = std::make_shared<TaskCompletionSource<>>();
-    RunDetached(LoadStateAsync(offset, draftLoaded), "trim page");
+    RunDetached(LoadStateAsync(offset, draftLoaded, _trimEndTime - _trimStartTime), "trim page");
 }
 
-QCoro::Task<void> UploadEditPage::LoadStateAsync(double offset, bool draftLoaded)
+QCoro::Task<void> UploadEditPage::LoadStateAsync(double offset, bool draftLoaded, qint64 savedLength)
 {
     QPointer<UploadEditPage> self(this);
     auto done = _loaded;
@@ -94,6 +94,7 @@ QCoro::Task<void> UploadEditPage::LoadStateAsync(double offset, bool draftLoaded
     SetState(model);
     SetCropHorizontalOffset(offset);
     SetIsDraftLoaded(draftLoaded);
+    _savedLength = draftLoaded ? savedLength : 0;
     co_await LoadVideo();
     if (self) done->TrySetResult();
 }
@@ -134,30 +135,43 @@ QCoro::Task<void> UploadEditPage::LoadVideo()
                 QSizeF(window, window));
     emit CropMatrixChanged();
 
-    _thumbnails->Clear();
-    _loader->Configure(_videoPath, PreviewWindowWidth(), TrimController::ThumbnailSize, _isClipLandscape);
-    _thumbnails->SetCount(_trim.ThumbnailCount());
-    SetStripWidth(_trim.StripWidth());
+    LayOutStrip();
     _stripOffset = 0;
-    SetStripScrollTarget(0);
+    if (IsDraftLoaded()) {
+        // Back from the details page: the window comes back with its length and the strip
+        // where it was, before the preview is set up (once: a second source leaves it black).
+        if (_savedLength > 0)
+            SetTrimSliderValue(_trim.ClampSliderValue(double(_savedLength) * 100.0 / double(TrimController::MaxTicks)));
+        _stripOffset = std::clamp(CropHorizontalOffset(), 0.0, ScrollableWidth());
+    }
+    ScrollStripTo(_stripOffset);
+    UpdateSliderPadding();
     RenderVideoPreview(false);
     if (_player) {
         _player->SetIsMuted(IsMuted());
         _player->Play();
     }
-    UpdateSliderPadding();
-    if (IsDraftLoaded()) {
-        // Back from the details page: the strip returns to where it was.
-        SetStripScrollTarget(CropHorizontalOffset());
-        _stripOffset = CropHorizontalOffset();
-        UpdateTrimTime();
-        RenderVideoPreview(false);
-    }
+}
+
+void UploadEditPage::ScrollStripTo(double offset)
+{
+    // The view scrolls again even to the offset it was last sent (it may have moved since).
+    if (StripScrollTarget() == offset) emit StripScrollTargetChanged();
+    else SetStripScrollTarget(offset);
+}
+
+void UploadEditPage::LayOutStrip()
+{
+    _thumbnails->Clear();
+    _loader->Configure(_videoPath, PreviewWindowWidth(), TrimController::ThumbnailSize, _isClipLandscape);
+    _thumbnails->SetCount(_trim.ThumbnailCount());
+    SetStripWidth(_trim.StripWidth());
+    SetThumbnailListViewClipBounds(_trim.ClipBounds());
 }
 
 void UploadEditPage::UpdateTrimTime()
 {
-    const auto w = _trim.TrimWindow(TrimSliderValue(), _stripOffset, _scrollableWidth);
+    const auto w = _trim.TrimWindow(TrimSliderValue(), _stripOffset, ScrollableWidth());
     _trimStartTime = w.Start;
     _trimEndTime = w.End;
     emit TrimChanged();
@@ -179,7 +193,7 @@ void UploadEditPage::RenderVideoPreview(bool full)
 
 void UploadEditPage::UpdateScrubPreview(bool scrolling)
 {
-    _seekPosition = _trim.ScrubSeek(TrimSliderValue(), PreviewWindowWidth(), _stripOffset, _scrollableWidth, scrolling);
+    _seekPosition = _trim.ScrubSeek(TrimSliderValue(), PreviewWindowWidth(), _stripOffset, ScrollableWidth(), scrolling);
     if (_player) _player->SetPosition(_seekPosition / 10000);
 }
 
@@ -193,7 +207,11 @@ void UploadEditPage::UpdateSliderPadding()
 void UploadEditPage::SetSliderValue(double value)
 {
     const double clamped = _trim.ClampSliderValue(value);
-    if (clamped == TrimSliderValue()) return;
+    if (clamped == TrimSliderValue()) {
+        // Let go below the floor (or past the maximum): the handle goes back to the clamped value.
+        if (clamped != value) emit TrimSliderValueChanged();
+        return;
+    }
     SetTrimSliderValue(clamped);
     if (_trimSliderThumbDown) {
         if (!IsSeeking()) {
@@ -214,10 +232,9 @@ void UploadEditPage::SliderPressed(bool pressed)
     RenderVideoPreview(false);
 }
 
-void UploadEditPage::StripScrolled(double offset, double scrollableWidth, bool moving)
+void UploadEditPage::StripScrolled(double offset, bool moving)
 {
-    _stripOffset = offset;
-    _scrollableWidth = scrollableWidth;
+    _stripOffset = std::clamp(offset, 0.0, ScrollableWidth());
     if (!moving) {
         UpdateTrimTime();
         return;
@@ -276,8 +293,21 @@ void UploadEditPage::HandleLayoutStateUpdate(const QString &state)
     SetPreviewWindowWidth(state == QLatin1String("WideState") ? 400 : 318);
     SetTrimSliderState(state == QLatin1String("ShortNarrowState") ? QStringLiteral("ShortHeight")
                                                                   : QStringLiteral("NormalHeight"));
+    if (_trim.PreviewWindowWidth == PreviewWindowWidth()) {
+        SetSliderWidth(_trim.SliderWidth());
+        UpdateSliderPadding();
+        return;
+    }
+    // The strip is laid out anew at the new width; the window keeps its start time.
+    const double startPixels = _importDuration > 0 ? double(_trimStartTime) / TrimController::MaxTicks * PreviewWindowWidth() : 0;
     _trim.PreviewWindowWidth = PreviewWindowWidth();
     SetSliderWidth(_trim.SliderWidth());
+    if (_importDuration > 0 && !_videoPath.isEmpty()) {
+        LayOutStrip();
+        _stripOffset = std::clamp(startPixels, 0.0, ScrollableWidth());
+        ScrollStripTo(_stripOffset);
+        UpdateTrimTime();
+    }
     UpdateSliderPadding();
 }
 

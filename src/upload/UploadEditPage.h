@@ -21,6 +21,8 @@ class UploadEditPage : public UploadFlowPage
     ZUPO_PROPERTY(double, SliderPaddingLeft)
     ZUPO_PROPERTY(double, SliderPaddingRight)
     ZUPO_PROPERTY(double, StripWidth)
+    // The strip's items are clipped to the video's own pixels (the last frame only in part).
+    ZUPO_PROPERTY(QRectF, ThumbnailListViewClipBounds)
     ZUPO_PROPERTY_INIT(bool, IsPlayingVideo, true)
     ZUPO_PROPERTY(bool, IsSeeking)
     ZUPO_PROPERTY(bool, IsMediaLoading)
@@ -35,6 +37,8 @@ class UploadEditPage : public UploadFlowPage
     Q_PROPERTY(double ThumbnailSize READ ThumbnailSize CONSTANT)
     Q_PROPERTY(double TrimStartSeconds READ TrimStartSeconds NOTIFY TrimChanged)
     Q_PROPERTY(double TrimEndSeconds READ TrimEndSeconds NOTIFY TrimChanged)
+    // How far the strip scrolls: the video's pixels less the window's.
+    Q_PROPERTY(double ScrollableWidth READ ScrollableWidth NOTIFY TrimChanged)
 public:
     explicit UploadEditPage(QObject *parent = nullptr);
     ~UploadEditPage() override;
@@ -47,6 +51,7 @@ public:
     double TrimStartSeconds() const { return double(_trimStartTime) / TrimController::TicksPerSecond; }
     double TrimEndSeconds() const { return double(_trimEndTime) / TrimController::TicksPerSecond; }
     qint64 TrimStartTime() const { return _trimStartTime; }
+    double ScrollableWidth() const { return _trim.ScrollableWidth(TrimSliderValue()); }
     qint64 TrimEndTime() const { return _trimEndTime; }
     const TrimController &Trim() const { return _trim; }
     const CropController &Crop() const { return _crop; }
@@ -59,8 +64,9 @@ public:
     // The user moves the slider (percent of 6 seconds); the 2-second floor applies.
     Q_INVOKABLE void SetSliderValue(double value);
     Q_INVOKABLE void SliderPressed(bool pressed);
-    // The strip scrolled to offset, of scrollableWidth; moving: a drag or flick is under way.
-    Q_INVOKABLE void StripScrolled(double offset, double scrollableWidth, bool moving);
+    // The strip scrolled to offset (from its start, paddings included; it scrolls
+    // ScrollableWidth); moving: a drag or flick is under way.
+    Q_INVOKABLE void StripScrolled(double offset, bool moving);
     Q_INVOKABLE void StripMovementEnded();
     // Crop gestures, in window units (the 400-unit square).
     Q_INVOKABLE void CropDrag(double dx, double dy);
@@ -82,18 +88,19 @@ protected:
     QCoro::Task<void> LoadVideo();
     // The video cannot be opened: back to the start page with its error.
     virtual void OnVideoUnusable() { GoToStartWithError(); }
-    // The part of the window's width the navigation pane takes (none in the share window).
-    void SetNavigationPaneWidth(double width) { _trim.NavigationPaneWidth = width; }
     // The share window's page keeps one layout: a 400-wide preview whatever the window.
     virtual bool HasLayoutStates() const { return true; }
 
 private:
-    QCoro::Task<void> LoadStateAsync(double offset, bool draftLoaded);
+    QCoro::Task<void> LoadStateAsync(double offset, bool draftLoaded, qint64 savedLength);
     void UpdateTrimTime();
     void RenderVideoPreview(bool full);
     void UpdateScrubPreview(bool scrolling);
     void UpdateSliderPadding();
     void HandleLayoutStateUpdate(const QString &state);
+    // The strip's frames, width and clip bounds for the video at the preview's width.
+    void LayOutStrip();
+    void ScrollStripTo(double offset);
 
     RandomAccessLoadingCollection *_thumbnails;
     FrameStripLoader *_loader;
@@ -107,8 +114,8 @@ private:
     qint64 _trimEndTime = 0;
     qint64 _seekPosition = 0;
     double _stripOffset = 0;
-    double _scrollableWidth = 0;
     double _windowWidth = 0;
+    qint64 _savedLength = 0; // the window's length when the page was left (restored on return)
     std::shared_ptr<TaskCompletionSource<>> _loaded;
 };
 

@@ -4,7 +4,9 @@
 #include "app/navigation/ViewContext.h"
 #include "core/PageTypes.h"
 #include "core/ResourceHelper.h"
+#include "platform/media/Media.h"
 #include "platform/media/MediaPlayer.h"
+#include "platform/storage/FutureAccessList.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Frame.h"
 #include "settings/ApplicationSettings.h"
@@ -13,6 +15,7 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QUrl>
 
 Q_LOGGING_CATEGORY(lcFlow, "zupo.upload.flow")
 
@@ -57,6 +60,31 @@ void UploadFlowPage::SetVideoSize(double width, double height)
     _videoWidth = width;
     _videoHeight = height;
     emit VideoSizeChanged();
+}
+
+QCoro::Task<bool> UploadFlowPage::ShowPreview(std::shared_ptr<EditingZupoModel> model, bool autoPlay)
+{
+    QPointer<UploadFlowPage> self(this);
+    QString path;
+    try {
+        path = platform::storage::FutureAccessList::GetFile(model->VideoAccessToken());
+    } catch (const std::exception &e) {
+        qCInfo(lcFlow) << "the video is gone:" << e.what();
+        co_return false;
+    }
+    const auto info = co_await platform::media::ProbeAsync(path);
+    if (!self || !info.Ok()) co_return false;
+    SetVideoSize(info.Value().DisplayWidth(), info.Value().DisplayHeight());
+    if (!_player) co_return true;
+    platform::media::PlaybackSource source;
+    source.Url = QUrl::fromLocalFile(path);
+    source.TrimStartMs = std::max<qint64>(model->TrimStartTime(), 0) / 10000;
+    source.TrimEndMs = model->TrimEndTime() > model->TrimStartTime() ? model->TrimEndTime() / 10000 : -1;
+    _player->SetIsMuted(IsMuted());
+    _player->SetIsLooping(true);
+    _player->SetAutoPlay(autoPlay);
+    _player->SetPlaybackSource(source);
+    co_return true;
 }
 
 void UploadFlowPage::Handle(const MuteSettingChanged &message) { SetIsMuted(message.IsMuted); }
@@ -128,6 +156,11 @@ void UploadFlowPage::ViewportTapped()
 
 void UploadFlowPage::OnNavigatingFrom(platform::ui::NavigatingCancelEventArgs &e)
 {
+    // While "SaveForLater" renders, the save's own departure is the only one.
+    if (IsSaving() && !_continuing) {
+        e.Cancel = true;
+        return;
+    }
     if (_swallowNavigateFrom || IsNeighbour(e.SourcePageType)) return;
     e.Cancel = true;
     _swallowNavigateFrom = true;
@@ -198,11 +231,15 @@ void UploadFlowPage::ContinueNavigation()
     platform::ui::Frame *frame = RootFrame();
     if (!frame) return;
     if (GoBackToStartPage() && _sourcePageType == QLatin1String(PageTypes::UploadStartPage) && frame->CanGoBack()) {
+        _continuing = true;
         frame->GoBack();
+        _continuing = false;
         return;
     }
     RequestClearLastPage();
+    _continuing = true;
     frame->Navigate(_sourcePageType, _sourceParam);
+    _continuing = false;
 }
 
 QCoro::Task<void> UploadFlowPage::SaveToDraftsAsync()

@@ -88,6 +88,9 @@ protected:
     QCoro::Task<void> DiscardAsync();
     void SetState(std::shared_ptr<EditingZupoModel> state);
     void SetVideoSize(double width, double height);
+    // The model's trimmed video plays in the preview, laid out at the video's displayed
+    // size (an output of no size shows nothing). False when the video cannot be read.
+    QCoro::Task<bool> ShowPreview(std::shared_ptr<EditingZupoModel> model, bool autoPlay);
     // Goes to the start page, showing the unknown-import error there.
     void GoToStartWithError();
     platform::ui::DialogHost *Dialogs() const;
@@ -113,6 +116,7 @@ private:
     ThreeButtonContentDialog *_prompt = nullptr;
     std::shared_ptr<TaskCompletionSource<>> _promptDone;
     bool _mediaFailed = false;
+    bool _continuing = false; // the prompt's own departure is under way
     double _videoWidth = 0;
     double _videoHeight = 0;
 };

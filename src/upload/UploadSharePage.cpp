@@ -123,11 +123,10 @@ QCoro::Task<void> UploadSharePage::LoadStateAsync(QString selectedChannelId, boo
         EntityHelper::RichTextOptions options;
         options.FontWeight = 400;
         SetCaptionRichText(EntityHelper::RichTextBlock(model->CaptionText(), model->CaptionEntities(), options).ToStyledText());
-        try {
-            if (_player) _player->SetIsMuted(IsMuted());
-            PlayTrimmedPreview(_player, *model, _isAutoPlay);
-        } catch (const std::exception &e) {
-            qCInfo(lcShare) << "no preview:" << e.what();
+        const bool shown = co_await ShowPreview(model, _isAutoPlay);
+        if (!self) co_return;
+        if (!shown) {
+            qCInfo(lcShare) << "no preview";
             SetIsLoading(false);
             GoToStartWithError();
             done->TrySetResult();

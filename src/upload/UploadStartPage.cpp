@@ -8,11 +8,13 @@
 #include "platform/media/Media.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/FutureAccessList.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/PageRegistry.h"
 #include "settings/ApplicationSettings.h"
 #include "app/navigation/ViewContext.h"
 #include "upload/DraftViewModel.h"
+#include "upload/ThreeButtonContentDialog.h"
 #include "upload/UploadFlowPage.h"
 #include "upload/UploadStartPageNav.h"
 
@@ -49,8 +51,8 @@ bool UploadStartPage::IsAcceptableUrl(const QUrl &url)
     if (!url.isLocalFile()) return false;
     const QString path = url.toLocalFile();
     const QFileInfo info(path);
-    // the type as the file's content and name show it
-    const QString type = QMimeDatabase().mimeTypeForFile(info).name();
+    // the type as the file's content shows it: a text file named ".mp4" is no video
+    const QString type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchContent).name();
     return IsAcceptableFile(path, info.isFile(), type);
 }
 
@@ -210,14 +212,53 @@ void UploadStartPage::DropTarget_OnDrop(const QVariantList &urls)
     Track(Drop(list), "drop a video");
 }
 
+bool UploadStartPage::IsEditedImport(const EditingZupoModel &model)
+{
+    // The trim page writes its window into the model when it is left; a pick that
+    // never reached it has none.
+    return model.DraftId().isEmpty() && model.UploadId().isEmpty()
+           && (model.TrimEndTime() != 0 || !model.TransformMatrix().IsIdentity() || !model.CaptionText().isEmpty());
+}
+
 QCoro::Task<void> UploadStartPage::Close()
 {
     QPointer<UploadStartPage> self(this);
+    platform::ui::DialogHost *dialogs = ViewContext::Current()->Dialogs();
     try {
         const auto active = co_await ApplicationSettings::Current().GetEditingActiveZupo();
+        if (!self) co_return;
         if (active && active->DraftId().isEmpty() && active->UploadId().isEmpty()) {
-            co_await ApplicationSettings::Current().SetEditingActiveZupo(nullptr);
-            co_await active->DeleteAsync();
+            // A clip already trimmed (back here from the trim page) is not thrown away unasked.
+            int choice = 2;
+            if (IsEditedImport(*active)) {
+                ThreeButtonContentDialog prompt;
+                prompt.SetThreeButtonContent(new ThreeButtonContent(
+                    ResourceHelper::GetString(QStringLiteral("SaveForLaterPrompt")),
+                    ResourceHelper::GetString(QStringLiteral("SaveForLater")),
+                    ResourceHelper::GetString(QStringLiteral("delete")), ResourceHelper::GetString(QStringLiteral("Cancel"))));
+                choice = co_await prompt.ShowAsync(dialogs, ResourceHelper::GetString(QStringLiteral("Drafts")));
+                if (!self || choice == 3) co_return;
+            }
+            if (choice == 1) {
+                SetIsLoading(true);
+                bool saved = true;
+                try {
+                    co_await active->SaveToDrafts();
+                    co_await ApplicationSettings::Current().SetEditingActiveZupo(active);
+                } catch (const std::exception &e) {
+                    qCWarning(lcStart) << "draft not saved:" << e.what();
+                    saved = false;
+                }
+                if (!saved) {
+                    platform::ui::MessageDialog dialog(ResourceHelper::GetString(QStringLiteral("error_import_video_unknown_error")),
+                                                       ResourceHelper::GetString(QStringLiteral("ErrorCaption")));
+                    co_await dialog.ShowAsync(dialogs);
+                }
+                if (self) SetIsLoading(false);
+            } else {
+                co_await ApplicationSettings::Current().SetEditingActiveZupo(nullptr);
+                co_await active->DeleteAsync();
+            }
         }
     } catch (const std::exception &e) {
         qCWarning(lcStart) << "closing the import:" << e.what();

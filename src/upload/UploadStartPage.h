@@ -72,6 +72,8 @@ protected:
 private:
     QCoro::Task<void> LoadStateAsync();
     QCoro::Task<void> Close();
+    // An unsaved import that the trim page (or a caption) has already changed.
+    static bool IsEditedImport(const EditingZupoModel &model);
     void Fail();
     void Track(QCoro::Task<void> task, const char *what);
     void NavigateToEditPage();

@@ -255,7 +255,8 @@ private slots:
         QCOMPARE(model->CaptionText(), QStringLiteral("second"));
         QCOMPARE(model->TrimStartTime(), 0);
         QCOMPARE(model->TrimEndTime(), draft->Duration());
-        QVERIFY(model->TransformMatrix().IsIdentity());
+        // all of the render shows, as all of it is posted
+        QCOMPARE(model->TransformMatrix(), EditingZupoModel::DraftRenderFraming());
         const QString render = QDir(QDir(FolderHelper::GetDraftsFolder()).filePath(QStringLiteral("D200"))).filePath(QStringLiteral("draft.mp4"));
         QCOMPARE(platform::storage::FutureAccessList::GetFile(model->VideoAccessToken()), render);
         QCOMPARE(model->DraftVideoFilePath(), render);

@@ -1,6 +1,8 @@
 // The editing model on disk: which folder a model lives in, saving a draft
-// twice, discarding an unknown draft, a job made from a draft (and one whose
-// thumbnail cannot be written), and the render path rewriting.
+// twice (and again after a new window), discarding an unknown draft, a job
+// made from a reopened draft or from a draft edited further (and one whose
+// thumbnail cannot be written), the framed thumbnail, and the render path
+// rewriting.
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -14,6 +16,7 @@
 #include "support/MediaFixtures.h"
 #include "support/TempAppData.h"
 #include "upload/DraftViewModel.h"
+#include "upload/DraftsPage.h"
 #include "upload/EditingZupoModel.h"
 #include "upload/UploadJob.h"
 
@@ -136,6 +139,16 @@ private slots:
         QCOMPARE(QDir(folder).entryList({QStringLiteral("draft*.mp4")}, QDir::Files).size(), 1);
         QCOMPARE(DraftIds(), (QStringList{other->DraftId(), id}));
         QCOMPARE(test::Await(ApplicationSettings::Current().GetEditingDrafts()).last()->Description(), QStringLiteral("second"));
+
+        // Another window chosen after the save: the next save renders it, over the old render.
+        model->SetTrimStartTime(10'000'000);
+        model->SetTrimEndTime(20'000'000);
+        test::Await(model->SaveToDrafts());
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("draft*.mp4")}, QDir::Files).size(), 1);
+        const auto again = platform::media::Probe(folder + QStringLiteral("/draft.mp4"));
+        QVERIFY(again.Ok());
+        QVERIFY2(qAbs(again.Value().DurationSeconds() - 1.0) < 0.15, qPrintable(QString::number(again.Value().DurationSeconds())));
+        QCOMPARE(test::Await(ApplicationSettings::Current().GetEditingDrafts()).last()->Duration(), 10'000'000);
     }
 
     void discardingAnUnknownDraftDeletesNothing()
@@ -154,11 +167,16 @@ private slots:
         QVERIFY(!DraftIds().contains(model->DraftId()));
     }
 
+    // A draft reopened from the drafts page plays its own render: the job renders all of it.
     void aJobFromADraft()
     {
-        auto model = Imported(QStringLiteral("from a draft"));
-        const QString source = FutureAccessList::GetFile(model->VideoAccessToken());
-        test::Await(model->SaveToDrafts());
+        auto saved = Imported(QStringLiteral("from a draft"));
+        const QString source = FutureAccessList::GetFile(saved->VideoAccessToken());
+        test::Await(saved->SaveToDrafts());
+        const auto record = test::Await(ApplicationSettings::Current().GetEditingDrafts()).last();
+        auto model = DraftsPage::ModelForDraft(*record);
+        QVERIFY(model);
+        QVERIFY(model->SourceIsDraftVideo());
         const QString draftFolder = model->GetFolder();
         const auto job = test::Await(model->CreateUploadJobAsync(QStringLiteral("5"), true, false, false));
         QVERIFY(EditingZupoModel::IsValidUploadId(job->Id()));
@@ -176,6 +194,56 @@ private slots:
         QCOMPARE(job->ChannelId(), QStringLiteral("5"));
         QVERIFY(job->PostToKwazo());
         QVERIFY(QFileInfo::exists(source)); // the imported video is never touched
+    }
+
+    // A draft saved and then edited further (still the imported video): the job renders
+    // the imported video with the model's window and framing, and the draft goes.
+    void aJobFromADraftEditedFurther()
+    {
+        auto model = Imported(QStringLiteral("edited further"));
+        const QString source = FutureAccessList::GetFile(model->VideoAccessToken());
+        test::Await(model->SaveToDrafts());
+        QVERIFY(!model->SourceIsDraftVideo());
+        const QString draftFolder = model->GetFolder();
+        model->SetTrimStartTime(15'000'000);
+        model->SetTrimEndTime(30'000'000);
+        const auto job = test::Await(model->CreateUploadJobAsync(QString(), false, false, false));
+        QCOMPARE(FutureAccessList::GetFile(job->VideoAccessToken()), source);
+        QCOMPARE(job->Zupo()->TrimStartTime(), 15'000'000);
+        QCOMPARE(job->Zupo()->TrimEndTime(), 30'000'000);
+        QCOMPARE(job->Zupo()->TransformMatrix(), model->TransformMatrix());
+        QVERIFY(!QFileInfo::exists(draftFolder));
+        QVERIFY(!DraftIds().contains(model->DraftId()));
+        QVERIFY(QFileInfo::exists(source));
+    }
+
+    // The post's thumbnail is the framed square (here the source's right edge), as
+    // the post shows it: the first frame of the render, not the source's whole frame.
+    void thumbnailIsTheFramedSquare()
+    {
+        auto model = Imported();
+        // the 320x240 picture scaled to fill the square, its right edge in view
+        model->SetTransformMatrix(AffineMatrix{400.0 / 240, 0, 0, 400.0 / 240, -(320 * 400.0 / 240 - 400), 0});
+        test::Await(model->SaveThumbAsync());
+        const QImage thumb(model->LastRenderedThumbFilePath());
+        QCOMPARE(thumb.size(), QSize(480, 480));
+        const QString render = test::Await(model->CreateVideoRenderFileAsync());
+        test::Await(model->TranscodeToFileAsync(render));
+        const auto first = test::Await(platform::media::FrameAtAsync(render, 0));
+        QVERIFY(first.Ok());
+        const QImage posted = first.Value().convertToFormat(QImage::Format_RGB32).scaled(60, 60);
+        auto difference = [&](const QImage &image) {
+            const QImage small = image.convertToFormat(QImage::Format_RGB32).scaled(60, 60);
+            double sum = 0;
+            for (int y = 0; y < 60; ++y)
+                for (int x = 0; x < 60; ++x) sum += qAbs(qGray(small.pixel(x, y)) - qGray(posted.pixel(x, y)));
+            return sum / 3600;
+        };
+        // the whole source frame, squeezed into the square, for contrast
+        const auto whole = test::Await(platform::media::FrameAtAsync(FutureAccessList::GetFile(model->VideoAccessToken()), 500000));
+        QVERIFY(whole.Ok());
+        QVERIFY2(difference(thumb) < 12, qPrintable(QString::number(difference(thumb))));
+        QVERIFY(difference(whole.Value()) > 2 * difference(thumb));
     }
 
     void aJobWhoseThumbnailFails()

@@ -46,7 +46,6 @@ class TestPostingPages : public QObject
     test::UploadFixture &_world = _window.World;
     platform::ui::Frame &_root = _window.Root;
     test::FrameWindow &_frames = _window.Frames;
-    std::unique_ptr<QQuickItem> _dialogLayer;
     QString _picked;
 
     platform::ui::DialogHost *Dialogs() const { return ViewContext::Main()->Dialogs(); }
@@ -66,46 +65,8 @@ class TestPostingPages : public QObject
         return QRectF(0, 0, _frames.Window.width(), _frames.Window.height()).contains(r);
     }
 
-    // The dialog layer's button with this label, clicked.
-    bool ClickDialogButton(const QString &label)
-    {
-        QList<QQuickItem *> found;
-        const bool shown = QTest::qWaitFor([&] {
-            found = test::FindItems(_dialogLayer.get(), [&](QQuickItem *i) {
-                return i->isVisible() && i->property("text").toString() == label && !i->objectName().size();
-            });
-            return Dialogs()->IsOpen() && !found.isEmpty();
-        });
-        if (!shown) return false;
-        QTest::qWait(30);
-        test::Click(&_frames.Window, found.first());
-        return true;
-    }
-
-    // From the start page to the page of that type, as the user goes: a clip
-    // chosen, then Next on each page before it.
-    QObject *Walk(const char *target)
-    {
-        _root.Navigate(QString::fromLatin1(PageTypes::UploadStartPage));
-        if (!_frames.Click("ChooseAFileButton")) return nullptr;
-        if (!QTest::qWaitFor([&] { return qobject_cast<UploadEditPage *>(_root.Content()) != nullptr; }, 20000))
-            return nullptr;
-        auto *trim = qobject_cast<UploadEditPage *>(_root.Content());
-        Await(trim->Loaded());
-        if (!QTest::qWaitFor([&] { return _frames.Item("Next", true) && _frames.Item("Next", true)->isEnabled(); }))
-            return nullptr;
-        if (QLatin1String(target) == QLatin1String(PageTypes::UploadEditPage)) return trim;
-        if (!_frames.Click("Next")) return nullptr;
-        if (!QTest::qWaitFor([&] { return qobject_cast<UploadDetailsPage *>(_root.Content()) != nullptr; })) return nullptr;
-        auto *details = qobject_cast<UploadDetailsPage *>(_root.Content());
-        Await(details->Loaded());
-        if (QLatin1String(target) == QLatin1String(PageTypes::UploadDetailsPage)) return details;
-        if (!_frames.Click("Next")) return nullptr;
-        if (!QTest::qWaitFor([&] { return qobject_cast<UploadSharePage *>(_root.Content()) != nullptr; })) return nullptr;
-        auto *share = qobject_cast<UploadSharePage *>(_root.Content());
-        Await(share->Loaded());
-        return share;
-    }
+    bool ClickDialogButton(const QString &label) { return _window.ClickDialogButton(label); }
+    QObject *Walk(const char *target) { return _window.Walk(target); }
 
     int DraftCount() const { return int(Await(ApplicationSettings::Current().GetEditingDrafts()).size()); }
 
@@ -119,17 +80,8 @@ private slots:
         QVERIFY(QFile::copy(_world.Clip, _picked));
         platform::storage::FilePicker::SetTestResponder(
             [this](const QStringList &) -> std::optional<QString> { return _picked; });
-        // The window's dialogs, over the frame, as the main window shows them.
-        QQmlComponent layer(&_frames.Engine());
-        layer.setData("import QtQuick\nimport Zupo.App\nDialogLayer {}", QUrl(QStringLiteral("qrc:/test/Dialogs.qml")));
-        _dialogLayer.reset(qobject_cast<QQuickItem *>(
-            layer.createWithInitialProperties({{"host", QVariant::fromValue<QObject *>(Dialogs())}})));
-        QVERIFY2(_dialogLayer, qPrintable(layer.errorString()));
-        _dialogLayer->setParentItem(_frames.Window.contentItem());
-        _dialogLayer->setZ(10);
-        _dialogLayer->setSize(_frames.Window.size());
-        connect(&_frames.Window, &QWindow::widthChanged, _dialogLayer.get(), [this] { _dialogLayer->setSize(_frames.Window.size()); });
-        connect(&_frames.Window, &QWindow::heightChanged, _dialogLayer.get(), [this] { _dialogLayer->setSize(_frames.Window.size()); });
+        const QString layer = _window.AddDialogLayer();
+        QVERIFY2(layer.isEmpty(), qPrintable(layer));
     }
     void init()
     {
@@ -148,7 +100,6 @@ private slots:
     void cleanupTestCase()
     {
         platform::storage::FilePicker::SetTestResponder(nullptr);
-        _dialogLayer.reset();
         _window.Stop();
     }
 

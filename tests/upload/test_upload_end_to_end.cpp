@@ -1,11 +1,13 @@
 // The posting road in the whole app (AppHost, an offscreen window) against
 // the sample server, signed in as ann@example.com: the Upload tab, a picked
-// clip, the trim page and its strip, a caption typed into the details page
+// counting clip (one shorter than 6 s, one longer), the trim page with its
+// slider and strip moved with the mouse, a caption typed into the details page
 // with a mention picked from its suggestions by the keyboard, a channel picked on the share page, Share; the first video upload fails and
 // the job is retried from its bar over the home feed; then the channel list,
 // both uploads and the post creation in the server's request log, and the
-// post in the server's home and profile timelines. The posting views must load and
-// run without a QML warning.
+// post in the server's home and profile timelines; the posted video is the
+// chosen window (its length and first frame) and its thumbnail that frame.
+// The posting views must load and run without a QML warning.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +19,9 @@
 #include "platform/storage/FilePicker.h"
 #include "support/TempAppData.h"
 #include "support/upload/UploadFixture.h"
+#include "platform/media/Media.h"
+#include "support/upload/TrimGestures.h"
+#include "upload/UploadEditPage.h"
 #include "upload/UploadJobsViewModel.h"
 
 using namespace zupo;
@@ -28,6 +33,7 @@ class TestUploadEndToEnd : public QObject
 {
     Q_OBJECT
     test::WholeAppFixture _world;
+    QString _clip;
 
 private slots:
     void initTestCase()
@@ -36,7 +42,7 @@ private slots:
         platform::storage::FilePicker::SetTestResponder(
             [this](const QStringList &types) -> std::optional<QString> {
                 if (!types.contains(QStringLiteral(".mp4"))) return std::nullopt;
-                return _world.Clip;
+                return _clip;
             });
     }
     void cleanupTestCase()
@@ -44,11 +50,17 @@ private slots:
         platform::storage::FilePicker::SetTestResponder(nullptr);
     }
 
-    void postsAVideo()
+private:
+    // One clip posted from the Upload tab: the slider dragged to `slider` of its width,
+    // the strip dragged by `stripDx`.
+    void PostOne(double seconds, double slider, double stripDx)
     {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("Zupo/Upload/")));
-        AppHost host({});
-        QVERIFY(!host.Forwarded());
+        _clip = _world.Dir.filePath(QStringLiteral("counting-%1.mp4").arg(seconds));
+        QVERIFY(test::MakeClip(_clip, test::CountingClip(320, 240, seconds)));
+        const int channelsBefore = _world.LogLinesStartingWith(QStringLiteral("GET /channels/featured"));
+        const int videosBefore = _world.LogLinesStartingWith(QStringLiteral("PUT /upload/videos/"));
+        const int thumbsBefore = _world.LogLinesStartingWith(QStringLiteral("PUT /upload/thumbs/"));
+        const int postsBefore = _world.LogLinesStartingWith(QStringLiteral("POST /posts"));
         QQuickItem *upload = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((upload = FindShown(QStringLiteral("Upload"))) != nullptr, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(FindShown(QStringLiteral("ZupoMainList")) != nullptr, 20000);
@@ -62,13 +74,20 @@ private slots:
         QQuickItem *strip = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((strip = FindShown(QStringLiteral("ThumbnailListView"))) != nullptr, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(strip->property("count").toInt() > 0, 20000);
-        // docs/upload-trim.png: ZUPO_UPLOAD_TRIM_SCREENSHOT=path, run under Xvfb (offscreen shows no video).
-        if (const QString shot = qEnvironmentVariable("ZUPO_UPLOAD_TRIM_SCREENSHOT"); !shot.isEmpty()) {
-            QTest::qWait(4000);
-            QVERIFY(strip->window()->grabWindow().save(shot));
-        }
         QTRY_VERIFY_WITH_TIMEOUT(!FindShown(QStringLiteral("TrimSlider"))->property("to").isNull(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(FindShown(QStringLiteral("Next"))->isEnabled(), 20000);
+        // The window shortened with the slider and placed with the strip, by the mouse.
+        auto *trim = qobject_cast<UploadEditPage *>(FindShown(QStringLiteral("FilmStripGrid"))->property("page").value<QObject *>());
+        QVERIFY(trim);
+        QQuickItem *trimSlider = FindShown(QStringLiteral("TrimSlider"));
+        QVERIFY(test::DragSliderHandle(trimSlider, trimSlider->width() * slider));
+        QTRY_VERIFY(trim->TrimSliderValue() < trim->SliderMaximum() - 5);
+        QVERIFY(test::DragStrip(strip, stripDx));
+        QTRY_VERIFY(!strip->property("moving").toBool());
+        QTRY_VERIFY(trim->TrimStartSeconds() > 0.5);
+        const double start = trim->TrimStartSeconds(), length = trim->TrimEndSeconds() - trim->TrimStartSeconds();
+        if (stripDx < -1000) QVERIFY(qAbs(double(trim->TrimEndTime() - trim->Trim().ImportDuration)) < 1e4);
+        QVERIFY(length >= 2.0 - 1e-6 && length <= 6.0);
         Click(FindShown(QStringLiteral("Next")));
 
         // The details page: a caption typed into the box, a mention picked
@@ -103,22 +122,22 @@ private slots:
         QQuickItem *retry = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((retry = FindShown(QStringLiteral("UploadRetry"))) != nullptr, 60000);
         QVERIFY(FindShown(QStringLiteral("ZupoMainList")));
-        QCOMPARE(_world.LogLinesStartingWith(QStringLiteral("POST /posts")), 0);
+        QCOMPARE(_world.LogLinesStartingWith(QStringLiteral("POST /posts")), postsBefore);
         QTest::qWait(100);
         Click(retry);
 
         // Retried from its progress bar, until it has posted.
-        QTRY_VERIFY2_WITH_TIMEOUT(_world.LogLinesStartingWith(QStringLiteral("POST /posts")) == 1,
+        QTRY_VERIFY2_WITH_TIMEOUT(_world.LogLinesStartingWith(QStringLiteral("POST /posts")) == postsBefore + 1,
                                   qPrintable(_world.LogText()), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(FindShown(QStringLiteral("ZupoMainList")) != nullptr, 20000);
-        QCOMPARE(_world.LogLinesStartingWith(QStringLiteral("GET /channels/featured")), 1);
-        QCOMPARE(_world.LogLinesStartingWith(QStringLiteral("PUT /upload/videos/")), 2);
-        QCOMPARE(_world.LogLinesStartingWith(QStringLiteral("PUT /upload/thumbs/")), 1);
+        QCOMPARE(_world.LogLinesStartingWith(QStringLiteral("GET /channels/featured")), channelsBefore + 1);
+        QCOMPARE(_world.LogLinesStartingWith(QStringLiteral("PUT /upload/videos/")), videosBefore + 2);
+        QCOMPARE(_world.LogLinesStartingWith(QStringLiteral("PUT /upload/thumbs/")), thumbsBefore + 1);
         QTRY_COMPARE_WITH_TIMEOUT(UploadJobsViewModel::Current().Count(), 0, 20000);
 
         QCOMPARE(_world.PostsWithCaption(caption), 1);
         // The mention went from the details page through the share page into the post.
-        const QString posted = _world.LogText().section(QStringLiteral("\nPOST /posts "), 1).section(u'\n', 0, 0);
+        const QString posted = _world.LogText().section(QStringLiteral("\nPOST /posts "), -1).section(u'\n', 0, 0);
         const QJsonArray entities = QJsonDocument::fromJson(posted.section(QStringLiteral(" [session="), 0, 0).toUtf8())
                                         .object()
                                         .value(QStringLiteral("entities"))
@@ -132,6 +151,37 @@ private slots:
         for (const auto &r : home.Data().value(QStringLiteral("records")).toArray())
             onHome = onHome || r.toObject().value(QStringLiteral("description")).toString() == caption;
         QVERIFY2(onHome, "the new post is on the home timeline");
+
+        // What was posted is the chosen window, framed square; the thumbnail is its first frame.
+        const QString video = _world.PostedFile(caption, QStringLiteral("videoUrl"));
+        const auto info = platform::media::Probe(video);
+        QVERIFY(info.Ok());
+        QCOMPARE(info.Value().Width, 480);
+        QCOMPARE(info.Value().Height, 480);
+        QVERIFY2(qAbs(info.Value().DurationSeconds() - length) < 0.15,
+                 qPrintable(QStringLiteral("posted %1 s of a %2 s window").arg(info.Value().DurationSeconds()).arg(length)));
+        const auto first = test::Await(platform::media::FrameAtAsync(video, 0));
+        QVERIFY(first.Ok());
+        const double gray = qGray(first.Value().pixel(240, 240));
+        const double expected = test::CountingGray(test::NearestFrame(qint64(start * 1e6)));
+        QVERIFY2(qAbs(gray - expected) < 6,
+                 qPrintable(QStringLiteral("first frame grey %1, the window's start %2 s is %3").arg(gray).arg(start).arg(expected)));
+        const QImage thumb(_world.PostedFile(caption, QStringLiteral("thumbnailUrl")));
+        QCOMPARE(thumb.size(), QSize(480, 480));
+        QVERIFY(qAbs(qGray(thumb.pixel(240, 240)) - expected) < 8);
+    }
+
+private slots:
+    // A clip shorter than 6 s, its window shortened to 3 s and placed at its end; then one
+    // longer, a shorter window part way along.
+    void postsAVideo()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Zupo/Upload/")));
+        AppHost host({});
+        QVERIFY(!host.Forwarded());
+        PostOne(4.0, 0.75, -3000.0);
+        if (QTest::currentTestFailed()) return;
+        PostOne(10.0, 0.7, -90.0);
     }
 };
 

@@ -36,7 +36,13 @@ QCoro::Task<std::optional<QString>> FilePicker::PickSingleFileAsync(QStringList 
     }
     if (_open) co_return std::nullopt; // one dialog at a time
     QStringList patterns;
-    for (const QString &t : fileTypes) patterns << QStringLiteral("*") + t << QStringLiteral("*") + t.toUpper();
+    // Each type in any case ("clip.Mov" as well as "clip.mov"): the dialogs match patterns case-sensitively.
+    for (const QString &t : fileTypes) {
+        QString pattern = QStringLiteral("*");
+        for (const QChar c : t)
+            pattern += c.isLetter() ? QStringLiteral("[%1%2]").arg(c.toLower(), c.toUpper()) : QString(c);
+        patterns << pattern;
+    }
     const QString label = _library == Library::Pictures ? QStringLiteral("Pictures") : QStringLiteral("Videos");
     _filters = {QStringLiteral("%1 (%2)").arg(label, patterns.join(u' '))};
     _open = true;

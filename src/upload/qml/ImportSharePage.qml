@@ -96,7 +96,8 @@ Item {
                         visible: running
                     }
                 }
-                TrimStrip { page: root.page }
+                // The strip spans the window; its paddings place the frames under the preview.
+                TrimStrip { page: root.page; x: -content.x; width: root.width }
             }
 
             CaptionBox {

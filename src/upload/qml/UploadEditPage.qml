@@ -32,6 +32,7 @@ Item {
 
             CropPreview {
                 objectName: "PreviewContainer"
+                anchors.horizontalCenter: parent.horizontalCenter
                 page: root.page
                 interactive: true
                 BusyIndicator {
@@ -43,12 +44,24 @@ Item {
 
             Text {
                 objectName: "TrimTimes"
+                anchors.horizontalCenter: parent.horizontalCenter
                 color: "#BBBBBB"
                 text: qsTr("%1 s to %2 s").arg(root.page.TrimStartSeconds.toFixed(1)).arg(root.page.TrimEndSeconds.toFixed(1))
             }
 
-            TrimStrip { page: root.page }
+            // The strip spans the page; its paddings place the frames under the preview.
+            TrimStrip { page: root.page; width: root.width }
         }
+    }
+    // While "SaveForLater" renders the draft the page waits: nothing under it takes input.
+    Rectangle {
+        objectName: "SavingOverlay"
+        anchors.fill: parent
+        visible: root.page.IsSaving
+        color: "#99000000"
+        z: 2
+        MouseArea { anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.AllButtons; onWheel: (wheel) => wheel.accepted = true }
+        BusyIndicator { objectName: "SavingIndicator"; anchors.centerIn: parent; running: parent.visible }
     }
     Row {
         id: actions

@@ -110,6 +110,7 @@ Item {
 
     FileDialog {
         id: picker
+        objectName: "FilePicker"
         title: qsTr("Choose a video")
         fileMode: FileDialog.OpenFile
         nameFilters: root.page.Picker.NameFilters

@@ -101,6 +101,28 @@ struct UploadFixture
         return n;
     }
 
+    // The file behind field ("videoUrl" or "thumbnailUrl") of the signed-in user's newest
+    // post with this caption, downloaded into the fixture's folder; empty when there is none.
+    QString PostedFile(const QString &caption, const QString &field) const
+    {
+        const auto reply = Send("GET", QStringLiteral("/timelines/users/%1?size=80").arg(UserId));
+        for (const auto &r : reply.Data().value(QStringLiteral("records")).toArray()) {
+            const QJsonObject post = r.toObject();
+            if (post.value(QStringLiteral("description")).toString() != caption) continue;
+            const QString url = post.value(QStringLiteral("videoUrl")).toString().isEmpty() ? QString()
+                                                                                            : post.value(field).toString();
+            if (url.isEmpty()) return {};
+            const auto file = Send("GET", url);
+            if (file.Status != 200) return {};
+            static int n = 0;
+            const QString path = Dir.filePath(QStringLiteral("posted-%1.%2").arg(++n).arg(url.section(u'.', -1)));
+            QFile out(path);
+            if (!out.open(QIODevice::WriteOnly) || out.write(file.Body) != file.Body.size()) return {};
+            return path;
+        }
+        return {};
+    }
+
     QString LogText() const
     {
         QFile f(RequestLog);
