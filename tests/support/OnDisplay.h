@@ -32,17 +32,6 @@ inline void RunOnDisplay(int argc, char *argv[])
 
 } // namespace zupo::test
 
-// ZUPO_TEST_MAIN on a display.
-#define ZUPO_TEST_MAIN_ON_DISPLAY(TestObject)                                       \
-    int main(int argc, char *argv[])                                                \
-    {                                                                               \
-        zupo::test::RunOnDisplay(argc, argv);                                       \
-        platform::media::PrepareMediaBackend();                                     \
-        zupo::test::TempAppData appData;                                            \
-        QGuiApplication app(argc, argv);                                            \
-        QCoreApplication::setApplicationName(QStringLiteral("zupo"));               \
-        QCoreApplication::setOrganizationName(QStringLiteral("zupo"));              \
-        QTEST_SET_MAIN_SOURCE_PATH                                                  \
-        TestObject tc;                                                              \
-        return QTest::qExec(&tc, argc, argv);                                       \
-    }
+// A test including this header runs on a display.
+#undef ZUPO_TEST_BEFORE_MAIN
+#define ZUPO_TEST_BEFORE_MAIN(argc, argv) zupo::test::RunOnDisplay(argc, argv);

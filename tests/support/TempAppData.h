@@ -32,11 +32,17 @@ private:
 
 } // namespace zupo::test
 
+// What a test's main does first (support/OnDisplay.h moves the test onto a display).
+#ifndef ZUPO_TEST_BEFORE_MAIN
+#define ZUPO_TEST_BEFORE_MAIN(argc, argv)
+#endif
+
 // Like QTEST_MAIN, but the XDG folders point into a fresh temporary folder
 // before the application object exists, and players use the app's media backend.
 #define ZUPO_TEST_MAIN(TestObject)                                                  \
     int main(int argc, char *argv[])                                                \
     {                                                                               \
+        ZUPO_TEST_BEFORE_MAIN(argc, argv)                                           \
         platform::media::PrepareMediaBackend();                                     \
         zupo::test::TempAppData appData;                                            \
         QGuiApplication app(argc, argv);                                            \

@@ -87,16 +87,9 @@ private slots:
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("^qrc:|QML|qml")));
         _frames.Window.resize(1000, 800);
-        Await(ApplicationSettings::Current().SetEditingDrafts({}));
-        Await(ApplicationSettings::Current().SetEditingActiveZupo(nullptr));
-        QDir(FolderHelper::GetDraftsFolder()).removeRecursively();
+        _window.ResetPosting();
     }
-    void cleanup()
-    {
-        while (Dialogs()->IsOpen()) Dialogs()->Choose(-1);
-        // Dropped without leaving: a posting page left by navigation would ask first.
-        _root.Clear();
-    }
+    void cleanup() { _window.ClearFrame(); }
     void cleanupTestCase()
     {
         platform::storage::FilePicker::SetTestResponder(nullptr);

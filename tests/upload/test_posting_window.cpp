@@ -180,16 +180,10 @@ private slots:
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("^qrc:|QML|qml")));
         _frames.Window.resize(1000, 800);
-        Await(ApplicationSettings::Current().SetEditingDrafts({}));
-        Await(ApplicationSettings::Current().SetEditingActiveZupo(nullptr));
-        QDir(FolderHelper::GetDraftsFolder()).removeRecursively();
+        _window.ResetPosting();
         _picked = _world.Clip;
     }
-    void cleanup()
-    {
-        while (Dialogs()->IsOpen()) Dialogs()->Choose(-1);
-        _root.Clear();
-    }
+    void cleanup() { _window.ClearFrame(); }
     void cleanupTestCase()
     {
         platform::storage::FilePicker::SetTestResponder(nullptr);
@@ -408,5 +402,5 @@ private slots:
     }
 };
 
-ZUPO_TEST_MAIN_ON_DISPLAY(TestPostingWindow)
+ZUPO_TEST_MAIN(TestPostingWindow)
 #include "test_posting_window.moc"

@@ -102,16 +102,10 @@ private slots:
     void init()
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("^qrc:|QML|qml")));
-        Await(ApplicationSettings::Current().SetEditingDrafts({}));
-        Await(ApplicationSettings::Current().SetEditingActiveZupo(nullptr));
-        QDir(FolderHelper::GetDraftsFolder()).removeRecursively();
+        _window.ResetPosting();
         _picked = std::nullopt;
     }
-    void cleanup()
-    {
-        while (_window.Dialogs()->IsOpen()) _window.Dialogs()->Choose(-1);
-        _root.Clear();
-    }
+    void cleanup() { _window.ClearFrame(); }
     void cleanupTestCase()
     {
         platform::storage::FilePicker::SetTestResponder(nullptr);

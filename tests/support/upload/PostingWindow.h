@@ -6,7 +6,10 @@
 
 #include "app/application/App.h"
 #include "app/navigation/ViewContext.h"
+#include "core/FolderHelper.h"
 #include "core/PageTypes.h"
+#include "settings/ApplicationSettings.h"
+#include "upload/DraftViewModel.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Frame.h"
 #include "support/Await.h"
@@ -20,6 +23,7 @@
 #include "upload/UploadSharePage.h"
 #include "upload/UploadWiring.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -119,6 +123,21 @@ struct PostingWindow
         auto *share = qobject_cast<UploadSharePage *>(Root.Content());
         Await(share->Loaded());
         return share;
+    }
+
+    // Before each test: no drafts, no post being edited.
+    void ResetPosting()
+    {
+        Await(ApplicationSettings::Current().SetEditingDrafts({}));
+        Await(ApplicationSettings::Current().SetEditingActiveZupo(nullptr));
+        QDir(FolderHelper::GetDraftsFolder()).removeRecursively();
+    }
+    // After each test: every dialog closed, the page dropped without leaving (a posting
+    // page left by navigation would ask first).
+    void ClearFrame()
+    {
+        while (Dialogs()->IsOpen()) Dialogs()->Choose(-1);
+        Root.Clear();
     }
 
     void Stop()
