@@ -216,8 +216,15 @@ void ZupoListControl::ErrorRetry()
 {
     if (!_errorRetry) {
         _errorRetry = [this]() -> QCoro::Task<> {
+            QPointer<ZupoListControl> self(this);
             SetHasPopupError(false);
+            // The try shows as the ring in place of the message; a failure
+            // puts the message back.
+            SetIsConnectivityErrorGridVisible(false);
+            SetIsGeneralErrorGridVisible(false);
+            SetShowLoadingIndicator(true);
             co_await Refresh(QString(), QString());
+            if (self) SetShowLoadingIndicator(false);
         };
     }
     RunDetached(_errorRetry(), "retry");

@@ -33,6 +33,9 @@ const QString kIsCommentsActivated = QStringLiteral("ZupoList.IsCommentsActivate
 const QString kCommentsPostId = QStringLiteral("ZupoList.CommentsViewModel.PostId");
 const QString kCommentsList = QStringLiteral("ZupoList.CommentsViewModel.CommentsList");
 const QString kCommentsHasMore = QStringLiteral("ZupoList.CommentsViewModel.HasMoreItems");
+// Where the earlier comments go on from: without it "load earlier" asks for
+// the newest page again and shows it twice.
+const QString kCommentsAnchor = QStringLiteral("ZupoList.CommentsViewModel.Anchor");
 const QString kCommentsFirstWide = QStringLiteral("ZupoList.CommentsViewModel.IsFirstWideOpen");
 const QString kCommentsFirstNarrow = QStringLiteral("ZupoList.CommentsViewModel.IsFirstNarrowOpen");
 const QString kNarrowCommentsOffset = QStringLiteral("ZupoList.NarrowCommentsListOffset");
@@ -170,6 +173,7 @@ QCoro::Task<> ZupoListControl::OnActivate(const LoadStateEventArgs *loadStateEve
                         if (auto *c = qobject_cast<CommentModel *>(v.value<QObject *>())) comments << c;
                     auto *model = new zupo::CommentsViewModel(commentsPostId, comments, this);
                     model->SetHasMoreItems(BoolOf(args, kCommentsHasMore));
+                    model->Anchor = TextOf(args, kCommentsAnchor);
                     model->SetIsFirstWideOpen(BoolOf(args, kCommentsFirstWide));
                     model->SetIsFirstNarrowOpen(BoolOf(args, kCommentsFirstNarrow));
                     SetComments(model);
@@ -308,6 +312,7 @@ void ZupoListControl::OnDeactivate(StateDictionary *pageState)
             s.insert(kCommentsPostId, _comments->PostId());
             s.insert(kCommentsList, comments);
             s.insert(kCommentsHasMore, _comments->HasMoreItems());
+            s.insert(kCommentsAnchor, TextOrNull(_comments->Anchor));
             s.insert(kCommentsFirstWide, _comments->IsFirstWideOpen());
             s.insert(kCommentsFirstNarrow, _comments->IsFirstNarrowOpen());
             if (IsCommentsActivated()) {
@@ -318,6 +323,7 @@ void ZupoListControl::OnDeactivate(StateDictionary *pageState)
             s.insert(kCommentsPostId, QVariant());
             s.insert(kCommentsList, QVariant());
             s.insert(kCommentsHasMore, QVariant());
+            s.insert(kCommentsAnchor, QVariant());
             s.insert(kCommentsFirstWide, QVariant());
             s.insert(kCommentsFirstNarrow, QVariant());
         }

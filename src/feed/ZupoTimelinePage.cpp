@@ -380,6 +380,8 @@ QCoro::Task<> ZupoTimelinePage::SwitchChannel(NavigateToChannelTabEvent e)
     if (!e.DontAddToBackstack) _zupoList->AddChannelToBackStack();
     StateDictionary discarded;
     _zupoList->OnDeactivate(&discarded);
+    // The comments of the tab left do not open over the new tab's first post.
+    _zupoList->ClearCommentData();
 
     _zupoList->SetPageTitle(e.Title);
     _zupoList->SetSource(static_cast<ZupoListType>(e.Type));

@@ -156,6 +156,11 @@ public:
     Q_INVOKABLE void KwazoConnectButton_Clicked();
     Q_INVOKABLE void ViewAll(int state);
     Q_INVOKABLE void User_Tapped(QObject *user);
+    // A preview row's avatar: shown on a new row, released on one that goes.
+    Q_INVOKABLE void ListView_OnContainerContentChanging(QObject *avatar, QObject *user, bool recycling)
+    {
+        ZupoUserListControl::ShowOrReleaseAvatar(avatar, user, recycling);
+    }
 
     void Handle(const UpdateFollowing &e) override;
 

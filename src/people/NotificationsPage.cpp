@@ -39,6 +39,8 @@ NotificationsPage::NotificationsPage(QObject *parent)
       _secondaryBrush(QStringLiteral("#00BF8F")), _zupoList(new ZupoListControl(this)),
       _userList(new ZupoUserListControl(this)), _profile(new ProfileControl(this))
 {
+    // The frame keeps the page, with its rows and pane, for going back to it.
+    SetCacheMode(platform::ui::NavigationCacheMode::Enabled);
     _zupoList->NavigationHelper = NavigationHelper();
     _zupoList->SetIsFullScreenEnabled(true);
     _zupoList->SetIsGridEnabled(false);

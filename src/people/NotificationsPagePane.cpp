@@ -374,6 +374,9 @@ QCoro::Task<> NotificationsPage::LoadStateAsync(LoadStateEventArgs e)
         SetScrollTarget(double(PageStateExtensions::LoadValueOrDefault<qint64>(e, kVerticalOffset, 0)));
         co_await _profile->ScrollToOffset();
         if (!self) co_return;
+        // The restored rows are as good as loaded ones: leaving again saves
+        // them, or a second Back would reload and lose the pane.
+        IsFinishedLoading = true;
         SetIsBusy(false);
         SetIsLoading(false);
         SetIsLoadingProfile(false);

@@ -239,7 +239,12 @@ QCoro::Task<> ProfileControl::OnActivate(QString userId, bool showTutorialHints,
     }
 
     OnActivateBio();
-    if (HasError()) co_return;
+    if (HasError()) {
+        // The shown tab's list failed: its tab stays checked above the error
+        // panel, whose retry loads it again.
+        if (_user) co_await OnBioStateChanged(CurrentTab, true);
+        co_return;
+    }
     if (IsProtected(_user)) SetIsProtectedAccountGridShowing(true);
     co_await OnBioStateChanged(CurrentTab, true);
     if (!self) co_return;
@@ -363,7 +368,7 @@ QCoro::Task<> ProfileControl::OnStateChanged(ProfileTab newState)
         } else {
             const bool ok = co_await AwaitLoad(newState);
             if (!self) co_return;
-            // A failed load keeps its error panel; another tab chosen meanwhile is shown instead.
+            // A failed load shows its error panel; another tab chosen meanwhile is shown instead.
             if (!ok || CurrentTab != newState) co_return;
             list = newState == Posts ? _posts : _likes;
             const bool empty = !list || list->Zupos()->Count() == 0;
@@ -421,6 +426,25 @@ void ProfileControl::Posts_Click() { RunDetached(OnBioStateChanged(Posts, false)
 void ProfileControl::Likes_Click() { RunDetached(OnBioStateChanged(Likes, false), "profile tab"); }
 void ProfileControl::Follower_Click() { RunDetached(OnBioStateChanged(Followers, false), "profile tab"); }
 void ProfileControl::Following_Click() { RunDetached(OnBioStateChanged(Following, false), "profile tab"); }
+void ProfileControl::Retry_Click() { RunDetached(Retry(), "profile retry"); }
+
+QCoro::Task<> ProfileControl::Retry()
+{
+    if (!IsActive) co_return;
+    QPointer<ProfileControl> self(this);
+    if (!_user) {
+        // the user's fetch failed: activation starts over
+        IsActive = false;
+        co_await OnActivate(UserId, ShowTutorialHints(), nullptr, nullptr, false);
+        co_return;
+    }
+    SetHasError(false);
+    CollapsePanels();
+    co_await OnBioStateChanged(CurrentTab, false);
+    if (!self) co_return;
+    // the lists are whole again: a page left now keeps them
+    if (!HasError()) IsFinishedLoading = true;
+}
 
 // ---- loading
 
@@ -496,12 +520,15 @@ QCoro::Task<bool> ProfileControl::RefreshUsersAsync(ZupoUserListControl *list, Z
     const QColor brush = _user->ProfileBgBrush();
     co_await list->OnActivate(id, type, brush, {}, QString(), nullptr);
     if (!self) co_return false;
+    const bool shown = CurrentTab == (type == ZupoUserListTypes::Followers ? Followers : Following);
     if (list->HasError) {
-        HandleError(list->HasConnectivityError);
+        if (shown) HandleError(list->HasConnectivityError);
         co_return false;
     }
-    SetIsConnectivityErrorGridVisible(false);
-    SetIsGeneralErrorGridVisible(false);
+    if (shown) {
+        SetIsConnectivityErrorGridVisible(false);
+        SetIsGeneralErrorGridVisible(false);
+    }
     co_return true;
 }
 
@@ -515,13 +542,18 @@ QCoro::Task<bool> ProfileControl::RefreshListAsync(ZupoListViewModel *list)
         qDeleteAll(result.ViewModels);
         co_return false;
     }
+    // The panels are the shown tab's: another tab's load, started with it,
+    // neither raises nor hides them.
+    const bool shown = CurrentTab == (list->ListType == ZupoListViewModel::Likes ? Likes : Posts);
     if (result.HasError()) {
         qDeleteAll(result.ViewModels);
-        HandleError(result.ApiResult && result.ApiResult->HasConnectivityError());
+        if (shown) HandleError(result.ApiResult && result.ApiResult->HasConnectivityError());
         co_return false;
     }
-    SetIsConnectivityErrorGridVisible(false);
-    SetIsGeneralErrorGridVisible(false);
+    if (shown) {
+        SetIsConnectivityErrorGridVisible(false);
+        SetIsGeneralErrorGridVisible(false);
+    }
     list->Zupos()->ResetItems(result.ViewModels, list->Zupos()->HasMoreItems());
     // Upload tiles belong to the posts grid only.
     if (IsCurrentUser() && list->ListType == ZupoListViewModel::Posts) MergeUploadJobs(list->Zupos());

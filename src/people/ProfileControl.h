@@ -176,6 +176,10 @@ public:
     Q_INVOKABLE void Likes_Click();
     Q_INVOKABLE void Follower_Click();
     Q_INVOKABLE void Following_Click();
+    // The error panel's "Try again": the user again when it did not come,
+    // else the shown tab's list.
+    Q_INVOKABLE void Retry_Click();
+    QCoro::Task<> Retry();
     // The window's activation changed (the hover preview stops when it goes).
     Q_INVOKABLE void WindowLostFocus(bool deactivated);
     // The scroll adapter: the shown grid started and ended a scroll.

@@ -48,6 +48,13 @@ QCoro::Task<> ProfilePage::LoadStateAsync(LoadStateEventArgs e)
     QPointer<ProfilePage> self(this);
     const ProfileNavigationViewModel *parameter = NavigationParameter();
     const QString requested = parameter ? parameter->UserId() : QString();
+    // The parameter's tab is for a new visit, set before the control shows
+    // anything; coming back (Back, Forward, a restore) shows the tab that was
+    // left, which the control puts back from the page's state.
+    if (parameter && !e.PageState) {
+        _profile->CurrentTab = TabOf(parameter->NavigationState());
+        emit _profile->CurrentTabChanged();
+    }
     // A page shown before comes back as it was, but only for the user it
     // showed: reused for another user it loads that user instead.
     if (IsFinishedLoading && (requested.isEmpty() || requested == UserId)) {
@@ -56,11 +63,7 @@ QCoro::Task<> ProfilePage::LoadStateAsync(LoadStateEventArgs e)
     }
     SetIsLoading(true);
     App::SkrivoService().Log(new ViewImpressionEvent(Views::Profile));
-    if (parameter) {
-        _profile->CurrentTab = TabOf(parameter->NavigationState());
-        emit _profile->CurrentTabChanged();
-        if (!requested.isEmpty()) UserId = requested;
-    }
+    if (parameter && !requested.isEmpty()) UserId = requested;
     const QString me = ApplicationSettings::Current().UserId();
     auto *saved = e.PageState ? PageStateExtensions::LoadValueOrDefault<ZupoUserModel *>(&e, QStringLiteral("ProfileControl.User"), nullptr)
                               : nullptr;

@@ -4,6 +4,7 @@
 #include "core/BitmapImageSource.h"
 #include "core/Extensions.h"
 #include "core/ResourceHelper.h"
+#include "core/async/Async.h"
 #include "core/json/Serialization.h"
 #include "models/EntityHelper.h"
 #include "people/ContactCache.h"
@@ -82,20 +83,44 @@ QCoro::Task<> ZupoUserListControl::OnActivate(QString userId, ZupoUserListType s
         _verticalOffset = pageState->VerticalOffset;
         SetScrollTarget(pageState->VerticalOffset);
     } else if (_users->Count() == 0) {
-        PagedItemsResult<ZupoUserModel> result = co_await _users->Refresh();
-        if (!self) {
-            qDeleteAll(result.ViewModels);
-            co_return;
-        }
-        if (!HasError && !result.ViewModels.isEmpty()) _users->ResetItems(result.ViewModels);
-        else qDeleteAll(result.ViewModels);
+        co_await LoadFirstPage();
+        if (!self) co_return;
     }
     IsActive = true;
+}
+
+QCoro::Task<> ZupoUserListControl::LoadFirstPage()
+{
+    QPointer<ZupoUserListControl> self(this);
+    // the flags tell of this load only
+    HasError = false;
+    HasConnectivityError = false;
+    SetErrorTemplate(QString());
+    PagedItemsResult<ZupoUserModel> result = co_await _users->Refresh();
+    if (!self) {
+        qDeleteAll(result.ViewModels);
+        co_return;
+    }
+    if (!HasError && !result.ViewModels.isEmpty()) _users->ResetItems(result.ViewModels);
+    else qDeleteAll(result.ViewModels);
+    if (HasError)
+        SetErrorTemplate(HasConnectivityError ? QStringLiteral("ConnectivityErrorTemplate")
+                                              : QStringLiteral("GeneralErrorTemplate"));
+}
+
+void ZupoUserListControl::Retry_Click() { RunDetached(Retry(), "user list retry"); }
+
+QCoro::Task<> ZupoUserListControl::Retry()
+{
+    if (!IsActive || IsBusy()) co_return;
+    _users->ClearAndStop();
+    co_await LoadFirstPage();
 }
 
 void ZupoUserListControl::OnDeactivate()
 {
     _users->ClearAndStop();
+    SetErrorTemplate(QString());
     SetContacts({});
     IsActive = false;
 }

@@ -36,6 +36,9 @@ class ZupoUserListControl : public NotifyControl, public IIncrementalSource<Zupo
     // Where the view is to scroll (a restored offset), -1 for nowhere; the
     // view reports its offset back through ListScrolled.
     ZUPO_PROPERTY_INIT(double, ScrollTarget, -1)
+    // The message of a failed first page for hosts that show the list's own
+    // error ("GeneralErrorTemplate", "ConnectivityErrorTemplate"); empty otherwise.
+    ZUPO_PROPERTY(QString, ErrorTemplate)
     Q_PROPERTY(QObject *Users READ UsersObject CONSTANT)
     Q_PROPERTY(int Source READ SourceValue NOTIFY SourceChanged)
 public:
@@ -85,6 +88,9 @@ public:
     static void ShowOrReleaseAvatar(QObject *avatar, QObject *user, bool recycling);
     Q_INVOKABLE void ListScrolled(double offset) { _verticalOffset = offset; }
     Q_INVOKABLE void ScrollApplied() { SetScrollTarget(-1); }
+    // The error's "Try again": the first page once more.
+    Q_INVOKABLE void Retry_Click();
+    QCoro::Task<> Retry();
 
 signals:
     void SourceChanged();
@@ -93,6 +99,8 @@ private:
     QCoro::Task<PagedItemsResult<ZupoUserModel>> HandleResult(std::shared_ptr<ApiResult<void>> reply,
                                                               QList<ZupoUserModel *> rows);
     void SetContacts(const QList<const ZupoContactModel *> &contacts);
+    // Asks for the first page and shows it, or notes the failure.
+    QCoro::Task<> LoadFirstPage();
     IncrementalLoadingCollection<ZupoUserModel> *_users;
     QList<ZupoContactModel *> _contacts;
     ZupoUserListType _source = ZupoUserListTypes::Followers;

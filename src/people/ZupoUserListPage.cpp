@@ -15,6 +15,14 @@ void ZupoUserListPage::LoadState(QObject *sender, LoadStateEventArgs &e)
     RunDetached(LoadStateAsync(), "user list page");
 }
 
+void ZupoUserListPage::Retry_Click()
+{
+    if (IsLoadingContentGridShowing()) return;
+    SetHasError(false);
+    SetPageErrorTemplate(QString());
+    RunDetached(LoadStateAsync(), "user list page");
+}
+
 QCoro::Task<> ZupoUserListPage::FetchAndSetUser()
 {
     QPointer<ZupoUserListPage> self(this);

@@ -29,6 +29,8 @@ public:
     ZupoUserModel *User() const { return _user.get(); }
 
     QCoro::Task<> LoadStateAsync();
+    // The page error's "Try again": the page loads once more.
+    Q_INVOKABLE void Retry_Click();
 
 protected:
     void LoadState(QObject *sender, LoadStateEventArgs &e) override;

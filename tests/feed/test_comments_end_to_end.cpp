@@ -1,9 +1,10 @@
 // The whole app (its real start) in this process with an offscreen window,
 // signed in against the sample server: the active post's first page of
 // comments, the pane opened with the comments button, a mention picked from
-// the user search by keys, the comment posted with Enter and the first page
+// the user search by keys (the row marked is the one Enter picks), the comment posted with Enter and the first page
 // read again, all in the server's request log; the new comment is on the
 // server with its mention.
+#include <QColor>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -87,7 +88,23 @@ private slots:
         QVERIFY(test::WaitForLine(_log, "GET /users/search/bo?st=mention", read) >= 0);
         QObject *editor = control->property(box->objectName() == "TextInputBoxWide" ? "WideCommentBox" : "NarrowCommentBox").value<QObject *>();
         QTRY_VERIFY_WITH_TIMEOUT(editor->property("IsAutoCompleteListOpen").toBool(), 10000);
+        // The rows that look picked: none until a key moves onto one, then
+        // that one, and Enter picks it.
+        const auto marked = [window] {
+            QStringList out;
+            for (QQuickItem *i : test::FindItems(window->contentItem(), [](QQuickItem *i) {
+                     return i->objectName().startsWith("Suggestion") && i->isVisible()
+                            && i->property("color").value<QColor>().alpha() > 0;
+                 }))
+                out << i->objectName();
+            return out;
+        };
+        QTRY_VERIFY(!test::FindItems(window->contentItem(), [](QQuickItem *i) {
+                         return i->objectName() == "Suggestion0" && i->isVisible();
+                     }).isEmpty());
+        QCOMPARE(marked(), QStringList{});
         QTest::keyClick(window, Qt::Key_Down);
+        QTRY_COMPARE(marked(), QStringList{"Suggestion0"});
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(editor->property("Text").toString(), QString("Great one bob "));
         QTRY_VERIFY(box->hasActiveFocus());

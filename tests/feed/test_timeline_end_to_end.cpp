@@ -1,8 +1,10 @@
 // The whole app (its real start, AppHost) in this process with an offscreen
 // window against the sample server, signed in as a sample user, read from
-// the server's request log: the home feed's promoted card opens the popular
+// the server's request log: a start after the app was suspended shows the
+// post and the promoted card it showed; the home feed's promoted card opens the popular
 // list by its link, which asks for the channel list and the timeline; a
-// channel tab asks for its timeline; back returns to the popular tab, then to
+// channel tab asks for its timeline and closes the comments opened on the
+// tab left; back returns to the popular tab, then to
 // home without a request; the card's dismiss button tells the server. A tag in a post's caption opens its timeline; the
 // grid and a tile are undone by two backs that stay on the page, and the
 // third back shows home, again without a request.
@@ -15,8 +17,10 @@
 
 #include "app/application/App.h"
 #include "app/application/AppHost.h"
+#include "app/application/SuspensionManager.h"
 #include "core/PageTypes.h"
 #include "models/ZupoAuthToken.h"
+#include "platform/appmodel/Lifecycle.h"
 #include "platform/security/CredentialVault.h"
 #include "platform/ui/Frame.h"
 #include "settings/ApplicationSettings.h"
@@ -108,6 +112,56 @@ private slots:
     }
 
     void cleanupTestCase() { platform::security::SetVault(nullptr); }
+    // Each case starts as a first start: no saved session, no marker of a run.
+    void cleanup()
+    {
+        QFile::remove(SuspensionManager::SessionStateFilePath());
+        QFile::remove(platform::appmodel::Lifecycle::MarkerPath());
+    }
+
+    // The app suspended (as on SIGTERM) with the promoted card over the
+    // first post, then started again: the same post plays, the card is there.
+    void restartKeepsPostAndCard()
+    {
+        QString shownPost;
+        {
+            AppHost host({});
+            QVERIFY(!host.Forwarded());
+            QTRY_VERIFY_WITH_TIMEOUT(test::FindShown(QStringLiteral("ZupoMainList"), &_window) != nullptr, 20000);
+            if (QQuickItem *notice = FindItem(_window->contentItem(), QStringLiteral("DialogContent"))) {
+                QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 20000);
+                QTest::keyClick(_window, Qt::Key_Escape);
+                QTRY_VERIFY(!notice->isVisible());
+            }
+            QObject *home = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((home = ShownList()) != nullptr, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(home->property("ActiveIndex").toInt(), 0, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(Visible(QStringLiteral("WatchInjectionButton")) != nullptr, 20000);
+            shownPost = home->property("ActiveZupo").value<QObject *>()->property("PostId").toString();
+            QVERIFY(!shownPost.isEmpty());
+            // the window goes away: the app suspends and writes its state
+            QFile::remove(platform::appmodel::Lifecycle::MarkerPath());
+            _window->hide();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [] {
+                    QFile marker(platform::appmodel::Lifecycle::MarkerPath());
+                    return marker.open(QIODevice::ReadOnly) && marker.readAll() == "suspended";
+                }(),
+                20000);
+        }
+        const int from = Lines();
+        AppHost host({});
+        QVERIFY(!host.Forwarded());
+        QTRY_VERIFY_WITH_TIMEOUT(test::FindShown(QStringLiteral("ZupoMainList"), &_window) != nullptr, 20000);
+        QObject *home = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((home = ShownList()) != nullptr && home->property("ActiveZupo").value<QObject *>(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(home->property("ActiveZupo").value<QObject *>()->property("PostId").toString(), shownPost,
+                                  20000);
+        QCOMPARE(home->property("ActiveIndex").toInt(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(Visible(QStringLiteral("WatchInjectionButton")) != nullptr, 20000);
+        // restored, not loaded again
+        QCOMPARE(TimelineRequests(from), QStringList{});
+    }
 
     void cardTabsCaptionTagAndBack()
     {
@@ -138,7 +192,16 @@ private slots:
         QCOMPARE(TimelineRequests(from),
                  (QStringList{"GET /channels/featured?all=1", "GET /timelines/popular?page=1&size=80"}));
 
-        // A channel tab: its timeline, in place.
+        // The playing post's comments, opened; then a channel tab: its
+        // timeline, in place, with the comments of the tab left closed.
+        QObject *popular = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((popular = ShownList()) != nullptr && popular != home
+                                     && popular->property("ActiveIndex").toInt() == 0, 20000);
+        QQuickItem *comments = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((comments = Visible(QStringLiteral("CommentsButton"))) != nullptr, 20000);
+        QTest::qWait(300);
+        Click(comments);
+        QTRY_VERIFY_WITH_TIMEOUT(popular->property("IsCommentsActivated").toBool(), 10000);
         QList<QQuickItem *> tabs;
         QTRY_VERIFY_WITH_TIMEOUT((tabs = FindItems(_window->contentItem(), [](QQuickItem *i) {
                                       return i->objectName() == "ExploreTab" && i->isVisible();
@@ -148,6 +211,10 @@ private slots:
         QVERIFY2(Sent(QStringLiteral("GET /timelines/channels/"), from), qPrintable(LogText()));
         QVERIFY2(TimelineRequests(from).first().endsWith("/popular?page=1&size=80"), qPrintable(LogText()));
         QCOMPARE(Shown(), QString::fromLatin1(PageTypes::ZupoTimelinePage));
+        QTRY_VERIFY_WITH_TIMEOUT(popular->property("ActiveIndex").toInt() == 0 && !popular->property("IsLoading").toBool(),
+                                 20000);
+        QVERIFY(!popular->property("IsCommentsActivated").toBool());
+        QVERIFY(!Visible(QStringLiteral("NarrowCommentListView")) && !Visible(QStringLiteral("WideCommentListView")));
 
         // Back: the popular tab again, then home, restored without a request.
         QTest::qWait(300);

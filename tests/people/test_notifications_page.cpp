@@ -288,7 +288,8 @@ private slots:
     }
 
     // Saving writes every entry in its type; a new page restores the rows and
-    // the shown profile from them without asking for activity again.
+    // the shown profile from them without asking for activity again, and
+    // saves them again when it is left.
     void saveAndRestore()
     {
         Script("/users/42/notifications/grouped",
@@ -321,11 +322,15 @@ private slots:
         QCOMPARE(restored.SelectedNotificationIndex(), 1);
         QCOMPARE(restored.ProfileUserId(), QStringLiteral("7"));
         QVERIFY(_f.Sent("GET", "/users/42/notifications").isEmpty());
-        // a restored page is no finished load: it saves nothing next time
+        // a restored page saves its rows and selection again: a second Back
+        // shows them too
         StateDictionary again;
         SaveStateEventArgs save2(again, platform::ui::NavigationEventArgs{});
         restored.SaveStateForTest(save2);
-        QVERIFY(again.isEmpty());
+        QCOMPARE(again.value("Notifications").toList().size(), 4);
+        QCOMPARE(again.value("ActiveNotificationId").toString(), QStringLiteral("a1"));
+        QCOMPARE(again.value("SelectedNotificationIndex").value<qint64>(), 1);
+        QCOMPARE(again.value("Notifications.Anchor").toString(), QStringLiteral("40"));
     }
 
     // A profile opened from a link is saved with the profile's own entries; a

@@ -319,6 +319,73 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!PopupPageManager::Current()->IsOpen(), 20000);
         QCOMPARE(LinesFrom(_log, from, QStringLiteral("POST /users/") + _me + QStringLiteral("/blocked/") + author).size(), 1);
     }
+
+    // The activity page is kept: a row's target, then Home and Back, twice,
+    // shows the same rows, selection and pane without asking for the
+    // activity again.
+    void activityKeptAcrossBack()
+    {
+        AppHost host({});
+        QVERIFY(!host.Forwarded());
+        QQuickWindow *window = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(FindShown(QStringLiteral("Notifications"), &window) != nullptr, 20000);
+        window->requestActivate();
+        window->resize(1280, 800); // wide: targets open beside the list
+        int from = int(LogLines(_log).size());
+        Click(window, FindShown(QStringLiteral("Notifications"), &window));
+        const QString feed = QStringLiteral("GET /users/") + _me + QStringLiteral("/notifications/grouped?");
+        QTRY_VERIFY_WITH_TIMEOUT(!LinesFrom(_log, from, feed).isEmpty(), 20000);
+        auto shownPage = [&]() -> NotificationsPage * {
+            QQuickItem *view = FindShown(QStringLiteral("NotificationsPageInstance"), &window);
+            return view ? qobject_cast<NotificationsPage *>(view->property("page").value<QObject *>()) : nullptr;
+        };
+        // the users of a grouped activity: the pane lists them
+        auto groupRow = [&]() -> QQuickItem * {
+            for (QQuickItem *row : ActivityRows(window))
+                if (ModelOf(row)->Type() == QLatin1String("liked")
+                    && ModelOf(row)->Link().endsWith(QLatin1String("/userList")))
+                    return row;
+            return nullptr;
+        };
+        // the names the pane's list shows
+        auto paneUsers = [&]() -> QStringList {
+            QStringList names;
+            QQuickItem *pane = FindShown(QStringLiteral("RightPane"), &window);
+            for (QQuickItem *name : test::FindItems(pane, [](QQuickItem *i) {
+                     return i->objectName() == QLatin1String("UserName") && i->isVisible();
+                 }))
+                names << name->property("text").toString();
+            return names;
+        };
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = groupRow()) != nullptr, 20000);
+        const QString activity = ModelOf(row)->ActivityId();
+        Click(window, row);
+        QStringList users;
+        QTRY_VERIFY_WITH_TIMEOUT(!(users = paneUsers()).isEmpty(), 20000);
+        NotificationsPage *page = shownPage();
+        QVERIFY(page);
+        const int selected = page->SelectedNotificationIndex();
+        QVERIFY(selected >= 0);
+        const int rows = page->Notifications()->Count();
+        from = int(LogLines(_log).size());
+
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(test::ClickShown(QStringLiteral("Home"), &window));
+            QTRY_VERIFY_WITH_TIMEOUT(FindShown(QStringLiteral("ZupoMainList"), &window) != nullptr
+                                         && FindShown(QStringLiteral("NotificationsPageInstance"), &window) == nullptr,
+                                     20000);
+            QVERIFY(test::ClickShown(QStringLiteral("BackBtn"), &window));
+            QTRY_VERIFY_WITH_TIMEOUT((page = shownPage()) != nullptr, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(page->ActiveNotification()
+                                         && page->ActiveNotification()->Model()->ActivityId() == activity,
+                                     20000);
+            QCOMPARE(page->SelectedNotificationIndex(), selected);
+            QCOMPARE(page->Notifications()->Count(), rows);
+            QTRY_COMPARE_WITH_TIMEOUT(paneUsers(), users, 20000);
+            QVERIFY2(LinesFrom(_log, from, feed).isEmpty(), qPrintable(QStringLiteral("round %1").arg(round)));
+        }
+    }
 };
 
 ZUPO_TEST_MAIN(TestPeopleEndToEnd)

@@ -92,6 +92,7 @@ class TestPeopleViews : public QObject
 {
     Q_OBJECT
     PeopleFixture _f;
+    int _likesStatus = 200; // the status of the likers' list, 200: the list
 
     // Opens the modal on bob as a menu does and shows its view in v; null when
     // either fails (v.error says why the view did not load).
@@ -113,11 +114,13 @@ private slots:
     void initTestCase()
     {
         QVERIFY(_f.Start());
-        _f.SetApi([](const StubRequest &r) {
+        _f.SetApi([this](const StubRequest &r) {
             if (r.Path() == "/complaints/menu") return StubReply::Json(Envelope(Menu()));
             if (r.Path() == "/users/me") return StubReply::Json(Envelope(UserJson(42, "me")));
             if (r.Path().endsWith("/following/suggested"))
                 return StubReply::Json(Envelope(UserPage(QJsonArray{UserJson(8, "cleo"), UserJson(9, "dev")})));
+            if (r.Method == "GET" && r.Path().endsWith("/likes") && _likesStatus != 200)
+                return StubReply::Json(ErrorEnvelope(QString::number(_likesStatus)), _likesStatus);
             if (r.Method == "GET" && r.Path().endsWith("/likes"))
                 return StubReply::Json(Envelope(UserPage(QJsonArray{UserJson(42, "me"), UserJson(7, "bob")})));
             return StubReply::Json(Envelope(QJsonObject{}));
@@ -161,6 +164,47 @@ private slots:
         QCOMPARE(_f.Root.CurrentEntry().SourcePageType, QString::fromLatin1(PageTypes::ProfilePage));
         auto parameterBack = Serialization::DeserializeType<ProfileNavigationViewModel>(_f.Root.CurrentEntry().Parameter);
         QCOMPARE(parameterBack->UserId(), QStringLiteral("7"));
+        _f.Root.GoBack();
+    }
+
+    // A likers' list the server refuses (a post that is gone, a fault) shows
+    // the error with its retry, not an empty page; the retry shows the list
+    // once the server answers.
+    void userListFailureShowsErrorAndRetries_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("post not found") << 404;
+        QTest::newRow("server fault") << 500;
+    }
+    void userListFailureShowsErrorAndRetries()
+    {
+        QFETCH(int, status);
+        _likesStatus = status;
+        UserListNavModel parameter;
+        parameter.SetSource(ZupoUserListTypes::Likes);
+        parameter.SetZupoId(QStringLiteral("99999"));
+        parameter.SetPageTitle(QStringLiteral("Likes"));
+        View v;
+        QQuickItem *item = v.Show(QStringLiteral("qrc:/Zupo/App/FrameView.qml"),
+                                  {{"frame", QVariant::fromValue<QObject *>(&_f.Root)}});
+        QVERIFY2(item, qPrintable(v.error));
+        _f.Root.Navigate(QString::fromLatin1(ZupoUserListPage::TypeName), Serialization::SerializeType(&parameter));
+        auto *page = qobject_cast<ZupoUserListPage *>(_f.Root.Content());
+        QVERIFY(page);
+        QTRY_VERIFY(!page->IsLoadingContentGridShowing());
+        QQuickItem *error = nullptr;
+        QTRY_VERIFY((error = Find(item, QStringLiteral("UserListError"))) && error->isVisible());
+        QCOMPARE(Find(error, QStringLiteral("MessageText"))->property("text").toString(),
+                 QStringLiteral("Something went wrong. Please try again."));
+        QVERIFY(FindAll(item, QStringLiteral("UserName")).isEmpty());
+
+        _likesStatus = 200;
+        QQuickItem *retry = Find(error, QStringLiteral("MessageRetryButton"));
+        QVERIFY(retry && retry->isVisible());
+        Click(&v.window, retry);
+        QTRY_COMPARE(FindAll(item, QStringLiteral("UserName")).size(), 2);
+        QVERIFY(!error->isVisible());
+        QCOMPARE(_f.Sent("GET", "/posts/99999/likes").size(), 2);
         _f.Root.GoBack();
     }
 
@@ -242,7 +286,8 @@ private slots:
         QCOMPARE(before.alpha(), 0);
     }
 
-    // Both find-friends pages show their lists in the window's frame view.
+    // Both find-friends pages show their lists in the window's frame view,
+    // the previews with their users' avatars.
     void findFriendsPagesLoad()
     {
         ApplicationSettings::Current().SetIsAddressBookEnabled(false);
@@ -256,6 +301,17 @@ private slots:
         QTRY_VERIFY(page->FriendListsVisible());
         QTRY_VERIFY(Find(item, QStringLiteral("FriendLists")) && Find(item, QStringLiteral("FriendLists"))->isVisible());
         QCOMPARE(FindAll(item, QStringLiteral("UserName")).size(), 2);
+        // the preview rows show their users' pictures
+        const auto avatars = FindAll(Find(item, QStringLiteral("Suggestions")), QStringLiteral("AvatarContainer"));
+        QCOMPARE(avatars.size(), 2);
+        for (QQuickItem *avatar : avatars) {
+            QTRY_VERIFY(avatar->property("fill").value<QObject *>());
+            const auto images = avatar->findChildren<QQuickItem *>();
+            QTRY_VERIFY(std::any_of(images.begin(), images.end(), [](QQuickItem *i) {
+                return i->inherits("QQuickImage") && i->property("status").toInt() == 1 // Image.Ready
+                       && i->property("source").toUrl().path().endsWith(".png");
+            }));
+        }
         FullFindFriendsNavModel parameter;
         parameter.SetState(FindFriendsPageStates::Suggestions);
         QVERIFY(_f.Root.Navigate(QString::fromLatin1(FullFindFriendsPage::TypeName), Serialization::SerializeType(&parameter)));

@@ -139,8 +139,9 @@ private slots:
         _f.Root.Navigate(QStringLiteral("Test.A"));
     }
 
-    // The parameter's tab is opened; a page shown again restores without a
-    // request; the pin goes on and off.
+    // The parameter's tab is opened; the pin goes on and off; a page shown
+    // again restores without a request, on the tab it was left on (chosen by
+    // a click after opening), not the parameter's.
     void tabFromParameterAndBack()
     {
         View v;
@@ -160,14 +161,131 @@ private slots:
         QCOMPARE(Await(page->TogglePin()), false);
         QVERIFY(_pins.Pinned.isEmpty());
 
+        Click(&v.window, Find(item, QStringLiteral("PostsTab")));
+        QTRY_COMPARE(profile->CurrentTab, ProfileControl::Posts);
+        QTRY_COMPARE(profile->ActiveThumbnails(), profile->PostsList());
+
         _f.Root.Navigate(QStringLiteral("Test.A"));
         _f.Server.ClearRequests();
         _f.Root.GoBack();
         WaitLoaded();
-        QCOMPARE(ShownProfile()->CurrentTab, ProfileControl::Likes);
+        profile = ShownProfile();
+        QCOMPARE(profile->CurrentTab, ProfileControl::Posts);
+        QVERIFY(profile->IsPostsChecked());
+        QVERIFY(!profile->IsLikesChecked());
+        QTRY_COMPARE(profile->ActiveThumbnails(), profile->PostsList());
+        // the sort button is the shown tab's
+        QTRY_VERIFY(Find(item, QStringLiteral("PostFilterButton")));
+        QVERIFY(!Find(item, QStringLiteral("LikeFilterButton")));
         QCOMPARE(Count("GET", "/users/profiles/7"), 0);
+        QCOMPARE(Count("GET", "/timelines/users/7"), 0);
         QCOMPARE(Count("GET", "/timelines/users/7/likes"), 0);
         QTRY_VERIFY(Find(item, QStringLiteral("ProfileThumbnail")));
+    }
+
+    // A list that fails to load: opened on another tab, that tab shows as
+    // usual and the failed tab shows the error panel when chosen; opened on
+    // the failed tab, its panel stays up while the other lists arrive. The
+    // panel's "Try again" loads the list once the server answers again.
+    void failedListLoad_data()
+    {
+        QTest::addColumn<QByteArray>("failing");
+        QTest::addColumn<int>("failingTab");
+        QTest::addColumn<int>("openTab");
+        QTest::newRow("likes fail, posts shown") << QByteArray("/timelines/users/7/likes") << int(ProfileControl::Likes)
+                                                 << int(ProfileControl::Posts);
+        QTest::newRow("posts fail, posts shown") << QByteArray("/timelines/users/7") << int(ProfileControl::Posts)
+                                                 << int(ProfileControl::Posts);
+        QTest::newRow("posts fail, likes shown") << QByteArray("/timelines/users/7") << int(ProfileControl::Posts)
+                                                 << int(ProfileControl::Likes);
+    }
+    void failedListLoad()
+    {
+        QFETCH(QByteArray, failing);
+        QFETCH(int, failingTab);
+        QFETCH(int, openTab);
+        _world.Overrides[failing] = StubReply::Json(ErrorEnvelope(), 500);
+        View v;
+        QQuickItem *item = v.Show(&_f.Root);
+        QVERIFY2(item, qPrintable(v.error));
+        _f.Root.Navigate(QString::fromLatin1(ProfilePage::TypeName), Parameter(QStringLiteral("7"), openTab));
+        WaitLoaded();
+        ProfileControl *profile = ShownProfile();
+        // every list was answered (the failed one too)
+        QTRY_VERIFY(Count("GET", "/timelines/users/7") == 1 && Count("GET", "/timelines/users/7/likes") == 1);
+        QTRY_VERIFY((failingTab == ProfileControl::Posts ? profile->LikesList() : profile->PostsList()) != nullptr);
+        QTRY_VERIFY(Find(item, QStringLiteral("ProfileName")));
+        const auto tabName = [](int tab) {
+            return tab == ProfileControl::Likes ? QStringLiteral("LikesTab") : QStringLiteral("PostsTab");
+        };
+        const auto checked = [profile](int tab) {
+            return tab == ProfileControl::Likes ? profile->IsLikesChecked() : profile->IsPostsChecked();
+        };
+        if (openTab != failingTab) {
+            QTRY_VERIFY(Find(item, QStringLiteral("ProfileThumbnail")));
+            QVERIFY(checked(openTab));
+            QVERIFY(Find(item, openTab == ProfileControl::Likes ? QStringLiteral("LikeFilterButton")
+                                                                : QStringLiteral("PostFilterButton")));
+            QVERIFY(!Find(item, QStringLiteral("ErrorPanel")));
+            Click(&v.window, Find(item, tabName(failingTab)));
+        }
+        QTRY_VERIFY(Find(item, QStringLiteral("ErrorPanel")));
+        QCOMPARE(Find(item, QStringLiteral("MessageText"))->property("text").toString(),
+                 QStringLiteral("Something went wrong. Please try again."));
+        QVERIFY(checked(failingTab));
+        QVERIFY(!Find(item, QStringLiteral("ProfileThumbnail")));
+
+        _world.Overrides.remove(failing);
+        QQuickItem *retry = Find(item, QStringLiteral("MessageRetryButton"));
+        QVERIFY(retry);
+        Click(&v.window, retry);
+        QTRY_VERIFY(Find(item, QStringLiteral("ProfileThumbnail")));
+        QVERIFY(!Find(item, QStringLiteral("ErrorPanel")));
+        QVERIFY(checked(failingTab));
+        QCOMPARE(profile->CurrentTab, ProfileControl::ProfileTab(failingTab));
+        QVERIFY(profile->IsFinishedLoading);
+    }
+
+    // The header's avatar shows on the first visit and on every later one:
+    // back to a kept profile page, and each new visit to the Me page.
+    void headerAvatarOnEveryVisit_data()
+    {
+        QTest::addColumn<bool>("me");
+        QTest::newRow("profile, back") << false;
+        QTest::newRow("me, visited again") << true;
+    }
+    void headerAvatarOnEveryVisit()
+    {
+        QFETCH(bool, me);
+        if (me) {
+            auto stored = std::make_shared<ZupoUserModel>();
+            stored->SetUserId(QStringLiteral("42"));
+            stored->SetUsername(QStringLiteral("me"));
+            stored->SetAvatarUrl(PeopleFixture::AvatarBase() + QStringLiteral("/a42.png"));
+            ApplicationSettings::Current().SetUser(stored);
+        }
+        View v;
+        QQuickItem *item = v.Show(&_f.Root);
+        QVERIFY2(item, qPrintable(v.error));
+        const auto open = [&] {
+            if (me) _f.Root.Navigate(QString::fromLatin1(MePage::TypeName));
+            else _f.Root.Navigate(QString::fromLatin1(ProfilePage::TypeName), Parameter(QStringLiteral("7"), 0));
+        };
+        const auto avatarShown = [&] {
+            QQuickItem *grid = Find(item, QStringLiteral("ProfileAvatarGrid"));
+            QQuickItem *avatar = grid ? Find(grid, QStringLiteral("AvatarContainer")) : nullptr;
+            return avatar && avatar->opacity() == 1.0;
+        };
+        open();
+        WaitLoaded();
+        QTRY_VERIFY(avatarShown());
+        for (int visit = 0; visit < 2; ++visit) {
+            _f.Root.Navigate(QStringLiteral("Test.A"));
+            if (me) open();
+            else _f.Root.GoBack();
+            WaitLoaded();
+            QTRY_VERIFY2(avatarShown(), qPrintable(QStringLiteral("visit %1").arg(visit + 2)));
+        }
     }
 
     // A saved profile of oneself on the profile page is loaded anew.

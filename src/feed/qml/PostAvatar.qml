@@ -11,6 +11,14 @@ Item {
     height: 36
     opacity: root.bitmap && !root.bitmap.LoadingVisibility && !root.bitmap.FailedVisibility ? 1 : 0
     Behavior on opacity { NumberAnimation { duration: 200 } }
+    // A new source of the same address (a user copied on restore) finds the
+    // picture open already: the image reports no new status, so tell it now.
+    onBitmapChanged: Qt.callLater(root.reportStatus)
+    function reportStatus() {
+        if (!root.bitmap || image.source.toString() === "") return
+        if (image.status === Image.Ready) root.bitmap.BitmapOnImageOpened()
+        else if (image.status === Image.Error) root.bitmap.BitmapOnImageFailed()
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -18,6 +26,7 @@ Item {
         color: "#333333"
     }
     Image {
+        id: image
         objectName: "AvatarImage"
         anchors.fill: parent
         anchors.margins: 1

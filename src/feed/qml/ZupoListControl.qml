@@ -238,6 +238,7 @@ Item {
                 : qsTr("Something went wrong loading these posts.")
         }
         Button {
+            objectName: "ErrorRetryButton"
             anchors.horizontalCenter: parent.horizontalCenter
             visible: !root.control.HasNoZuposErrorGridVisible
             text: qsTr("Try again")
@@ -298,6 +299,7 @@ Item {
     }
 
     BusyIndicator {
+        objectName: "LoadingRing"
         anchors.centerIn: parent
         running: root.control.IsLoading || root.control.ShowLoadingIndicator
         visible: running

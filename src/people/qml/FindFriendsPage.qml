@@ -65,6 +65,7 @@ Rectangle {
                     connectText: root.page.ContactsErrorMessage !== "" ? root.page.ContactsErrorMessage : qsTr("Find friends from your address book.")
                     connectLabel: qsTr("Connect address book")
                     fillColor: root.fillColor
+                    onAvatarChanging: function(a, u, r) { root.page.ListView_OnContainerContentChanging(a, u, r) }
                     onConnect: root.page.ContactConnectButton_Clicked()
                     onViewAll: root.page.ViewAll(1)
                     onUserTapped: function(u) { root.page.User_Tapped(u) }
@@ -81,6 +82,7 @@ Rectangle {
                     connectText: root.page.KwazoErrorMsg !== "" ? root.page.KwazoErrorMsg : qsTr("Find friends you follow on Kwazo.")
                     connectLabel: qsTr("Connect Kwazo")
                     fillColor: root.fillColor
+                    onAvatarChanging: function(a, u, r) { root.page.ListView_OnContainerContentChanging(a, u, r) }
                     onConnect: root.page.KwazoConnectButton_Clicked()
                     onViewAll: root.page.ViewAll(2)
                     onUserTapped: function(u) { root.page.User_Tapped(u) }
@@ -94,6 +96,7 @@ Rectangle {
                     messageTemplate: root.page.SuggestionsErrorTemplate
                     messageText: root.page.SuggestionsErrorText
                     fillColor: root.fillColor
+                    onAvatarChanging: function(a, u, r) { root.page.ListView_OnContainerContentChanging(a, u, r) }
                     onViewAll: root.page.ViewAll(3)
                     onUserTapped: function(u) { root.page.User_Tapped(u) }
                 }

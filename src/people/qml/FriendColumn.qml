@@ -17,17 +17,23 @@ Column {
     signal connect()
     signal viewAll()
     signal userTapped(var user)
+    // A row's avatar to show (recycling false) or to release (true).
+    signal avatarChanging(var avatar, var user, bool recycling)
     spacing: 6
 
     Text { text: column.title; color: "white"; font.pixelSize: 18; font.bold: true }
     Repeater {
         model: column.users
         delegate: UserRow {
+            id: row
             required property var modelData
+            property var avatarItem: null
             width: column.width
             user: modelData
             fillColor: column.fillColor
             onClicked: column.userTapped(modelData)
+            onAvatarShown: function(a) { row.avatarItem = a; column.avatarChanging(a, row.modelData, false) }
+            Component.onDestruction: column.avatarChanging(row.avatarItem, row.modelData, true)
         }
     }
     BusyIndicator { running: column.loading; visible: running; height: 32 }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 
 // Shows one of the message templates a people page or list puts up in place
 // of its content: a general or connectivity error, an empty list, and their
@@ -10,9 +11,14 @@ Item {
     // "CustomSmallEmptyListErrorTemplate", "EmptyListErrorTemplate"; empty: nothing
     property string template: ""
     property string text: ""
+    // A host that can load again shows "Try again" under an error (not under
+    // an empty list) and hears retry() when it is clicked.
+    property bool retryable: false
+    signal retry()
     readonly property bool small: template.indexOf("Small") >= 0
+    readonly property bool showsRetry: retryable && template !== "" && template.indexOf("Empty") < 0
     visible: template !== ""
-    implicitHeight: visible ? label.implicitHeight + 32 : 0
+    implicitHeight: visible ? content.implicitHeight + 32 : 0
 
     function textFor(t) {
         if (t.indexOf("Custom") === 0) return root.text
@@ -21,16 +27,28 @@ Item {
         return qsTr("Something went wrong. Please try again.")
     }
 
-    Text {
-        id: label
-        objectName: "MessageText"
+    Column {
+        id: content
         anchors.centerIn: parent
         width: parent.width - 32
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
-        text: root.textFor(root.template)
-        color: "#9A9A9A"
-        font.pixelSize: root.small ? 13 : 16
-        textFormat: Text.PlainText
+        spacing: 8
+        Text {
+            id: label
+            objectName: "MessageText"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: root.textFor(root.template)
+            color: "#9A9A9A"
+            font.pixelSize: root.small ? 13 : 16
+            textFormat: Text.PlainText
+        }
+        Button {
+            objectName: "MessageRetryButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: root.showsRetry
+            text: qsTr("Try again")
+            onClicked: root.retry()
+        }
     }
 }

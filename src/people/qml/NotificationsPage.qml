@@ -148,7 +148,7 @@ Rectangle {
         Loader {
             anchors.fill: parent
             active: root.page.ShowUserList && rightPane.visible
-            sourceComponent: ZupoUserListControl { control: root.page.UserList }
+            sourceComponent: ZupoUserListControl { control: root.page.UserList; showsErrors: true }
         }
     }
 

@@ -149,6 +149,8 @@ Item {
         height: 120
         template: root.control.IsConnectivityErrorGridVisible ? "ConnectivityErrorTemplate"
             : root.control.IsGeneralErrorGridVisible ? "GeneralErrorTemplate" : ""
+        retryable: true
+        onRetry: root.control.Retry_Click()
     }
 
     // ---- the header

@@ -8,6 +8,8 @@ Item {
     required property var control
     // the list itself, for hosts that follow its scrolling
     property alias listView: list
+    // hosts without an error view of their own show the list's, with its retry
+    property bool showsErrors: false
     readonly property color fillColor: root.control.SecondaryBrush.a > 0 ? root.control.SecondaryBrush : "#00BF8F"
 
     ListView {
@@ -57,5 +59,12 @@ Item {
         color: "#9A9A9A"
         font.pixelSize: 15
         textFormat: Text.PlainText
+    }
+    MessageHost {
+        objectName: "UserListError"
+        anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter }
+        template: root.showsErrors ? root.control.ErrorTemplate : ""
+        retryable: true
+        onRetry: root.control.Retry_Click()
     }
 }

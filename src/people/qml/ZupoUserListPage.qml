@@ -23,11 +23,14 @@ Rectangle {
         anchors { left: parent.left; right: parent.right; top: title.bottom; topMargin: 12; bottom: parent.bottom }
         control: root.page.UserListing
         visible: !root.page.HasError
+        showsErrors: true
     }
     MessageHost {
         objectName: "PageError"
         anchors.fill: parent
         template: root.page.HasError ? root.page.PageErrorTemplate : ""
+        retryable: true
+        onRetry: root.page.Retry_Click()
     }
     BusyIndicator {
         anchors.centerIn: parent

@@ -135,7 +135,9 @@ Item {
                 required property int index
                 width: ListView.view.width
                 height: 44
-                color: ListView.isCurrentItem || hover.hovered ? "#333333" : "transparent"
+                // Marked as the editor's highlight, the one Enter picks (the
+                // view's own current item starts at the first row: not that).
+                color: (root.editor && root.editor.HighlightedIndex === row.index) || hover.hovered ? "#333333" : "transparent"
                 objectName: "Suggestion" + index
                 HoverHandler { id: hover }
                 TapHandler {
