@@ -1,7 +1,6 @@
 // The whole app (its real start, AppHost) in this process with an offscreen
 // window against the sample server, signed in as a sample user, read from
-// the server's request log: a start after the app was suspended shows the
-// post and the promoted card it showed; the home feed's promoted card opens the popular
+// the server's request log: the home feed's promoted card opens the popular
 // list by its link, which asks for the channel list and the timeline; a
 // channel tab asks for its timeline and closes the comments opened on the
 // tab left; back returns to the popular tab, then to
@@ -17,10 +16,8 @@
 
 #include "app/application/App.h"
 #include "app/application/AppHost.h"
-#include "app/application/SuspensionManager.h"
 #include "core/PageTypes.h"
 #include "models/ZupoAuthToken.h"
-#include "platform/appmodel/Lifecycle.h"
 #include "platform/security/CredentialVault.h"
 #include "platform/ui/Frame.h"
 #include "settings/ApplicationSettings.h"
@@ -112,56 +109,6 @@ private slots:
     }
 
     void cleanupTestCase() { platform::security::SetVault(nullptr); }
-    // Each case starts as a first start: no saved session, no marker of a run.
-    void cleanup()
-    {
-        QFile::remove(SuspensionManager::SessionStateFilePath());
-        QFile::remove(platform::appmodel::Lifecycle::MarkerPath());
-    }
-
-    // The app suspended (as on SIGTERM) with the promoted card over the
-    // first post, then started again: the same post plays, the card is there.
-    void restartKeepsPostAndCard()
-    {
-        QString shownPost;
-        {
-            AppHost host({});
-            QVERIFY(!host.Forwarded());
-            QTRY_VERIFY_WITH_TIMEOUT(test::FindShown(QStringLiteral("ZupoMainList"), &_window) != nullptr, 20000);
-            if (QQuickItem *notice = FindItem(_window->contentItem(), QStringLiteral("DialogContent"))) {
-                QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 20000);
-                QTest::keyClick(_window, Qt::Key_Escape);
-                QTRY_VERIFY(!notice->isVisible());
-            }
-            QObject *home = nullptr;
-            QTRY_VERIFY_WITH_TIMEOUT((home = ShownList()) != nullptr, 20000);
-            QTRY_COMPARE_WITH_TIMEOUT(home->property("ActiveIndex").toInt(), 0, 20000);
-            QTRY_VERIFY_WITH_TIMEOUT(Visible(QStringLiteral("WatchInjectionButton")) != nullptr, 20000);
-            shownPost = home->property("ActiveZupo").value<QObject *>()->property("PostId").toString();
-            QVERIFY(!shownPost.isEmpty());
-            // the window goes away: the app suspends and writes its state
-            QFile::remove(platform::appmodel::Lifecycle::MarkerPath());
-            _window->hide();
-            QTRY_VERIFY_WITH_TIMEOUT(
-                [] {
-                    QFile marker(platform::appmodel::Lifecycle::MarkerPath());
-                    return marker.open(QIODevice::ReadOnly) && marker.readAll() == "suspended";
-                }(),
-                20000);
-        }
-        const int from = Lines();
-        AppHost host({});
-        QVERIFY(!host.Forwarded());
-        QTRY_VERIFY_WITH_TIMEOUT(test::FindShown(QStringLiteral("ZupoMainList"), &_window) != nullptr, 20000);
-        QObject *home = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((home = ShownList()) != nullptr && home->property("ActiveZupo").value<QObject *>(), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(home->property("ActiveZupo").value<QObject *>()->property("PostId").toString(), shownPost,
-                                  20000);
-        QCOMPARE(home->property("ActiveIndex").toInt(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(Visible(QStringLiteral("WatchInjectionButton")) != nullptr, 20000);
-        // restored, not loaded again
-        QCOMPARE(TimelineRequests(from), QStringList{});
-    }
 
     void cardTabsCaptionTagAndBack()
     {

@@ -17,13 +17,15 @@ Rectangle {
         State { name: "NarrowState"; when: root.width < 965 }
     ]
     onStateChanged: root.page.LayoutStateChangedTo(state)
-    onWidthChanged: root.page.PageSizeChanged(width, height)
-    onHeightChanged: root.page.PageSizeChanged(width, height)
+    // The page can be gone before its view (a page the frame let go): the
+    // view's last size changes then have nobody to tell.
+    onWidthChanged: if (root.page) root.page.PageSizeChanged(width, height)
+    onHeightChanged: if (root.page) root.page.PageSizeChanged(width, height)
     Component.onCompleted: {
         root.page.LayoutStateChangedTo(state)
         root.page.PageLoaded()
     }
-    Component.onDestruction: root.page.PageUnloaded()
+    Component.onDestruction: if (root.page) root.page.PageUnloaded()
 
     readonly property real targetOpacity: root.page.RootOpacity
     onTargetOpacityChanged: {
