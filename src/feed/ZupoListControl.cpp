@@ -216,15 +216,8 @@ void ZupoListControl::ErrorRetry()
 {
     if (!_errorRetry) {
         _errorRetry = [this]() -> QCoro::Task<> {
-            QPointer<ZupoListControl> self(this);
             SetHasPopupError(false);
-            // The try shows as the ring in place of the message; a failure
-            // puts the message back.
-            SetIsConnectivityErrorGridVisible(false);
-            SetIsGeneralErrorGridVisible(false);
-            SetShowLoadingIndicator(true);
             co_await Refresh(QString(), QString());
-            if (self) SetShowLoadingIndicator(false);
         };
     }
     RunDetached(_errorRetry(), "retry");
@@ -298,10 +291,15 @@ QCoro::Task<PagedItemsResult<ZupoViewModel>> ZupoListControl::GetPagedItems(int 
             else SetIsGeneralErrorGridVisible(true);
             SetHasError(true);
             _errorRetry = [this]() -> QCoro::Task<> {
+                QPointer<ZupoListControl> self(this);
                 SetHasPopupError(false);
+                // The try shows as the ring in place of the message; a
+                // failure puts the message back.
+                SetIsConnectivityErrorGridVisible(false);
+                SetIsGeneralErrorGridVisible(false);
                 SetShowLoadingIndicator(true);
                 co_await Refresh(QString(), QString());
-                SetShowLoadingIndicator(false);
+                if (self) SetShowLoadingIndicator(false);
             };
         }
         out.HasMoreItems = std::nullopt;

@@ -195,6 +195,13 @@ private slots:
         QQuickItem *message = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((message = test::FindShown(QStringLiteral("ErrorText"), &window, true)) != nullptr, 20000);
         QCOMPARE(message->property("text").toString(), QStringLiteral("Something went wrong loading these posts."));
+        // the end-of-service notice takes the input while it is open: close it
+        window->requestActivate();
+        if (QQuickItem *notice = test::FindItem(window->contentItem(), QStringLiteral("DialogContent"))) {
+            QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 20000);
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTRY_VERIFY(!notice->isVisible());
+        }
         QVERIFY(WaitForLine(QStringLiteral("GET /timelines/graph"), before) >= 0);
         const int tried = int(LogLines(_log).size());
         QVERIFY(test::ClickShown(QStringLiteral("ErrorRetryButton"), &window));
