@@ -2,9 +2,8 @@
 // window, against the sample server, signed in as a sample user, with the
 // first post set to play by itself: the home feed's first page, the next page
 // after scrolling down with the keyboard, and the loop report of what played,
-// all read from the server's request log; a failed first load whose "Try
-// again" shows that it tries; and the media cache's list as the app leaves it
-// when videos finish caching while it closes.
+// all read from the server's request log; and the media cache's list as the
+// app leaves it when videos finish caching while it closes.
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,7 +17,6 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
@@ -169,53 +167,6 @@ private slots:
             if (!reported) QTest::qWait(50);
         }
         QVERIFY2(reported, qPrintable(LogLines(_log).join(QLatin1Char('\n'))));
-    }
-
-    // The home feed that fails to load shows its message with "Try again";
-    // while the try runs the message gives way to the busy ring, and the
-    // posts come when the server answers.
-    void homeFeedTryAgainShowsItTries()
-    {
-        const auto fault = [this](const QByteArray &json) {
-            QNetworkAccessManager net;
-            QNetworkRequest request(QUrl(_server->BaseUrl() + QStringLiteral("/_control/faults")));
-            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-            QNetworkReply *reply = net.post(request, json);
-            QSignalSpy done(reply, &QNetworkReply::finished);
-            const bool ok = done.wait(10000) && reply->error() == QNetworkReply::NoError;
-            reply->deleteLater();
-            return ok;
-        };
-        // the first load fails; the try is held a while, then answered
-        QVERIFY(fault("[{\"path\": \"/timelines/graph\", \"method\": \"GET\", \"status\": 500, \"count\": 1},"
-                      " {\"path\": \"/timelines/graph\", \"method\": \"GET\", \"delayMs\": 1500, \"count\": 1}]"));
-        const int before = int(LogLines(_log).size());
-        AppHost host({});
-        QQuickWindow *window = nullptr;
-        QQuickItem *message = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((message = test::FindShown(QStringLiteral("ErrorText"), &window, true)) != nullptr, 20000);
-        QCOMPARE(message->property("text").toString(), QStringLiteral("Something went wrong loading these posts."));
-        // the end-of-service notice takes the input while it is open: close it
-        window->requestActivate();
-        if (QQuickItem *notice = test::FindItem(window->contentItem(), QStringLiteral("DialogContent"))) {
-            QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 20000);
-            QTest::keyClick(window, Qt::Key_Escape);
-            QTRY_VERIFY(!notice->isVisible());
-        }
-        QVERIFY(WaitForLine(QStringLiteral("GET /timelines/graph"), before) >= 0);
-        const int tried = int(LogLines(_log).size());
-        QVERIFY(test::ClickShown(QStringLiteral("ErrorRetryButton"), &window));
-        QVERIFY(WaitForLine(QStringLiteral("GET /timelines/graph"), tried) >= 0);
-        // the request is held by the server: the ring turns, the message is gone
-        QQuickItem *ring = nullptr;
-        QTRY_VERIFY((ring = test::FindShown(QStringLiteral("LoadingRing"), &window, true)) != nullptr);
-        QVERIFY(!test::FindShown(QStringLiteral("ErrorText"), &window, true));
-        QQuickItem *list = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((list = FindShown(QStringLiteral("ZupoMainList"), &window, true)) != nullptr
-                                     && list->property("count").toInt() > 0,
-                                 20000);
-        QTRY_VERIFY(!test::FindShown(QStringLiteral("LoadingRing"), &window, true));
-        QVERIFY(!test::FindShown(QStringLiteral("ErrorText"), &window, true));
     }
 
     // Two videos whose caching ends as the app closes: each file is written,

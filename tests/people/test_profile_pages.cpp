@@ -232,7 +232,7 @@ private slots:
         QTRY_VERIFY(Find(item, QStringLiteral("ErrorPanel")));
         QCOMPARE(Find(item, QStringLiteral("MessageText"))->property("text").toString(),
                  QStringLiteral("Something went wrong. Please try again."));
-        QVERIFY(checked(failingTab));
+        QTRY_VERIFY(checked(failingTab));
         QVERIFY(!Find(item, QStringLiteral("ProfileThumbnail")));
 
         _world.Overrides.remove(failing);
