@@ -102,7 +102,8 @@ private slots:
         QTRY_VERIFY(!test::FindItems(window->contentItem(), [](QQuickItem *i) {
                          return i->objectName() == "Suggestion0" && i->isVisible();
                      }).isEmpty());
-        QCOMPARE(marked(), QStringList{});
+        QTest::mouseMove(window, QPoint(1, 1)); // no row under the pointer
+        QTRY_COMPARE(marked(), QStringList{});
         QTest::keyClick(window, Qt::Key_Down);
         QTRY_COMPARE(marked(), QStringList{"Suggestion0"});
         QTest::keyClick(window, Qt::Key_Return);
