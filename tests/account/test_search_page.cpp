@@ -438,7 +438,7 @@ private slots:
         v.page.LoadState();
         QTRY_VERIFY(!v.page.IsLoading());
         AnswerAll(Reply(0, 0, 0, 0));
-        QQuickItem *ring = v.Find(QStringLiteral("LoadingRing"));
+        QQuickItem *ring = v.Find(QStringLiteral("SearchLoadingRing"));
         QVERIFY(ring);
         QTRY_VERIFY(!ring->isVisible());
         v.FocusBox();

@@ -241,7 +241,7 @@ Item {
         }
 
         BusyIndicator {
-            objectName: "LoadingRing"
+            objectName: "SearchLoadingRing"
             anchors.centerIn: parent
             running: root.page.IsLoadingOrBusy
             visible: running
