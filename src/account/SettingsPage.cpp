@@ -7,6 +7,7 @@
 #include "core/PageTypes.h"
 #include "core/RelayCommand.h"
 #include "core/ResourceHelper.h"
+#include "core/Utils.h"
 #include "core/async/Async.h"
 #include "models/AccessToken.h"
 #include "models/FbUserModel.h"
@@ -164,10 +165,10 @@ void SettingsPage::SetCurrentColor(const QString &value)
             color = value;
         }
     }
-    // "0xRRGGBB": the bytes at positions 2, 4 and 6.
-    SetSecondaryBrush(QColor(color.mid(2, 2).toInt(nullptr, 16), color.mid(4, 2).toInt(nullptr, 16),
-                             color.mid(6, 2).toInt(nullptr, 16)));
+    SetSecondaryBrush(Utils::ColorFromHex(color));
 }
+
+QColor SettingsPage::SwatchBrush(const QString &color) const { return Utils::ColorFromHex(color); }
 
 QCoro::Task<> SettingsPage::ChangeColor(QString color)
 {

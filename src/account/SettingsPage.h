@@ -151,6 +151,8 @@ public:
     // ---- view events (each runs its task unawaited)
     Q_INVOKABLE void SaveField(const QString &field, const QString &text);
     Q_INVOKABLE void Swatch_Tapped(const QString &color);
+    // A swatch's "0xRRGGBB" as the colour it is drawn in.
+    Q_INVOKABLE QColor SwatchBrush(const QString &color) const;
     Q_INVOKABLE void EmailVerify_OnTapped();
     Q_INVOKABLE void PhoneVerify_OnTapped();
     Q_INVOKABLE void Switch_Clicked(const QString &name);

@@ -39,4 +39,47 @@ const ResourceDictionary &ThemeResources::Application()
     return dictionary;
 }
 
+const QVariantMap &ThemeResources::ControlPalette()
+{
+    static const QVariantMap palette = [] {
+        const QVariantMap dark = Application().ThemeDictionaries.value(QStringLiteral("Dark"));
+        const auto colour = [&dark](const char *key) { return dark.value(QLatin1String(key)).value<QColor>(); };
+        const QColor text = colour("WhiteBrush");
+        const QColor accent = colour("ZupoGreenBrush");
+        const QColor disabled = colour("ZupoGrayMediumSoftBrush");
+        const QColor page = colour("ApplicationPageBackgroundThemeBrush");
+        const QColor surface = colour("ZupoBackgroundBrush");
+        // The shades between page and text that the style draws frames,
+        // pressed states and tab backgrounds with, all dark.
+        const QColor raised = surface.lighter(130), higher = surface.lighter(160), edge = surface.lighter(220);
+        return QVariantMap{
+            {QStringLiteral("window"), page},
+            {QStringLiteral("windowText"), text},
+            {QStringLiteral("base"), surface},
+            {QStringLiteral("alternateBase"), raised},
+            {QStringLiteral("text"), text},
+            {QStringLiteral("button"), raised},
+            {QStringLiteral("buttonText"), text},
+            {QStringLiteral("brightText"), text},
+            {QStringLiteral("highlight"), accent},
+            {QStringLiteral("highlightedText"), text},
+            {QStringLiteral("link"), accent},
+            {QStringLiteral("linkVisited"), accent},
+            {QStringLiteral("placeholderText"), disabled},
+            {QStringLiteral("toolTipBase"), higher},
+            {QStringLiteral("toolTipText"), text},
+            {QStringLiteral("light"), raised},
+            {QStringLiteral("midlight"), higher},
+            {QStringLiteral("mid"), edge},
+            {QStringLiteral("dark"), surface},
+            {QStringLiteral("shadow"), QColor(Qt::black)},
+            {QStringLiteral("disabled.text"), disabled},
+            {QStringLiteral("disabled.windowText"), disabled},
+            {QStringLiteral("disabled.buttonText"), disabled},
+            {QStringLiteral("disabled.brightText"), disabled},
+        };
+    }();
+    return palette;
+}
+
 } // namespace zupo

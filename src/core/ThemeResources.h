@@ -21,6 +21,11 @@ class ThemeResources
 public:
     // The application-wide dictionary (built once).
     static const ResourceDictionary &Application();
+    // The palette every Quick Controls control of the app's windows takes
+    // (role name as QML's palette spells it, "disabled.text" for a disabled
+    // role → colour): light text on the dark pages, the accent for focus and
+    // selection, the soft grey for disabled and placeholder text.
+    static const QVariantMap &ControlPalette();
 };
 
 } // namespace zupo

@@ -8,7 +8,7 @@ Rectangle {
     objectName: "BrowserSignInOverlay"
     color: "#cc000000"
 
-    MouseArea { anchors.fill: parent }
+    MouseArea { anchors.fill: parent; Accessible.ignored: true } // holds presses
 
     Column {
         anchors.centerIn: parent

@@ -11,6 +11,7 @@ Rectangle {
     color: "#cc000000"
 
     MouseArea {
+        Accessible.ignored: true // the backdrop; Escape closes the modal
         anchors.fill: parent
         onPressed: function(mouse) { mouse.accepted = root.page.RootGrid_OnPointerPressed(root.objectName) }
     }
@@ -24,7 +25,7 @@ Rectangle {
         color: "#1e1e1e"
         radius: 4
         // Presses on the dialog itself stay here.
-        MouseArea { anchors.fill: parent }
+        MouseArea { anchors.fill: parent; Accessible.ignored: true } // holds presses
 
         Column {
             id: content
@@ -125,6 +126,12 @@ Rectangle {
                     textFormat: Text.PlainText
                     color: "#52c6a8"
                     font.underline: true
+                    Accessible.role: Accessible.Link
+                    Accessible.name: text
+                    activeFocusOnTab: true
+                    Accessible.onPressAction: root.page.ForgotPassword_OnTapped()
+                    Keys.onReturnPressed: root.page.ForgotPassword_OnTapped()
+                    Keys.onSpacePressed: root.page.ForgotPassword_OnTapped()
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor

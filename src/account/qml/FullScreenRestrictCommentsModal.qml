@@ -13,6 +13,7 @@ Rectangle {
     Component.onCompleted: root.page.SizeChanged(width)
 
     MouseArea {
+        Accessible.ignored: true // the backdrop; Escape closes the modal
         anchors.fill: parent
         onPressed: function(mouse) { mouse.accepted = root.page.RootGrid_OnPointerPressed(root.objectName) }
     }
@@ -24,7 +25,7 @@ Rectangle {
         height: column.implicitHeight + 40
         color: "#1e1e1e"
         radius: 4
-        MouseArea { anchors.fill: parent }
+        MouseArea { anchors.fill: parent; Accessible.ignored: true } // holds presses
 
         Column {
             id: column

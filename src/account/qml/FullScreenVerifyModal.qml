@@ -12,6 +12,7 @@ Rectangle {
     Component.onCompleted: root.page.SizeChanged(width)
 
     MouseArea {
+        Accessible.ignored: true // the backdrop; Escape closes the modal
         anchors.fill: parent
         onPressed: function(mouse) { mouse.accepted = root.page.RootGrid_OnPointerPressed(root.objectName) }
     }
@@ -23,7 +24,7 @@ Rectangle {
         height: column.implicitHeight + 40
         color: "#1e1e1e"
         radius: 4
-        MouseArea { anchors.fill: parent }
+        MouseArea { anchors.fill: parent; Accessible.ignored: true } // holds presses
 
         Column {
             id: column
@@ -78,6 +79,7 @@ Rectangle {
                 }
                 TextField {
                     objectName: "ConfirmationRichEditBox"
+                    Accessible.name: root.page.IsPhone ? qsTr("Confirmation code") : qsTr("E-mail address")
                     width: parent.width
                     color: root.page.SecondaryBrush.a > 0 ? root.page.SecondaryBrush : "#ffffff"
                     enabled: !root.page.IsLoading
@@ -100,6 +102,12 @@ Rectangle {
                     textFormat: Text.PlainText
                     color: "#52c6a8"
                     font.underline: true
+                    Accessible.role: Accessible.Link
+                    Accessible.name: text
+                    activeFocusOnTab: true
+                    Accessible.onPressAction: (root.page.IsPhone ? root.page.ResendText_Click() : root.page.ResendEmail_Click())
+                    Keys.onReturnPressed: (root.page.IsPhone ? root.page.ResendText_Click() : root.page.ResendEmail_Click())
+                    Keys.onSpacePressed: (root.page.IsPhone ? root.page.ResendText_Click() : root.page.ResendEmail_Click())
                     MouseArea {
                         anchors.fill: parent
                         onClicked: root.page.IsPhone ? root.page.ResendText_Click() : root.page.ResendEmail_Click()

@@ -77,6 +77,12 @@ Rectangle {
             textFormat: Text.PlainText
             color: "#52c6a8"
             font.underline: true
+            Accessible.role: Accessible.Link
+            Accessible.name: text
+            activeFocusOnTab: true
+            Accessible.onPressAction: root.page.ForgotPassword_OnTapped()
+            Keys.onReturnPressed: root.page.ForgotPassword_OnTapped()
+            Keys.onSpacePressed: root.page.ForgotPassword_OnTapped()
             MouseArea { anchors.fill: parent; onClicked: root.page.ForgotPassword_OnTapped() }
         }
         Text {
@@ -85,6 +91,12 @@ Rectangle {
             textFormat: Text.PlainText
             color: "#52c6a8"
             font.underline: true
+            Accessible.role: Accessible.Link
+            Accessible.name: text
+            activeFocusOnTab: true
+            Accessible.onPressAction: root.page.SignUp_OnTapped()
+            Keys.onReturnPressed: root.page.SignUp_OnTapped()
+            Keys.onSpacePressed: root.page.SignUp_OnTapped()
             MouseArea { anchors.fill: parent; onClicked: root.page.SignUp_OnTapped() }
         }
     }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Zupo.Feed
+import Zupo.App
 
 // The search and explore tab: the search box on top; below it the explore
 // panel (channels, Popular Now, On The Rise), the autocomplete list while
@@ -58,12 +59,13 @@ Item {
                 }
             }
 
-            ToolButton {
+            IconButton {
                 id: deleteButton
                 objectName: "DeleteButton"
                 visible: root.page.SearchTextBoxState === "DeleteButtonVisible"
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                text: "\u2715"
+                iconName: "close"
+                text: qsTr("Clear")
                 onClicked: root.page.DeleteButton_OnClick()
             }
         }
@@ -123,7 +125,7 @@ Item {
                             objectName: "ChannelGridViewItem"
                             width: root.page.ChannelGridSize
                             height: root.page.ChannelGridSize
-                            color: modelData.BackgroundColor ? modelData.BackgroundColor : "#333333"
+                            color: modelData.BackgroundColor ? modelData.BackgroundBrush : "#333333"
                             Image {
                                 objectName: "ChannelIcon"
                                 anchors.centerIn: parent
@@ -142,6 +144,12 @@ Item {
                                 color: "white"
                                 font.bold: true
                             }
+                            Accessible.role: Accessible.Button
+                            Accessible.name: channelTile.modelData.ExploreName
+                            activeFocusOnTab: true
+                            Accessible.onPressAction: root.page.Channel_Tapped(channelTile.modelData)
+                            Keys.onReturnPressed: root.page.Channel_Tapped(channelTile.modelData)
+                            Keys.onSpacePressed: root.page.Channel_Tapped(channelTile.modelData)
                             TapHandler { onTapped: root.page.Channel_Tapped(channelTile.modelData) }
                         }
                     }
@@ -165,13 +173,14 @@ Item {
                     id: backToChannels
                     objectName: "BackToChannels"
                     anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
+                    text: qsTr("Explore") // its name; the row below draws it
                     // At most 15% of the header: a narrow window keeps the arrow only.
                     width: Math.min(implicitWidth, Math.max(40, searchHeader.width * 0.15))
                     contentItem: Row {
                         id: backToChannelsContent
                         objectName: "BackToChannelsContent"
                         spacing: 6
-                        Text { text: "\u2190"; color: backToChannels.palette.buttonText; anchors.verticalCenter: parent.verticalCenter }
+                        ZupoIcon { icon: "back"; width: 16; height: 16; color: backToChannels.palette.buttonText; anchors.verticalCenter: parent.verticalCenter }
                         Text {
                             objectName: "BackToChannelsLabel"
                             text: qsTr("Explore")
@@ -194,6 +203,7 @@ Item {
                     color: "white"
                     font.pixelSize: 16
                 }
+                Accessible.ignored: true // a tap on the header only takes the focus from the box
                 TapHandler { onTapped: hiddenButton.forceActiveFocus() }
             }
             ZupoListControl {
@@ -269,7 +279,6 @@ Item {
         id: suggestionTemplate
         ItemDelegate {
             objectName: "SuggestionRow"
-            palette.text: "white" // the style's dark text is lost on the dark page
             readonly property var rowData: parent ? parent.rowData : null
             text: rowData ? rowData.Suggestion.Query : ""
             onClicked: root.page.Suggestion_OnTapped(rowData)
@@ -280,14 +289,14 @@ Item {
         ItemDelegate {
             id: recentRow
             objectName: "RecentRow"
-            palette.text: "white" // the style's dark text is lost on the dark page
             readonly property var rowData: parent ? parent.rowData : null
             text: rowData ? "\u21BA " + rowData.Recent.Query : ""
             onClicked: root.page.Recent_OnTapped(rowData)
-            ToolButton {
+            IconButton {
                 objectName: "RemoveRecent"
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                text: "\u2715"
+                iconName: "close"
+                text: qsTr("Remove")
                 onClicked: root.page.RemoveSuggestion_OnTapped(recentRow.rowData)
             }
         }
@@ -306,9 +315,8 @@ Item {
                 Rectangle {
                     width: 36; height: 36; radius: 18
                     anchors.verticalCenter: parent.verticalCenter
-                    color: userRow.user && userRow.user.ProfileBackground ? userRow.user.ProfileBackground : "#00bf8f"
-                    clip: true
-                    Image {
+                    color: userRow.user ? userRow.user.ProfileBgBrush : "#00bf8f"
+                    RoundImage {
                         anchors.fill: parent
                         source: userRow.user ? userRow.user.AvatarUrl : ""
                         asynchronous: true
@@ -344,7 +352,6 @@ Item {
         id: tagTemplate
         ItemDelegate {
             objectName: "TagRow"
-            palette.text: "white" // the style's dark text is lost on the dark page
             readonly property var rowData: parent ? parent.rowData : null
             text: rowData ? "#" + rowData.Tag.Tag + "   " + rowData.Tag.FormattedPostCount : ""
             onClicked: root.page.TagItem_OnTapped(rowData)

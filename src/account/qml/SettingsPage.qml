@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Zupo.App
 
 // The account page: profile fields (saved when a box is left), colour,
 // verification, privacy and content switches, connected accounts, links and
@@ -12,7 +13,6 @@ Item {
     Rectangle { anchors.fill: parent; color: "#101010" }
 
     // The style's dark label is lost on the dark page.
-    component LightCheckBox: CheckBox { palette.windowText: "white" }
     component Heading: Text {
         color: "#8a8a8a"
         font.pixelSize: 13
@@ -38,6 +38,12 @@ Item {
         width: 36; height: 36; radius: 18
         color: indicator.fill
         Text { anchors.centerIn: parent; text: indicator.verified ? "\u2713" : "!"; color: "white"; font.bold: true }
+        Accessible.role: Accessible.Button
+        Accessible.name: indicator.verified ? qsTr("Verified") : qsTr("Not verified")
+        activeFocusOnTab: true
+        Accessible.onPressAction: indicator.tapped()
+        Keys.onReturnPressed: indicator.tapped()
+        Keys.onSpacePressed: indicator.tapped()
         TapHandler { onTapped: indicator.tapped() }
     }
     // A profile field: its box, its limit, and its save when left.
@@ -56,6 +62,7 @@ Item {
         TextField {
             id: box
             objectName: field.name + "RichEditBox"
+            Accessible.name: field.label
             width: parent.width
             text: field.value
             maximumLength: field.limit
@@ -122,10 +129,8 @@ Item {
                         anchors.fill: parent
                         radius: width / 2
                         color: "#333333"
-                        clip: true
-                        Image {
+                        RoundImage {
                             anchors.fill: parent
-                            fillMode: Image.PreserveAspectCrop
                             asynchronous: true
                             source: avatar.fill ? avatar.fill.Source : ""
                             onStatusChanged: {
@@ -135,6 +140,12 @@ Item {
                             }
                         }
                     }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: qsTr("Edit profile picture")
+                    activeFocusOnTab: true
+                    Accessible.onPressAction: root.page.EditAvatar_Tapped()
+                    Keys.onReturnPressed: root.page.EditAvatar_Tapped()
+                    Keys.onSpacePressed: root.page.EditAvatar_Tapped()
                     TapHandler { onTapped: root.page.EditAvatar_Tapped() }
                     // The record shown changed: the page decides whether the picture loads again.
                     readonly property var user: root.page.User
@@ -167,9 +178,15 @@ Item {
                             root.page.IsPurpleOn, root.page.IsPinkOn]
                         objectName: "Swatch_" + modelData
                         width: 36; height: 36; radius: 18
-                        color: "#" + modelData.substring(2)
+                        color: root.page.SwatchBrush(modelData)
                         border.color: "white"
                         border.width: flags[index] ? 3 : 0
+                        Accessible.role: Accessible.RadioButton
+                        Accessible.name: qsTr("Profile colour %1").arg(index + 1)
+                        activeFocusOnTab: true
+                        Accessible.onPressAction: root.page.Swatch_Tapped(modelData)
+                        Keys.onReturnPressed: root.page.Swatch_Tapped(modelData)
+                        Keys.onSpacePressed: root.page.Swatch_Tapped(modelData)
                         TapHandler { onTapped: root.page.Swatch_Tapped(parent.modelData) }
                     }
                 }
@@ -191,14 +208,14 @@ Item {
             }
 
             Heading { text: qsTr("PRIVACY") }
-            LightCheckBox { objectName: "DiscoverableKwazoCheckbox"; text: qsTr("Let people find me by my Kwazo account"); checked: root.page.IsDiscoverableKwazo; onClicked: { checked = Qt.binding(() => root.page.IsDiscoverableKwazo); root.page.Switch_Clicked("DiscoverableKwazo") } }
-            LightCheckBox { objectName: "DiscoverableEmailCheckbox"; text: qsTr("Let people find me by my e-mail address"); checked: root.page.IsDiscoverableEmail; onClicked: { checked = Qt.binding(() => root.page.IsDiscoverableEmail); root.page.Switch_Clicked("DiscoverableEmail") } }
-            LightCheckBox { objectName: "DiscoverablePhoneCheckbox"; text: qsTr("Let people find me by my phone number"); checked: root.page.IsDiscoverablePhone; onClicked: { checked = Qt.binding(() => root.page.IsDiscoverablePhone); root.page.Switch_Clicked("DiscoverablePhone") } }
+            CheckBox { objectName: "DiscoverableKwazoCheckbox"; text: qsTr("Let people find me by my Kwazo account"); checked: root.page.IsDiscoverableKwazo; onClicked: { checked = Qt.binding(() => root.page.IsDiscoverableKwazo); root.page.Switch_Clicked("DiscoverableKwazo") } }
+            CheckBox { objectName: "DiscoverableEmailCheckbox"; text: qsTr("Let people find me by my e-mail address"); checked: root.page.IsDiscoverableEmail; onClicked: { checked = Qt.binding(() => root.page.IsDiscoverableEmail); root.page.Switch_Clicked("DiscoverableEmail") } }
+            CheckBox { objectName: "DiscoverablePhoneCheckbox"; text: qsTr("Let people find me by my phone number"); checked: root.page.IsDiscoverablePhone; onClicked: { checked = Qt.binding(() => root.page.IsDiscoverablePhone); root.page.Switch_Clicked("DiscoverablePhone") } }
             ErrorLine { text: root.page.PrivacyErrorMessage }
 
             Heading { text: qsTr("YOUR CONTENT") }
-            LightCheckBox { objectName: "SensitivePostsCheckBox"; text: qsTr("Mark my posts as sensitive"); checked: root.page.ArePostsSensitive; onClicked: { checked = Qt.binding(() => root.page.ArePostsSensitive); root.page.Switch_Clicked("SensitivePosts") } }
-            LightCheckBox { objectName: "ProtectPostsCheckbox"; text: qsTr("Protect my posts"); checked: root.page.ArePostsProtected; onClicked: { checked = Qt.binding(() => root.page.ArePostsProtected); root.page.Switch_Clicked("PostsProtected") } }
+            CheckBox { objectName: "SensitivePostsCheckBox"; text: qsTr("Mark my posts as sensitive"); checked: root.page.ArePostsSensitive; onClicked: { checked = Qt.binding(() => root.page.ArePostsSensitive); root.page.Switch_Clicked("SensitivePosts") } }
+            CheckBox { objectName: "ProtectPostsCheckbox"; text: qsTr("Protect my posts"); checked: root.page.ArePostsProtected; onClicked: { checked = Qt.binding(() => root.page.ArePostsProtected); root.page.Switch_Clicked("PostsProtected") } }
             ErrorLine { text: root.page.YourContentErrorMessage }
 
             Heading { text: qsTr("CONNECTED ACCOUNTS") }

@@ -1,6 +1,7 @@
 #include "app/navigation/ViewContext.h"
 
 #include "core/EventAggregator.h"
+#include "core/ThemeResources.h"
 #include "app/navigation/PopupPageManager.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Frame.h"
@@ -161,5 +162,7 @@ void ViewContext::ResetForTest()
     g_main = nullptr;
     g_current = nullptr;
 }
+
+QVariantMap ViewContext::Palette() { return ThemeResources::ControlPalette(); }
 
 } // namespace zupo

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QVariantMap>
 #include <memory>
 
 #include "core/ViewKind.h"
@@ -30,11 +31,14 @@ class ViewContext : public QObject
     Q_PROPERTY(QObject *Window READ WindowObject CONSTANT)
     Q_PROPERTY(bool IsShareView READ IsShareView CONSTANT)
     Q_PROPERTY(QObject *MemoryCounter READ MemoryCounter NOTIFY MemoryCounterChanged)
+    // The Quick Controls palette the view's window sets for all its controls.
+    Q_PROPERTY(QVariantMap Palette READ Palette CONSTANT)
 public:
     explicit ViewContext(bool isShareView, QObject *parent = nullptr);
     ~ViewContext() override;
 
     bool IsShareView() const { return _isShareView; }
+    static QVariantMap Palette();
     ViewKind Kind() const { return _isShareView ? ViewKind::Share : ViewKind::Main; }
     // The view's event bus.
     std::shared_ptr<EventAggregator> Bus() const;

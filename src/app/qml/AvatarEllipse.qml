@@ -19,8 +19,7 @@ Item {
         anchors.fill: parent
         radius: width / 2
         color: "#333333"
-        clip: true
-        Image {
+        RoundImage {
             anchors.fill: parent
             fillMode: Image.PreserveAspectCrop
             asynchronous: true

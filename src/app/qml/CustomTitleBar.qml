@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import QtQuick.Controls
 
 // The strip over the top of the window: the app's name and icon, or a back
 // button, and the caption buttons. The strip is the window's drag region:
@@ -13,6 +14,8 @@ Rectangle {
     height: root.titleBar.ActualHeight
     visible: root.titleBar.IsVisible
     color: root.active ? root.colors.BackgroundColor : root.colors.InactiveBackgroundColor
+    Accessible.role: Accessible.TitleBar
+    Accessible.name: Window.window ? Window.window.title : "Zupo"
 
     DragHandler {
         target: null
@@ -37,12 +40,22 @@ Rectangle {
             visible: root.titleBar.IsBackButtonVisible
             width: 32
             height: 24
-            color: backArea.containsMouse ? root.colors.ButtonHoverBackgroundColor : "transparent"
-            Text {
+            color: backArea.containsMouse || activeFocus ? root.colors.ButtonHoverBackgroundColor : "transparent"
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: qsTr("Back")
+            Accessible.onPressAction: root.titleBar.Back_Click()
+            Keys.onReturnPressed: root.titleBar.Back_Click()
+            Keys.onSpacePressed: root.titleBar.Back_Click()
+            ToolTip.visible: backArea.containsMouse
+            ToolTip.text: qsTr("Back")
+            ToolTip.delay: 600
+            ZupoIcon {
                 anchors.centerIn: parent
-                text: "\u2190"
+                icon: "back"
+                width: 16
+                height: 16
                 color: root.active ? root.colors.ForegroundColor : root.colors.InactiveForegroundColor
-                font.pixelSize: 16
             }
             MouseArea {
                 id: backArea
@@ -78,9 +91,10 @@ Rectangle {
 
         Repeater {
             model: [
-                { name: "MinimizeButton", glyph: "\u2013" },
-                { name: "MaximizeButton", glyph: root.win.IsMaximized ? "\u2750" : "\u2610" },
-                { name: "CloseButton", glyph: "\u2715" }
+                { name: "MinimizeButton", icon: "minimize", label: qsTr("Minimize") },
+                { name: "MaximizeButton", icon: root.win.IsMaximized ? "restore" : "maximize",
+                  label: root.win.IsMaximized ? qsTr("Restore") : qsTr("Maximize") },
+                { name: "CloseButton", icon: "close", label: qsTr("Close") }
             ]
             delegate: Rectangle {
                 id: button
@@ -91,10 +105,34 @@ Rectangle {
                 color: buttonArea.pressed ? root.colors.ButtonPressedBackgroundColor
                      : buttonArea.containsMouse ? root.colors.ButtonHoverBackgroundColor
                      : root.active ? root.colors.ButtonBackgroundColor : root.colors.ButtonInactiveBackgroundColor
-                Text {
+                function press() {
+                    if (button.modelData.name === "MinimizeButton")
+                        root.titleBar.MinimizeClicked()
+                    else if (button.modelData.name === "MaximizeButton")
+                        root.titleBar.MaximizeClicked()
+                    else
+                        root.titleBar.CloseClicked()
+                }
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: button.modelData.label
+                Accessible.onPressAction: button.press()
+                Keys.onReturnPressed: button.press()
+                Keys.onSpacePressed: button.press()
+                ToolTip.visible: buttonArea.containsMouse
+                ToolTip.text: button.modelData.label
+                ToolTip.delay: 600
+                Rectangle {
+                    anchors.fill: parent
+                    visible: button.activeFocus
+                    color: "transparent"
+                    border.color: root.colors.ButtonHoverForegroundColor
+                }
+                ZupoIcon {
                     anchors.centerIn: parent
-                    text: button.modelData.glyph
-                    font.pixelSize: 12
+                    icon: button.modelData.icon
+                    width: 12
+                    height: 12
                     color: buttonArea.pressed ? root.colors.ButtonPressedForegroundColor
                          : buttonArea.containsMouse ? root.colors.ButtonHoverForegroundColor
                          : root.active ? root.colors.ButtonForegroundColor : root.colors.ButtonInactiveForegroundColor
@@ -103,14 +141,7 @@ Rectangle {
                     id: buttonArea
                     anchors.fill: parent
                     hoverEnabled: true
-                    onClicked: {
-                        if (button.modelData.name === "MinimizeButton")
-                            root.titleBar.MinimizeClicked()
-                        else if (button.modelData.name === "MaximizeButton")
-                            root.titleBar.MaximizeClicked()
-                        else
-                            root.titleBar.CloseClicked()
-                    }
+                    onClicked: button.press()
                 }
             }
         }

@@ -7,7 +7,7 @@ Rectangle {
     visible: root.host.IsOpen
     color: "#B0000000"
 
-    MouseArea { anchors.fill: parent }
+    MouseArea { anchors.fill: parent; Accessible.ignored: true } // holds presses
 
     Rectangle {
         anchors.centerIn: parent
@@ -57,6 +57,12 @@ Rectangle {
                             color: "white"
                             textFormat: Text.PlainText
                         }
+                        Accessible.role: Accessible.Button
+                        Accessible.name: button.modelData
+                        activeFocusOnTab: true
+                        Accessible.onPressAction: root.host.Choose(button.index)
+                        Keys.onReturnPressed: root.host.Choose(button.index)
+                        Keys.onSpacePressed: root.host.Choose(button.index)
                         MouseArea {
                             anchors.fill: parent
                             onClicked: root.host.Choose(button.index)

@@ -33,7 +33,8 @@ Rectangle {
                 objectName: "DismissButton"
                 width: 120
                 visible: root.control.DismissCommand !== null
-                text: "\u2715"
+                icon: "close"
+                accessibleName: qsTr("Dismiss")
                 onClicked: root.control.DismissButton_Tapped()
             }
         }

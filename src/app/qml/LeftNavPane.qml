@@ -18,7 +18,7 @@ Rectangle {
         BlankHoverButton {
             objectName: "ZupoLogo"
             width: parent.width
-            glyph: "\u25B6"
+            icon: "logo"
             text: "zupo"
             hoverBrush: "#00BF8F"
             releasedBrush: "#00BF8F"
@@ -27,7 +27,7 @@ Rectangle {
         BlankHoverButton {
             objectName: "Home"
             width: parent.width
-            glyph: "\u2302"
+            icon: "home"
             text: "Home"
             isPressedIn: root.pane.IsHomeActive
             hoverBrush: root.pane.UserBrush
@@ -36,7 +36,7 @@ Rectangle {
         BlankHoverButton {
             objectName: "Search"
             width: parent.width
-            glyph: "\u2315"
+            icon: "search"
             text: "Search"
             isPressedIn: root.pane.IsSearchActive
             hoverBrush: root.pane.UserBrush
@@ -50,7 +50,7 @@ Rectangle {
                 id: notifications
                 objectName: "Notifications"
                 width: parent.width
-                glyph: "\u2691"
+                icon: "activity"
                 text: "Activity"
                 isPressedIn: root.pane.IsNotificationsActive
                 hoverBrush: root.pane.UserBrush
@@ -81,7 +81,7 @@ Rectangle {
             objectName: "Me"
             width: parent.width
             visible: root.pane.IsAuthenticated
-            glyph: "\u263A"
+            icon: "me"
             text: "Me"
             isPressedIn: root.pane.IsMeActive
             hoverBrush: root.pane.UserBrush
@@ -91,7 +91,7 @@ Rectangle {
             objectName: "FindFriends"
             width: parent.width
             visible: root.pane.IsFindFriendsVisible
-            glyph: "+"
+            icon: "friends"
             text: "Friends"
             isPressedIn: root.pane.IsFriendsActive
             hoverBrush: root.pane.UserBrush
@@ -101,7 +101,7 @@ Rectangle {
             objectName: "Debug"
             width: parent.width
             visible: root.pane.IsDebugMode
-            glyph: "\u2699"
+            icon: "settings"
             text: "Debug"
             isPressedIn: root.pane.IsDebugActive
             onClicked: root.pane.TapDebug()
@@ -119,7 +119,7 @@ Rectangle {
             objectName: "Pin"
             width: parent.width
             visible: root.pane.IsPinnable
-            glyph: "\u2316"
+            icon: "pin"
             text: root.pane.PinButtonState === 1 ? "Unpin" : "Pin"
             isPressedIn: root.pane.PinToggleState === 1 || root.pane.PinToggleState === 6
             hoverBrush: root.pane.UserBrush
@@ -130,7 +130,7 @@ Rectangle {
             objectName: "Mute"
             width: parent.width
             visible: root.pane.IsMuteVisible
-            glyph: root.pane.IsMuted ? "\u2205" : "\u266A"
+            icon: root.pane.IsMuted ? "muted" : "sound"
             text: root.pane.IsMuted ? "Muted" : "Sound"
             isPressedIn: root.pane.IsMuted
             hoverBrush: root.pane.UserBrush
@@ -140,7 +140,7 @@ Rectangle {
             objectName: "Upload"
             width: parent.width
             visible: root.pane.IsUploadVisible
-            glyph: "\u25CF"
+            icon: "upload"
             text: "Upload"
             isPressedIn: root.pane.IsUploadActive
             hoverBrush: root.pane.UserBrush

@@ -19,6 +19,33 @@ Window {
     visible: true
     title: view.IsShareView ? "Zupo \u2013 Share" : "Zupo"
     color: "#101010"
+    // One palette for every control of the window (the share window too):
+    // the style's light-theme defaults would draw dark text on the dark pages.
+    readonly property var themeColors: view.Palette
+    palette.window: themeColors["window"]
+    palette.windowText: themeColors["windowText"]
+    palette.base: themeColors["base"]
+    palette.alternateBase: themeColors["alternateBase"]
+    palette.text: themeColors["text"]
+    palette.button: themeColors["button"]
+    palette.buttonText: themeColors["buttonText"]
+    palette.brightText: themeColors["brightText"]
+    palette.highlight: themeColors["highlight"]
+    palette.highlightedText: themeColors["highlightedText"]
+    palette.link: themeColors["link"]
+    palette.linkVisited: themeColors["linkVisited"]
+    palette.placeholderText: themeColors["placeholderText"]
+    palette.toolTipBase: themeColors["toolTipBase"]
+    palette.toolTipText: themeColors["toolTipText"]
+    palette.light: themeColors["light"]
+    palette.midlight: themeColors["midlight"]
+    palette.mid: themeColors["mid"]
+    palette.dark: themeColors["dark"]
+    palette.shadow: themeColors["shadow"]
+    palette.disabled.text: themeColors["disabled.text"]
+    palette.disabled.windowText: themeColors["disabled.windowText"]
+    palette.disabled.buttonText: themeColors["disabled.buttonText"]
+    palette.disabled.brightText: themeColors["disabled.brightText"]
 
     function focusIsTextInput() {
         var item = window.activeFocusItem
@@ -81,7 +108,7 @@ Window {
             y: window.popups.Popup.VerticalOffset
             width: parent.width
             height: parent.height - y
-            MouseArea { anchors.fill: parent }
+            MouseArea { anchors.fill: parent; Accessible.ignored: true } // holds presses
             FrameView {
                 anchors.fill: parent
                 frame: window.popups.Frame
@@ -141,6 +168,7 @@ Window {
                 ]
                 delegate: MouseArea {
                     required property var modelData
+                    Accessible.ignored: true // the window's frame, not its content
                     readonly property bool atLeft: modelData.edges & Qt.LeftEdge
                     readonly property bool atRight: modelData.edges & Qt.RightEdge
                     readonly property bool atTop: modelData.edges & Qt.TopEdge

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Zupo.Upload
+import Zupo.App
 
 // A comments pane of the active post (the narrow or the wide one): the
 // comments, oldest at the top with the load-more button above them, the
@@ -17,13 +18,12 @@ Rectangle {
     enabled: control ? control.IsCommentsHitTestActive : false
     visible: opacity > 0
 
-    Button {
+    IconButton {
         id: closeButton
         objectName: pane.narrow ? "NarrowCommentClose" : "WideCommentClose"
         anchors { right: parent.right; top: parent.top; margins: 4 }
-        flat: true
-        text: "\u2715"
-        Accessible.name: qsTr("Close comments")
+        iconName: "close"
+        text: qsTr("Close comments")
         onClicked: pane.control.CommentCloseTapped()
     }
 
@@ -86,6 +86,12 @@ Rectangle {
                 width: 32
                 height: 32
                 bitmap: row.item && row.item.User ? row.item.User.AvatarBitmapSource : null
+                Accessible.role: Accessible.Button
+                Accessible.name: row.item && row.item.User ? row.item.User.Username : ""
+                activeFocusOnTab: true
+                Accessible.onPressAction: pane.control.Comments_UserTapped(row.item)
+                Keys.onReturnPressed: pane.control.Comments_UserTapped(row.item)
+                Keys.onSpacePressed: pane.control.Comments_UserTapped(row.item)
                 TapHandler { onTapped: pane.control.Comments_UserTapped(row.item) }
             }
             Text {

@@ -88,6 +88,12 @@ Item {
             textFormat: Text.PlainText
         }
     }
+    Accessible.role: Accessible.Button
+    Accessible.name: root.item ? qsTr("Post by %1").arg(root.item.UserName) : ""
+    activeFocusOnTab: true
+    Accessible.onPressAction: root.control.GridItemTapped(root.index)
+    Keys.onReturnPressed: root.control.GridItemTapped(root.index)
+    Keys.onSpacePressed: root.control.GridItemTapped(root.index)
     TapHandler { onTapped: root.control.GridItemTapped(root.index) }
     HoverHandler {
         onHoveredChanged: hovered ? root.control.HoverPlay(root.item) : root.control.HoverPause(root.item)

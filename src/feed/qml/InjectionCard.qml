@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Zupo.App
 
 // The timeline-injection card: its title, a strip of up to five square
 // thumbnails laid out by the control, a watch button and a dismiss button.
@@ -22,13 +23,13 @@ Rectangle {
     // The strip's layout state belongs to this container while it exists.
     Component.onDestruction: if (control) control.MosaicContainerReleased(container)
 
-    Button {
+    IconButton {
         id: dismiss
         objectName: "DismissInjectionButton"
         x: card.width - width - 8
         y: 8
-        text: "\u00d7"
-        Accessible.name: qsTr("Dismiss")
+        iconName: "close"
+        text: qsTr("Dismiss")
         onClicked: card.control.DismissTimelineInjectionButton_Tapped()
     }
     Text {
@@ -90,6 +91,12 @@ Rectangle {
                 source: modelData ? modelData.Source : ""
             }
         }
+        Accessible.role: Accessible.Button
+        Accessible.name: qsTr("Watch")
+        activeFocusOnTab: true
+        Accessible.onPressAction: card.control.MosaicPost_Watch_OnTapped()
+        Keys.onReturnPressed: card.control.MosaicPost_Watch_OnTapped()
+        Keys.onSpacePressed: card.control.MosaicPost_Watch_OnTapped()
         TapHandler { onTapped: card.control.MosaicPost_Watch_OnTapped() }
     }
 }

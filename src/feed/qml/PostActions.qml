@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Zupo.People
+import Zupo.App
 
 // The buttons of a post: like and re-post (toggles), their counts (the
 // likers and re-posters), comments and their count, similar posts and the
@@ -19,20 +20,30 @@ Flow {
     onLikeStateChanged: likeButton.follow()
     onRezupoStateChanged: rezupoButton.follow()
 
+    // A count that opens its list: a button named by what it counts.
     component Count: Text {
+        id: count
         property alias tapped: tap
+        property string what: ""
         color: "#bbbbbb"
         font.pixelSize: 14
         textFormat: Text.PlainText
         anchors.verticalCenter: parent.verticalCenter
-        TapHandler { id: tap }
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: count.text + " " + count.what
+        signal activated()
+        Accessible.onPressAction: count.activated()
+        Keys.onReturnPressed: count.activated()
+        Keys.onSpacePressed: count.activated()
+        TapHandler { id: tap; onTapped: count.activated() }
     }
-    component Glyph: Text {
+    component Glyph: Item {
+        property string icon: ""
         property color tint: "#bbbbbb"
-        color: tint
-        font.pixelSize: 22
-        horizontalAlignment: Text.AlignHCenter
-        width: 30
+        implicitWidth: 30
+        implicitHeight: 24
+        ZupoIcon { anchors.centerIn: parent; icon: parent.icon; color: parent.tint; width: 22; height: 22 }
     }
 
     Row {
@@ -41,9 +52,12 @@ Flow {
             id: likeButton
             objectName: "LikeButton"
             Accessible.name: qsTr("Like")
-            offVisual: Component { Glyph { text: "\u2661" } }
-            onVisual: Component { Glyph { text: "\u2665"; tint: "#e0245e" } }
-            hoverVisual: Component { Glyph { text: "\u2665"; tint: "#80e0245e" } }
+            ToolTip.visible: hovered
+            ToolTip.text: Accessible.name
+            ToolTip.delay: 600
+            offVisual: Component { Glyph { icon: "like" } }
+            onVisual: Component { Glyph { icon: "liked"; tint: "#e0245e" } }
+            hoverVisual: Component { Glyph { icon: "liked"; tint: "#80e0245e" } }
             // Set from the post and by the pointer; never bound, so a hover does not cut the post off.
             function follow() { state = root.likeState }
             Component.onCompleted: follow()
@@ -51,8 +65,9 @@ Flow {
         }
         Count {
             objectName: "LikeCount"
+            what: qsTr("likes")
             text: root.item ? root.item.LikeStatText : ""
-            tapped.onTapped: root.control.LikesCount_OnTapped()
+            onActivated: root.control.LikesCount_OnTapped()
         }
     }
     Row {
@@ -62,40 +77,43 @@ Flow {
             objectName: "RezupoButton"
             Accessible.name: qsTr("Repost")
             enabled: root.item && root.item.RezupoEnabled
-            offVisual: Component { Glyph { text: "\u21c4" } }
-            onVisual: Component { Glyph { text: "\u21c4"; tint: "#00bf8f" } }
-            hoverVisual: Component { Glyph { text: "\u21c4"; tint: "#8000bf8f" } }
-            disabledVisual: Component { Glyph { text: "\u21c4"; tint: "#555555" } }
+            ToolTip.visible: hovered
+            ToolTip.text: Accessible.name
+            ToolTip.delay: 600
+            offVisual: Component { Glyph { icon: "repost" } }
+            onVisual: Component { Glyph { icon: "repost"; tint: "#00bf8f" } }
+            hoverVisual: Component { Glyph { icon: "repost"; tint: "#8000bf8f" } }
+            disabledVisual: Component { Glyph { icon: "repost"; tint: "#555555" } }
             function follow() { state = root.rezupoState }
             Component.onCompleted: follow()
             onClicked: root.control.Rezupos_OnTapped(rezupoButton)
         }
         Count {
             objectName: "RezupoCount"
+            what: qsTr("reposts")
             text: root.item ? root.item.RezupoStatText : ""
-            tapped.onTapped: root.control.RezuposCount_OnTapped()
+            onActivated: root.control.RezuposCount_OnTapped()
         }
     }
     Row {
         spacing: 4
-        Button {
+        IconButton {
             objectName: "CommentsButton"
-            flat: true
-            text: "\u{1F4AC}"
-            Accessible.name: qsTr("Comments")
+            iconName: "comments"
+            text: qsTr("Comments")
             onClicked: root.control.Comments_OnTapped()
         }
         Count {
             objectName: "CommentsCount"
+            what: qsTr("comments")
             text: root.item ? root.item.CommentStatText : ""
-            tapped.onTapped: root.control.CommentsCount_OnTapped()
+            onActivated: root.control.CommentsCount_OnTapped()
         }
     }
-    Button {
+    IconButton {
         objectName: "SimilarZuposButton"
-        flat: true
-        text: "\u2728"
-        Accessible.name: qsTr("Similar posts")
+        iconName: "similar"
+        text: qsTr("Similar posts")
         onClicked: root.control.SimilarZupos_OnTapped()
     }
     Button {

@@ -1,4 +1,5 @@
 import QtQuick
+import Zupo.App
 
 // The author's avatar: shows once its picture has opened; when the author's
 // picture does not load, the service's default avatar comes instead (the
@@ -25,12 +26,11 @@ Item {
         radius: width / 2
         color: "#333333"
     }
-    Image {
+    RoundImage {
         id: image
         objectName: "AvatarImage"
         anchors.fill: parent
         anchors.margins: 1
-        fillMode: Image.PreserveAspectCrop
         asynchronous: true
         sourceSize.width: 72
         sourceSize.height: 72

@@ -236,9 +236,17 @@ FocusScope {
                     acceptedDevices: PointerDevice.Mouse
                     onHoveredChanged: root.control.SetPointerRegion(root.item, "NextZupoButtonOverlay", hovered)
                 }
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("Next")
+                activeFocusOnTab: true
+                Accessible.onPressAction: root.control.Next()
+                Keys.onReturnPressed: root.control.Next()
+                Keys.onSpacePressed: root.control.Next()
                 TapHandler { onTapped: if (root.isActive) root.control.Next() }
             }
         }
+        Accessible.role: Accessible.Button
+        Accessible.name: root.item && root.item.IsPlaying ? qsTr("Pause") : qsTr("Play")
         TapHandler {
             id: tapHandler
             onSingleTapped: if (root.isActive) root.control.PlayerTapped(root.item)

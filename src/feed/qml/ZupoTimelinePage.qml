@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Zupo.App
 
 // A timeline other than the home feed: the post list, under the explore
 // header's strip of tabs for the channel, popular and trending lists. The
@@ -95,6 +96,12 @@ Item {
                     font.pixelSize: 15
                     font.bold: tab.modelData.IsSelected
                 }
+                Accessible.role: Accessible.PageTab
+                Accessible.name: tab.modelData.Title
+                activeFocusOnTab: true
+                Accessible.onPressAction: tab.modelData.NavigateToTab()
+                Keys.onReturnPressed: tab.modelData.NavigateToTab()
+                Keys.onSpacePressed: tab.modelData.NavigateToTab()
                 TapHandler { onTapped: tab.modelData.NavigateToTab() }
             }
             Behavior on contentX {
@@ -120,19 +127,21 @@ Item {
             }
         }
 
-        Button {
+        IconButton {
             id: leftArrow
             objectName: "LeftArrow"
             anchors { left: parent.left; verticalCenter: parent.verticalCenter }
             visible: root.page.ChannelLeftButtonVisibility
-            text: "\u2039"
+            iconName: "previous"
+            text: qsTr("Previous channels")
         }
-        Button {
+        IconButton {
             id: rightArrow
             objectName: "RightArrow"
             anchors { right: parent.right; verticalCenter: parent.verticalCenter }
             visible: root.page.ChannelRightButtonVisibility
-            text: "\u203a"
+            iconName: "forward"
+            text: qsTr("Next channels")
         }
     }
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Zupo.App
 
 // The round avatar of an activity row; a tap shows the row's user.
 Item {
@@ -11,8 +12,7 @@ Item {
         anchors.fill: parent
         radius: width / 2
         color: "#333333"
-        clip: true
-        Image {
+        RoundImage {
             anchors.fill: parent
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
@@ -27,5 +27,11 @@ Item {
     }
     Component.onCompleted: if (row && row.AvatarBitmapSource) row.AvatarBitmapSource.Refresh()
     Component.onDestruction: if (row && row.AvatarBitmapSource) row.AvatarBitmapSource.CleanUp()
+    Accessible.role: Accessible.Button
+    Accessible.name: avatar.row && avatar.row.User ? avatar.row.User.Username : qsTr("Profile")
+    activeFocusOnTab: true
+    Accessible.onPressAction: avatar.row.ToProfile()
+    Keys.onReturnPressed: avatar.row.ToProfile()
+    Keys.onSpacePressed: avatar.row.ToProfile()
     TapHandler { onTapped: avatar.row.ToProfile() }
 }

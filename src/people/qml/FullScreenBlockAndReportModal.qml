@@ -16,6 +16,7 @@ Item {
         color: "#CC000000"
         // only a press on the backdrop itself, not on the box
         MouseArea {
+            Accessible.ignored: true // the backdrop; Escape closes the modal
             anchors.fill: parent
             onPressed: function(mouse) { mouse.accepted = true; root.page.Backdrop_Pressed() }
         }
@@ -33,7 +34,7 @@ Item {
         radius: 6
         opacity: 0
         // swallow presses inside the box
-        MouseArea { anchors.fill: parent }
+        MouseArea { anchors.fill: parent; Accessible.ignored: true } // holds presses
         OpacityAnimator { id: enter; target: box; from: 0; to: 1; duration: 200 }
         // the enter transition runs once the menu is there
         readonly property bool ready: root.vm !== null && !root.page.IsLoading

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Qt.labs.qmlmodels
 import Zupo.Feed
+import Zupo.App
 
 // The activity page: the activity list, and beside it on a wide window the
 // target of the row tapped. The page switches wide and narrow at 965 pixels
@@ -118,7 +119,7 @@ Rectangle {
                 anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
                 spacing: 6
                 Button { objectName: "RetryButton"; text: qsTr("Try again"); onClicked: root.page.ErrorRetry() }
-                Button { text: "\u2715"; onClicked: root.page.ErrorDismiss() }
+                IconButton { iconName: "close"; text: qsTr("Dismiss"); onClicked: root.page.ErrorDismiss() }
             }
         }
     }
@@ -171,6 +172,12 @@ Rectangle {
             anchors { left: parent.left; right: parent.right }
             Component.onCompleted: setSource("qrc:/Zupo/People/" + row.kind + ".qml", { "row": row.item })
         }
+        Accessible.role: Accessible.ListItem
+        Accessible.name: qsTr("Open activity")
+        activeFocusOnTab: true
+        Accessible.onPressAction: root.page.NotificationListElement_OnTapped(row.item)
+        Keys.onReturnPressed: root.page.NotificationListElement_OnTapped(row.item)
+        Keys.onSpacePressed: root.page.NotificationListElement_OnTapped(row.item)
         TapHandler { onTapped: root.page.NotificationListElement_OnTapped(row.item) }
     }
 }

@@ -183,6 +183,12 @@ Item {
                     anchors.fill: parent
                     bitmap: root.user ? root.user.AvatarBitmapSource : null
                 }
+                Accessible.role: Accessible.Button
+                Accessible.name: root.user ? root.user.Username : ""
+                activeFocusOnTab: true
+                Accessible.onPressAction: root.control.NavigateToProfile_Tapped()
+                Keys.onReturnPressed: root.control.NavigateToProfile_Tapped()
+                Keys.onSpacePressed: root.control.NavigateToProfile_Tapped()
                 TapHandler { onTapped: root.control.NavigateToProfile_Tapped() }
             }
             Column {
@@ -197,6 +203,12 @@ Item {
                     font.bold: true
                     elide: Text.ElideRight
                     textFormat: Text.PlainText
+                    Accessible.role: Accessible.Button
+                    Accessible.name: root.user ? root.user.Username : ""
+                    activeFocusOnTab: true
+                    Accessible.onPressAction: root.control.NavigateToProfile_Tapped()
+                    Keys.onReturnPressed: root.control.NavigateToProfile_Tapped()
+                    Keys.onSpacePressed: root.control.NavigateToProfile_Tapped()
                     TapHandler { onTapped: root.control.NavigateToProfile_Tapped() }
                 }
                 // The user's Kwazo screen name, a link to their Kwazo profile.
@@ -225,13 +237,13 @@ Item {
                     textFormat: Text.PlainText
                 }
             }
-            Button {
+            IconButton {
                 id: dropdown
                 objectName: "Settings"
                 anchors { right: parent.right; rightMargin: 16; verticalCenter: avatar.verticalCenter }
                 visible: root.user !== null
-                text: root.control.IsCurrentUser ? "\u2699" : "\u22EF"
-                flat: true
+                iconName: root.control.IsCurrentUser ? "settings" : "more"
+                text: root.control.IsCurrentUser ? qsTr("Settings") : qsTr("More")
                 onClicked: {
                     const at = dropdown.mapToItem(null, 0, dropdown.height)
                     root.control.DropdownMenu_Click(at.x, at.y)
@@ -360,10 +372,8 @@ Item {
                             anchors.fill: parent
                             radius: width / 2
                             color: "#333333"
-                            clip: true
-                            Image {
+                            RoundImage {
                                 anchors.fill: parent
-                                fillMode: Image.PreserveAspectCrop
                                 asynchronous: true
                                 source: suggestedAvatar.fill ? suggestedAvatar.fill.Source : ""
                                 onStatusChanged: {
@@ -374,6 +384,12 @@ Item {
                             }
                         }
                         Component.onCompleted: root.control.SuggestedUserContainerChanging(suggestedAvatar, suggestion.modelData, false)
+                        Accessible.role: Accessible.Button
+                        Accessible.name: suggestion.modelData && suggestion.modelData.Username ? suggestion.modelData.Username : ""
+                        activeFocusOnTab: true
+                        Accessible.onPressAction: root.control.SuggestedUser_Clicked(suggestion.modelData)
+                        Keys.onReturnPressed: root.control.SuggestedUser_Clicked(suggestion.modelData)
+                        Keys.onSpacePressed: root.control.SuggestedUser_Clicked(suggestion.modelData)
                         TapHandler { onTapped: root.control.SuggestedUser_Clicked(suggestion.modelData) }
                     }
                     Text {
@@ -430,13 +446,13 @@ Item {
                         onClicked: root.control.Following_Click()
                     }
                 }
-                Button {
+                IconButton {
                     id: filter
                     objectName: root.control.CurrentTab === 1 ? "LikeFilterButton" : "PostFilterButton"
                     anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
                     visible: root.control.CurrentTab <= 1 && root.thumbnails !== null
-                    text: "\u21C5"
-                    flat: true
+                    iconName: "sort"
+                    text: qsTr("Sort")
                     onClicked: (root.control.CurrentTab === 1 ? likesSortMenu : postsSortMenu).popup(filter, 0, filter.height)
                 }
             }

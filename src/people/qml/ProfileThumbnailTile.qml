@@ -10,6 +10,8 @@ Item {
     readonly property var tile: item
     property var control: null
     readonly property var post: tile ? tile.Zupo : null
+    Accessible.role: Accessible.Button
+    Accessible.name: root.tile && root.tile.IsUploadJob ? qsTr("Upload") : qsTr("Post")
     readonly property var job: tile ? tile.UploadJob : null
     readonly property bool previewing: post !== null && post.IsPlaying
 

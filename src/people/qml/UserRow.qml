@@ -1,4 +1,5 @@
 import QtQuick
+import Zupo.App
 
 // One user of a list: avatar, name, Kwazo screen name, follow button.
 Item {
@@ -13,6 +14,12 @@ Item {
         anchors.fill: parent
         color: tap.pressed ? "#202020" : "transparent"
     }
+    Accessible.role: Accessible.Button
+    Accessible.name: row.user ? row.user.Username : ""
+    activeFocusOnTab: true
+    Accessible.onPressAction: row.clicked()
+    Keys.onReturnPressed: row.clicked()
+    Keys.onSpacePressed: row.clicked()
     TapHandler { id: tap; onTapped: row.clicked() }
 
     Item {
@@ -28,8 +35,7 @@ Item {
             anchors.fill: parent
             radius: width / 2
             color: "#333333"
-            clip: true
-            Image {
+            RoundImage {
                 anchors.fill: parent
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: true

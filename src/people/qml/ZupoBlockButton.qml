@@ -19,5 +19,11 @@ Rectangle {
         font.pixelSize: 13
         font.bold: true
     }
+    Accessible.role: Accessible.Button
+    Accessible.name: qsTr("Blocked")
+    activeFocusOnTab: true
+    Accessible.onPressAction: root.tapped()
+    Keys.onReturnPressed: root.tapped()
+    Keys.onSpacePressed: root.tapped()
     TapHandler { onTapped: root.tapped() }
 }

@@ -18,6 +18,7 @@ Item {
     ZupoToggleButton {
         id: toggle
         objectName: "FollowToggle"
+        Accessible.name: root.followState === 4 ? qsTr("Following") : root.followState === 5 ? qsTr("Requested") : qsTr("Follow")
         anchors.fill: parent
         state: root.followState
         enabled: root.user !== null && root.user.FollowingEnabled

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import Zupo.UploadCanvas
+import Zupo.App
 
 // The avatar chooser: the circular preview (drag, pinch or wheel to frame),
 // the upload button, the zoom slider and the quarter turn. All decisions are
@@ -68,6 +69,12 @@ Item {
                     onWheel: (event) => root.control.PreviewElement_OnManipulationDelta(event.angleDelta.y > 0 ? 1.1 : 1 / 1.1, 0, 0, false)
                 }
                 HoverHandler { cursorShape: root.control.IsImageLoaded ? Qt.SizeAllCursor : Qt.ArrowCursor }
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("Choose a picture")
+                activeFocusOnTab: true
+                Accessible.onPressAction: root.control.PreviewContainer_Click()
+                Keys.onReturnPressed: root.control.PreviewContainer_Click()
+                Keys.onSpacePressed: root.control.PreviewContainer_Click()
                 TapHandler {
                     enabled: !root.control.IsImageLoaded
                     onTapped: root.control.PreviewContainer_Click()
@@ -99,15 +106,17 @@ Item {
             visible: root.control.IsImageLoaded
             Slider {
                 objectName: "Slider"
+                Accessible.name: qsTr("Zoom")
                 width: 180
                 from: root.control.SliderMinimum
                 to: root.control.SliderMaximum
                 value: root.control.SliderValue
                 onMoved: root.control.RangeBase_OnValueChanged(value)
             }
-            Button {
+            IconButton {
                 objectName: "Rotate"
-                text: "\u21bb"
+                iconName: "refresh"
+                text: qsTr("Rotate")
                 onClicked: root.control.Rotate_Click()
             }
         }

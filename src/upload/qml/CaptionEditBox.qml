@@ -33,6 +33,7 @@ Item {
     TextArea {
         id: input
         objectName: root.boxName
+        Accessible.name: qsTr("Caption")
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
@@ -140,6 +141,8 @@ Item {
                 color: (root.editor && root.editor.HighlightedIndex === row.index) || hover.hovered ? "#333333" : "transparent"
                 objectName: "Suggestion" + index
                 HoverHandler { id: hover }
+                Accessible.role: Accessible.ListItem
+                Accessible.name: row.modelData.Text
                 TapHandler {
                     onTapped: root.suggestionClicked ? root.suggestionClicked(row.modelData)
                                                      : root.editor.PickSuggestion(row.modelData)

@@ -71,5 +71,11 @@ Item {
         HoverHandler { enabled: root.interactive; cursorShape: Qt.SizeAllCursor }
     }
 
+    Accessible.role: Accessible.Button
+    Accessible.name: qsTr("Play or pause")
+    activeFocusOnTab: true
+    Accessible.onPressAction: root.page.ViewportTapped()
+    Keys.onReturnPressed: root.page.ViewportTapped()
+    Keys.onSpacePressed: root.page.ViewportTapped()
     TapHandler { onTapped: root.page.ViewportTapped() }
 }

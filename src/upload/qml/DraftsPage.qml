@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtMultimedia
+import Zupo.App
 
 // The saved drafts: a grid of thumbnails that play on hover; a tap reopens a
 // draft, a right tap or press and hold offers to delete it.
@@ -14,9 +15,10 @@ Rectangle {
         objectName: "TopBar"
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
         spacing: 12
-        Button {
+        IconButton {
             objectName: "GoBackButton"
-            text: "\u2190"
+            iconName: "back"
+            text: qsTr("Back")
             onClicked: root.page.GoBackButton_Tapped()
         }
         Text {

@@ -25,7 +25,7 @@ Item {
         objectName: "TopBar"
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
         spacing: 12
-        Button { objectName: "BackButton"; text: "\u2190"; onClicked: root.page.BackButton_OnTapped() }
+        IconButton { objectName: "BackButton"; iconName: "back"; text: qsTr("Back"); onClicked: root.page.BackButton_OnTapped() }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             color: "white"
@@ -72,6 +72,12 @@ Item {
                         anchors.fill: parent
                         player: root.page.Player
                     }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: qsTr("Play or pause")
+                    activeFocusOnTab: true
+                    Accessible.onPressAction: root.page.Viewport_OnTapped()
+                    Keys.onReturnPressed: root.page.Viewport_OnTapped()
+                    Keys.onSpacePressed: root.page.Viewport_OnTapped()
                     TapHandler { objectName: "Viewport"; onTapped: root.page.Viewport_OnTapped() }
                 }
             }

@@ -12,6 +12,7 @@ Rectangle {
     Component.onCompleted: root.page.SizeChanged(width)
 
     MouseArea {
+        Accessible.ignored: true // the backdrop; Escape closes the modal
         anchors.fill: parent
         onPressed: function(mouse) { mouse.accepted = root.page.RootGrid_OnPointerPressed(root.objectName) }
     }
@@ -26,7 +27,7 @@ Rectangle {
         radius: 4
         opacity: 0
         Component.onCompleted: enterTransition.start()
-        MouseArea { anchors.fill: parent }
+        MouseArea { anchors.fill: parent; Accessible.ignored: true } // holds presses
 
         NumberAnimation { id: enterTransition; target: container; property: "opacity"; to: 1; duration: 150 }
         NumberAnimation { id: exitTransition; target: container; property: "opacity"; to: 0; duration: 150 }

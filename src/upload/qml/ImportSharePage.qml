@@ -47,6 +47,7 @@ Item {
             spacing: 12
             width: root.page.PreviewWindowWidth
             // A tap beside the caption box closes its suggestions.
+            Accessible.ignored: true // a tap beside the box only closes its list
             TapHandler { onTapped: root.page.ZupoTextEditBox.AttemptCloseList() }
 
             Row {

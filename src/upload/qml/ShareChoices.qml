@@ -45,6 +45,12 @@ Column {
                     text: parent.parent.modelData.ExploreName
                 }
             }
+            Accessible.role: Accessible.Button
+            Accessible.name: modelData.ExploreName
+            activeFocusOnTab: true
+            Accessible.onPressAction: choices.page.ChannelGridView_OnItemClick(index)
+            Keys.onReturnPressed: choices.page.ChannelGridView_OnItemClick(index)
+            Keys.onSpacePressed: choices.page.ChannelGridView_OnItemClick(index)
             TapHandler { onTapped: choices.page.ChannelGridView_OnItemClick(parent.index) }
         }
     }

@@ -88,6 +88,7 @@ Item {
     Slider {
         id: trimSlider
         objectName: "TrimSlider"
+        Accessible.name: qsTr("Trim")
         anchors.top: thumbnailListView.bottom
         x: filmStripGrid.page.SliderPaddingLeft
         width: filmStripGrid.page.SliderWidth

@@ -35,6 +35,7 @@ Item {
             y: 24
             spacing: 16
             width: root.page.PreviewWindowWidth
+            Accessible.ignored: true // a tap beside the box only closes its list
             TapHandler { onTapped: root.page.ZupoTextEditBox.AttemptCloseList() }
 
             CropPreview { objectName: "PreviewContainer"; page: root.page }

@@ -1,0 +1,665 @@
+// The view check: every registered page and modal opened in the app's real
+// window and frame (the whole app in this process against the sample server),
+// signed in and, where the page allows it, signed out, at the smallest, the
+// default and a large window. Each visible, enabled control must lie inside
+// the window, be the item that takes the pointer at its centre, carry an
+// accessible name, and draw its text at a contrast of at least 4.5:1 against
+// what the frame shows behind it (read from a grab with the text hidden).
+//
+// A control is what a person can press or type into: a Quick Controls button,
+// slider or editable text, a MouseArea taking the left button, or the item of
+// an enabled TapHandler. Its name is the accessible name of that item or of
+// the item it sits in (the usual `Item { Accessible.name; MouseArea {} }`).
+// An item marked `Accessible.ignored` (a modal's backdrop, a tap beside a
+// text box that closes its list) is no control; the items in it may be.
+//
+// ZUPO_VIEW_CHECK_SHOTS=DIR saves each row's frame as DIR/<row>.png.
+#include <QAccessible>
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "account/FullScreenLoginModal.h"
+#include "account/LoginModalParam.h"
+#include "account/SearchPage.h"
+#include "account/SettingsPage.h"
+#include "app/application/App.h"
+#include "app/application/AppHost.h"
+#include "app/navigation/PopupPageManager.h"
+#include "core/PageTypes.h"
+#include "core/json/Serialization.h"
+#include "models/EntityHelper.h"
+#include "people/BlockAndReportParam.h"
+#include "people/FullFindFriendsPage.h"
+#include "people/UserListNavModel.h"
+#include "account/RestrictCommentsParam.h"
+#include "platform/storage/FilePicker.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/PageRegistry.h"
+#include "support/Await.h"
+#include "support/TempAppData.h"
+#include "support/upload/UploadFixture.h"
+
+using namespace zupo;
+using test::FindItem;
+
+namespace {
+
+enum class Host { SignedIn, SignedOut, Share };
+
+// How a row reaches its page: what opens it and the item that says it is shown.
+struct PageSpec
+{
+    const char *Name;
+    const char *TypeName; // the registered type it shows
+    QList<Host> Hosts;
+    std::function<bool(const test::UploadFixture &)> Open;
+    const char *Ready = nullptr; // the visible item that shows the page is there
+    bool Modal = false;
+};
+
+platform::ui::Frame *Root() { return App::RootFrame(); }
+
+// The newest shown window of ours: a window of an app that ended may linger
+// until its deferred deletions ran.
+QQuickWindow *AppWindow()
+{
+    QQuickWindow *found = nullptr;
+    for (QWindow *w : QGuiApplication::topLevelWindows())
+        if (auto *q = qobject_cast<QQuickWindow *>(w); q && q->isVisible() && FindItem(q->contentItem(), QStringLiteral("RootFrame")))
+            found = q;
+    return found;
+}
+
+// The visible item of that name in it.
+QQuickItem *Shown(const QString &name)
+{
+    QQuickWindow *window = AppWindow();
+    return window ? FindItem(window->contentItem(), name, true) : nullptr;
+}
+
+bool Navigate(const char *type, const QString &param = {})
+{
+    return Root() && (param.isEmpty() ? Root()->Navigate(QString::fromLatin1(type)) : Root()->Navigate(QString::fromLatin1(type), param));
+}
+
+bool OpenModal(const char *type, const QString &param = {})
+{
+    auto *popups = PopupPageManager::Current();
+    if (!popups) return false;
+    const bool ok = param.isEmpty() ? popups->Frame()->Navigate(QString::fromLatin1(type))
+                                    : popups->Frame()->Navigate(QString::fromLatin1(type), param);
+    if (ok) popups->Show();
+    return ok;
+}
+
+QString UserIdOf(const test::UploadFixture &world, const QString &name)
+{
+    const auto reply = world.Send("GET", QStringLiteral("/users/search/%1?st=mention").arg(name));
+    for (const auto &r : reply.Data().value(QStringLiteral("records")).toArray())
+        if (r.toObject().value(QStringLiteral("username")).toString() == name)
+            return r.toObject().value(QStringLiteral("userId")).toVariant().toString();
+    return {};
+}
+
+// The first post of the signed-in user's home feed, as the server has it.
+QString FirstPostId(const test::UploadFixture &world)
+{
+    const auto reply = world.Send("GET", QStringLiteral("/timelines/graph?size=1"));
+    const auto records = reply.Data().value(QStringLiteral("records")).toArray();
+    return records.isEmpty() ? QString() : records.first().toObject().value(QStringLiteral("postId")).toVariant().toString();
+}
+
+// The upload flow up to its `step`th page, as a user goes: Upload, a file, Next, Enter.
+bool OpenUpload(int step)
+{
+    // From the home feed each time, as a person starts a post.
+    if (!Navigate(PageTypes::HomeTimelinePage) || !QTest::qWaitFor([] { return Shown(QStringLiteral("ZupoMainList")) != nullptr; }, 20000))
+        return false;
+    if (!Navigate(PageTypes::UploadStartPage)) return false;
+    if (step == 0) return true;
+    QQuickItem *choose = nullptr;
+    if (!QTest::qWaitFor([&] { return (choose = Shown(QStringLiteral("ChooseAFileButton"))) != nullptr; }, 10000))
+        return false;
+    test::Click(choose);
+    if (step == 1) return true;
+    QQuickItem *next = nullptr;
+    if (!QTest::qWaitFor([&] { return (next = Shown(QStringLiteral("Next"))) && next->isEnabled(); }, 30000))
+        return false;
+    test::Click(next);
+    if (step == 2) return true;
+    QQuickItem *box = nullptr;
+    if (!QTest::qWaitFor([&] { return (box = Shown(QStringLiteral("TextInputBox"))) != nullptr; }, 10000))
+        return false;
+    box->forceActiveFocus();
+    QTest::keyClick(box->window(), Qt::Key_Return);
+    return true;
+}
+
+const QList<PageSpec> &Pages()
+{
+    using H = Host;
+    static const QList<PageSpec> pages{
+        {"home", PageTypes::HomeTimelinePage, {H::SignedIn, H::SignedOut},
+         [](auto &) { return Navigate(PageTypes::HomeTimelinePage); }, "ZupoMainList"},
+        {"search", SearchPage::TypeName, {H::SignedIn, H::SignedOut},
+         [](auto &) { return Navigate(SearchPage::TypeName); }, "SearchTextBox"},
+        {"activity", PageTypes::NotificationsPage, {H::SignedIn},
+         [](auto &) { return Navigate(PageTypes::NotificationsPage); }},
+        {"me", PageTypes::MePage, {H::SignedIn}, [](auto &) { return Navigate(PageTypes::MePage); }},
+        {"profile", PageTypes::ProfilePage, {H::SignedIn, H::SignedOut},
+         [](auto &w) { return EntityHelper::tbUser_Tapped(UserIdOf(w, QStringLiteral("bob")), Root()); }},
+        {"tag", PageTypes::ZupoTimelinePage, {H::SignedIn, H::SignedOut},
+         [](auto &) { return EntityHelper::tbTag_Tapped(QStringLiteral("cats"), Root()); }, "ZupoMainList"},
+        {"settings", SettingsPage::TypeName, {H::SignedIn}, [](auto &) { return Navigate(SettingsPage::TypeName); }},
+        {"legal", LegalPage::TypeName, {H::SignedIn, H::SignedOut}, [](auto &) { return Navigate(LegalPage::TypeName); }},
+        {"findfriends", PageTypes::FindFriendsPage, {H::SignedIn},
+         [](auto &) { return Navigate(PageTypes::FindFriendsPage); }},
+        {"fullfindfriends", FullFindFriendsPage::TypeName, {H::SignedIn},
+         [](auto &) { return Navigate(FullFindFriendsPage::TypeName); }},
+        {"likers", PageTypes::ZupoUserListPage, {H::SignedIn},
+         [](auto &w) {
+             UserListNavModel nav;
+             nav.SetSource(ZupoUserListTypes::Likes);
+             nav.SetPageTitle(QStringLiteral("Likes"));
+             nav.SetZupoId(FirstPostId(w));
+             return !nav.ZupoId().isEmpty() && Navigate(PageTypes::ZupoUserListPage, Serialization::SerializeType(&nav));
+         }},
+        {"restrictcomments", "Zupo.Views.FullScreenRestrictCommentsModal", {H::SignedIn},
+         [](auto &w) {
+             RestrictCommentsParam p;
+             p.SetZupoId(FirstPostId(w));
+             return !p.ZupoId().isEmpty()
+                    && OpenModal("Zupo.Views.FullScreenRestrictCommentsModal", Serialization::SerializeType(&p));
+         },
+         nullptr, true},
+        {"drafts", "Zupo.Views.DraftsPage", {H::SignedIn}, [](auto &) { return Navigate("Zupo.Views.DraftsPage"); }},
+        {"signup", PageTypes::SignupPage, {H::SignedOut}, [](auto &) { return Navigate(PageTypes::SignupPage); }},
+        {"kwazologin", PageTypes::KwazoLoginPage, {H::SignedOut},
+         [](auto &) { return Navigate(PageTypes::KwazoLoginPage); }},
+        {"importloggedout", PageTypes::ImportLoggedOutPage, {H::SignedOut},
+         [](auto &) { return Navigate(PageTypes::ImportLoggedOutPage); }},
+        {"sharewindow", PageTypes::ImportSharePage, {H::Share}, [](auto &) { return true; }, "ChannelGridView"},
+        {"debug", PageTypes::DebugTestingPage, {H::SignedIn}, [](auto &) { return Navigate(PageTypes::DebugTestingPage); }},
+        {"signin", PageTypes::FullScreenLoginModal, {H::SignedOut},
+         [](auto &) {
+             FullScreenLoginModal::Open(LoginModalPivotTypes::Login, nullptr);
+             return true;
+         },
+         nullptr, true},
+        {"verifyemail", "Zupo.Views.FullScreenVerifyEmailModal", {H::SignedIn},
+         [](auto &) { return OpenModal("Zupo.Views.FullScreenVerifyEmailModal"); }, nullptr, true},
+        {"verifyphone", "Zupo.Views.FullScreenVerifyPhoneModal", {H::SignedIn},
+         [](auto &) { return OpenModal("Zupo.Views.FullScreenVerifyPhoneModal"); }, nullptr, true},
+        {"blockandreport", "Zupo.Views.FullScreenBlockAndReportModal", {H::SignedIn},
+         [](auto &w) {
+             BlockAndReportParam p;
+             p.SetUserId(UserIdOf(w, QStringLiteral("bob")));
+             p.SetUserName(QStringLiteral("bob"));
+             return OpenModal("Zupo.Views.FullScreenBlockAndReportModal", Serialization::SerializeType(&p));
+         },
+         nullptr, true},
+        {"editavatar", "Zupo.Views.FullScreenEditAvatarModal", {H::SignedIn},
+         [](auto &) { return OpenModal("Zupo.Views.FullScreenEditAvatarModal"); }, nullptr, true},
+        // The upload flow last: its pages hold the picked video while later rows run.
+        {"uploadstart", PageTypes::UploadStartPage, {H::SignedIn}, [](auto &) { return OpenUpload(0); },
+         "ChooseAFileButton"},
+        {"uploadedit", PageTypes::UploadEditPage, {H::SignedIn}, [](auto &) { return OpenUpload(1); }, "TrimSlider"},
+        {"uploaddetails", PageTypes::UploadDetailsPage, {H::SignedIn}, [](auto &) { return OpenUpload(2); },
+         "TextInputBox"},
+        {"uploadshare", PageTypes::UploadSharePage, {H::SignedIn}, [](auto &) { return OpenUpload(3); },
+         "ChannelGridView"},
+    };
+    return pages;
+}
+
+// Registered types no row opens, and why.
+const QMap<QString, QString> &NotOpened()
+{
+    static const QMap<QString, QString> why{
+        {QString::fromLatin1(PageTypes::SplashPage), QStringLiteral("shown only while the app starts; it has no control")},
+        {QStringLiteral("Zupo.Views.EditCaptionPage"),
+         QStringLiteral("opened from the menu of one's own post with that post; not reached here yet")},
+        {QStringLiteral("Zupo.Views.BrowserSignInOverlay"),
+         QStringLiteral("shown only while a browser sign-in runs; not reached here yet")},
+    };
+    return why;
+}
+
+const PageSpec *SpecOf(const QString &name)
+{
+    for (const PageSpec &p : Pages())
+        if (QLatin1String(p.Name) == name) return &p;
+    return nullptr;
+}
+
+// --- reading the view ---
+
+QObject *AccessibleOf(QQuickItem *item)
+{
+    if (!item) return nullptr;
+    for (QObject *child : item->children())
+        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0) return child;
+    return nullptr;
+}
+
+bool IsIgnored(QQuickItem *item)
+{
+    QObject *a = AccessibleOf(item);
+    return a && a->property("ignored").toBool();
+}
+
+// The name assistive technology reads: the item's Accessible.name; a Quick
+// Controls control has its role by its type and, without a name of its own,
+// is named by its text (what Qt gives it once accessibility is on); any
+// other item needs the role and the name set.
+QString NameOf(QQuickItem *item)
+{
+    if (!item) return {};
+    QObject *a = AccessibleOf(item);
+    const QString name = a ? a->property("name").toString().trimmed() : QString();
+    if (item->inherits("QQuickTextField") || item->inherits("QQuickTextArea"))
+        return !name.isEmpty() ? name : item->property("placeholderText").toString().trimmed();
+    if (item->inherits("QQuickControl")) {
+        if (!name.isEmpty()) return name;
+        if (item->inherits("QQuickAbstractButton")) return item->property("text").toString().trimmed();
+        return {};
+    }
+    return a && a->property("role").toInt() != QAccessible::NoRole ? name : QString();
+}
+
+bool HasTapHandler(QQuickItem *item)
+{
+    for (QObject *child : item->children())
+        if (child->inherits("QQuickTapHandler") && child->property("enabled").toBool()
+            && (child->property("acceptedButtons").toInt() & Qt::LeftButton))
+            return true;
+    return false;
+}
+
+bool TakesPointer(QQuickItem *item)
+{
+    // The popups' layer passes presses on unless a modal popup dims it (the dimmer is its child).
+    if (item->inherits("QQuickOverlay")) return false;
+    return (item->acceptedMouseButtons() & Qt::LeftButton) || HasTapHandler(item);
+}
+
+bool IsControl(QQuickItem *item)
+{
+    if (item->inherits("QQuickAbstractButton") || item->inherits("QQuickSlider") || item->inherits("QQuickComboBox"))
+        return true;
+    if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
+        return !item->property("readOnly").toBool() && item->isEnabled();
+    if (item->inherits("QQuickMouseArea")) return item->acceptedMouseButtons() & Qt::LeftButton;
+    return HasTapHandler(item);
+}
+
+double EffectiveOpacity(QQuickItem *item)
+{
+    double o = 1;
+    for (; item; item = item->parentItem()) o *= item->opacity();
+    return o;
+}
+
+// The part of the item a person can see: its rectangle in the window cut,
+// along the directions each Flickable around it scrolls, by that Flickable's
+// view (what is scrolled away is not shown; what sticks out sideways from a
+// list that scrolls up and down is).
+QRectF ShownRect(QQuickItem *item)
+{
+    QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
+        if (!p->inherits("QQuickFlickable")) continue;
+        const QRectF view = p->mapRectToScene(QRectF(0, 0, p->width(), p->height()));
+        const int direction = p->property("flickableDirection").toInt(); // Auto 0, Horizontal 1, Vertical 2, Both 3
+        const bool across = direction == 1 || direction == 3
+                            || (direction == 0 && p->property("contentWidth").toDouble() > p->width() + 0.5);
+        const bool down = direction == 2 || direction == 3
+                          || (direction == 0 && p->property("contentHeight").toDouble() > p->height() + 0.5);
+        if (across) r &= QRectF(view.left(), r.top(), view.width(), r.height());
+        if (down) r &= QRectF(r.left(), view.top(), r.width(), view.height());
+        if (r.isEmpty()) return r;
+    }
+    return r;
+}
+
+// What clipping ancestors leave of the rectangle (a control cut off by a
+// non-scrolling clip is still partly outside what is shown).
+QRectF ClippedRect(QQuickItem *item, QRectF r)
+{
+    for (QQuickItem *p = item->parentItem(); p; p = p->parentItem())
+        if (p->clip() && !p->inherits("QQuickFlickable")) r &= p->mapRectToScene(QRectF(0, 0, p->width(), p->height()));
+    return r;
+}
+
+// The item that takes a press at `point`: the topmost visible, enabled item
+// accepting the left button there, children above their parent, by z.
+QQuickItem *TopmostAt(QQuickItem *item, QPointF point)
+{
+    if (!item->isVisible() || !item->isEnabled() || item->opacity() <= 0) return nullptr;
+    const QPointF local = item->mapFromScene(point);
+    if (item->clip() && !item->contains(local)) return nullptr;
+    QList<QQuickItem *> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](QQuickItem *a, QQuickItem *b) { return a->z() < b->z(); });
+    for (auto it = children.crbegin(); it != children.crend(); ++it)
+        if (QQuickItem *hit = TopmostAt(*it, point)) return hit;
+    if (TakesPointer(item) && item->contains(local)) return item;
+    return nullptr;
+}
+
+bool IsInside(QQuickItem *item, QQuickItem *ancestor)
+{
+    for (; item; item = item->parentItem())
+        if (item == ancestor) return true;
+    return false;
+}
+
+QString Describe(QQuickItem *item)
+{
+    QString text = item->property("text").toString();
+    if (text.isEmpty() && item->parentItem()) text = item->parentItem()->property("text").toString();
+    QString d = QString::fromLatin1(item->metaObject()->className()).section(QLatin1Char('_'), 0, 0);
+    for (QQuickItem *p = item; p; p = p->parentItem())
+        if (!p->objectName().isEmpty()) {
+            d += QStringLiteral(" in '%1'").arg(p->objectName());
+            if (p == item) d = QStringLiteral("'%1' (%2)").arg(p->objectName(), d.section(QLatin1Char(' '), 0, 0));
+            break;
+        }
+    if (!text.isEmpty()) d += QStringLiteral(" \"%1\"").arg(text.left(40));
+    const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return d + QStringLiteral(" at %1,%2 %3x%4").arg(int(r.x())).arg(int(r.y())).arg(int(r.width())).arg(int(r.height()));
+}
+
+void CollectControls(QQuickItem *item, QList<QQuickItem *> &out)
+{
+    if (!item->isVisible() || !item->isEnabled() || item->opacity() <= 0) return;
+    // An ignored item is none (a backdrop, a tap beside a box); what it holds may be.
+    if (!IsIgnored(item) && IsControl(item) && item->width() > 0 && item->height() > 0) out << item;
+    for (QQuickItem *child : item->childItems()) CollectControls(child, out);
+}
+
+void CollectTexts(QQuickItem *item, QList<QQuickItem *> &out)
+{
+    if (!item->isVisible() || item->opacity() <= 0) return;
+    const bool text = item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+    if (text && !item->property("text").toString().trimmed().isEmpty()) out << item;
+    for (QQuickItem *child : item->childItems()) CollectTexts(child, out);
+}
+
+double Luminance(QColor c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double Contrast(QColor a, QColor b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The median colour (by luminance) of the image under the rectangle.
+std::optional<QColor> MedianColour(const QImage &image, QRect r)
+{
+    r &= image.rect();
+    if (r.isEmpty()) return std::nullopt;
+    QList<QColor> colours;
+    const int step = std::max(1, int(std::sqrt(double(r.width()) * r.height() / 4000.0)));
+    for (int y = r.top(); y <= r.bottom(); y += step)
+        for (int x = r.left(); x <= r.right(); x += step) colours << image.pixelColor(x, y);
+    std::nth_element(colours.begin(), colours.begin() + colours.size() / 2, colours.end(),
+                     [](const QColor &a, const QColor &b) { return Luminance(a) < Luminance(b); });
+    return colours[colours.size() / 2];
+}
+
+QColor Over(QColor top, double alpha, QColor below)
+{
+    const auto mix = [alpha](double t, double b) { return t * alpha + b * (1 - alpha); };
+    return QColor::fromRgbF(float(mix(top.redF(), below.redF())), float(mix(top.greenF(), below.greenF())),
+                            float(mix(top.blueF(), below.blueF())));
+}
+
+struct Finding
+{
+    QQuickItem *Item;
+    QString Reason;
+};
+
+} // namespace
+
+class TestViewCheck : public QObject
+{
+    Q_OBJECT
+    test::WholeAppFixture _world;
+    std::unique_ptr<AppHost> _host;
+    std::optional<Host> _hostKind;
+    int _flagged = 0;
+
+    QQuickWindow *Window() const { return AppWindow(); }
+
+    bool StartHost(Host kind)
+    {
+        if (_hostKind == kind && _host) return true;
+        if (_host && _hostKind == Host::SignedIn && kind == Host::SignedOut) {
+            // Signed out in the running app, as a person signs out.
+            App::SetSignOutTileDelay(0);
+            test::Await(App::SignOut());
+            _hostKind = kind;
+            return !ApplicationSettings::Current().ZupoSession()
+                   && QTest::qWaitFor([] { return Shown(QStringLiteral("ZupoMainList")) != nullptr; }, 30000);
+        }
+        _host.reset();
+        _hostKind.reset();
+        if (kind == Host::SignedOut) {
+            ApplicationSettings::Current().SetZupoSession(nullptr);
+        } else {
+            auto token = std::make_shared<ZupoAuthToken>();
+            token->SetUserId(_world.UserId);
+            token->SetKey(_world.Key);
+            ApplicationSettings::Current().SetZupoSession(token);
+        }
+        const QString clip = _world.Dir.filePath(QStringLiteral("shared.mp4"));
+        if (kind == Host::Share && !QFile::exists(clip)) QFile::copy(_world.Clip, clip);
+        _host = std::make_unique<AppHost>(kind == Host::Share ? QStringList{QStringLiteral("--share"), clip} : QStringList{});
+        if (_host->Forwarded()) return false;
+        _hostKind = kind;
+        if (!QTest::qWaitFor([this] { return Window() != nullptr; }, 20000)) return false;
+        if (kind != Host::Share && !QTest::qWaitFor([] { return Shown(QStringLiteral("ZupoMainList")) != nullptr; }, 30000))
+            return false;
+        return true;
+    }
+
+    // Waits until the controls stop moving (lists filling, images arriving).
+    static void Settle(QQuickWindow *window)
+    {
+        QList<QRectF> last;
+        int stable = 0;
+        QTest::qWaitFor(
+            [&] {
+                QList<QQuickItem *> controls;
+                CollectControls(window->contentItem(), controls);
+                QList<QRectF> now;
+                for (QQuickItem *c : controls) now << c->mapRectToScene(QRectF(0, 0, c->width(), c->height()));
+                stable = now == last ? stable + 1 : 0;
+                last = now;
+                return stable >= 4;
+            },
+            8000);
+        QTest::qWait(0);
+    }
+
+    QList<Finding> Check(QQuickWindow *window, bool modal)
+    {
+        QList<Finding> findings;
+        QQuickItem *scope = window->contentItem();
+        QList<QQuickItem *> controls;
+        for (QQuickItem *top : scope->childItems().first()->childItems()) {
+            // A modal covers the pages below it: only its own and the title bar's controls count.
+            if (modal && top->objectName() == QLatin1String("RootVisual")) continue;
+            CollectControls(top, controls);
+        }
+        for (QQuickItem *top : scope->childItems().mid(1)) CollectControls(top, controls); // the popups of Controls
+
+        const QRectF windowRect(0, 0, window->width(), window->height());
+        QList<std::pair<QQuickItem *, QQuickItem *>> texts; // (control, text)
+        for (QQuickItem *c : controls) {
+            const QRectF shown = ShownRect(c);
+            if (shown.width() < 1 || shown.height() < 1) continue; // scrolled away
+            const QRectF clipped = ClippedRect(c, shown);
+            if (!windowRect.adjusted(-0.5, -0.5, 0.5, 0.5).contains(shown) || clipped.width() < shown.width() - 1
+                || clipped.height() < shown.height() - 1) {
+                findings << Finding{c, QStringLiteral("outside the window")};
+                continue;
+            }
+            QQuickItem *hit = TopmostAt(window->contentItem(), shown.center());
+            if (!IsInside(hit, c))
+                findings << Finding{c, QStringLiteral("covered by %1").arg(hit ? Describe(hit) : QStringLiteral("nothing"))};
+            const bool inPlace = c->inherits("QQuickMouseArea") || (!c->inherits("QQuickControl") && HasTapHandler(c));
+            QString name = NameOf(c);
+            if (name.isEmpty() && inPlace) name = NameOf(c->parentItem());
+            if (name.isEmpty()) findings << Finding{c, QStringLiteral("no accessible name")};
+            QList<QQuickItem *> own;
+            CollectTexts(c, own);
+            if (own.isEmpty() && c->inherits("QQuickMouseArea") && c->parentItem()) {
+                QList<QQuickItem *> around;
+                CollectTexts(c->parentItem(), around);
+                for (QQuickItem *t : around)
+                    if (shown.intersects(t->mapRectToScene(QRectF(0, 0, t->width(), t->height())))) own << t;
+            }
+            for (QQuickItem *t : own) texts << std::pair{c, t};
+        }
+
+        // Contrast: the colour behind each text, read from the frame with every text hidden.
+        QHash<QQuickItem *, double> opacities;
+        for (const auto &[c, t] : texts) opacities.insert(t, t->opacity());
+        for (auto it = opacities.cbegin(); it != opacities.cend(); ++it) it.key()->setOpacity(0);
+        const QImage behind = window->grabWindow();
+        for (auto it = opacities.cbegin(); it != opacities.cend(); ++it) it.key()->setOpacity(it.value());
+        const double dpr = behind.devicePixelRatio();
+        QSet<QQuickItem *> flaggedContrast;
+        for (const auto &[c, t] : texts) {
+            if (flaggedContrast.contains(c)) continue;
+            QRectF r = t->mapRectToScene(QRectF(0, 0, t->width(), t->height())) & ShownRect(c);
+            if (r.isEmpty()) continue;
+            const auto bg = MedianColour(behind, QRectF(r.topLeft() * dpr, r.size() * dpr).toAlignedRect());
+            if (!bg) continue;
+            QColor colour = t->property("color").value<QColor>();
+            const double alpha = colour.alphaF() * EffectiveOpacity(t) / std::max(1e-6, t->opacity()) * opacities.value(t);
+            colour.setAlphaF(1);
+            const QColor drawn = Over(colour, alpha, *bg);
+            const double ratio = Contrast(drawn, *bg);
+            if (ratio < 4.5) {
+                flaggedContrast.insert(c);
+                findings << Finding{c, QStringLiteral("text \"%1\" %2 on %3: contrast %4:1")
+                                           .arg(t->property("text").toString().left(30), drawn.name(), bg->name())
+                                           .arg(ratio, 0, 'f', 2)};
+            }
+        }
+        return findings;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(_world.Start(), _world.Server ? qPrintable(_world.Server->ErrorString()) : "no server");
+        // Controls name themselves (their text) for assistive technology once it is active.
+        QAccessible::setActive(true);
+        platform::storage::FilePicker::SetTestResponder([this](const QStringList &types) -> std::optional<QString> {
+            if (!types.contains(QStringLiteral(".mp4"))) return std::nullopt;
+            return _world.Clip;
+        });
+    }
+    void cleanupTestCase()
+    {
+        _host.reset();
+        platform::storage::FilePicker::SetTestResponder(nullptr);
+        qInfo("view check: %d controls flagged", _flagged);
+    }
+
+    // Every registered type is opened by a row or named with why it is not.
+    void everyPageHasARow()
+    {
+        QVERIFY(StartHost(Host::SignedIn));
+        QStringList missing;
+        for (const QString &name : platform::ui::PageRegistry::Names()) {
+            const bool opened = std::any_of(Pages().begin(), Pages().end(),
+                                            [&](const PageSpec &p) { return QLatin1String(p.TypeName) == name; });
+            if (!opened && !NotOpened().contains(name)) missing << name;
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1String(", "))));
+    }
+
+    void views_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("host");
+        QTest::addColumn<QSize>("size");
+        // Signed in, then signed out in the same app, then the share window: one
+        // start serves many rows.
+        for (Host host : {Host::SignedIn, Host::SignedOut, Host::Share})
+            for (const PageSpec &p : Pages()) {
+                if (!p.Hosts.contains(host)) continue;
+                for (const QSize size : {QSize(400, 500), QSize(1024, 720), QSize(1280, 800)}) {
+                    const char *who = host == Host::SignedIn ? "in" : host == Host::SignedOut ? "out" : "share";
+                    QTest::addRow("%s-%s-%dx%d", p.Name, who, size.width(), size.height())
+                        << QString::fromLatin1(p.Name) << int(host) << size;
+                }
+            }
+    }
+    void views()
+    {
+        QFETCH(QString, page);
+        QFETCH(int, host);
+        QFETCH(QSize, size);
+        const PageSpec *spec = SpecOf(page);
+        QVERIFY(spec);
+        QVERIFY(StartHost(Host(host)));
+        QQuickWindow *window = Window();
+        QVERIFY(window);
+        if (auto *popups = PopupPageManager::Current(); popups && popups->IsOpen()) {
+            popups->CloseAndForget(false);
+            QTRY_VERIFY(!popups->IsOpen());
+        }
+        window->resize(size);
+        QTRY_COMPARE(window->size(), size);
+        QVERIFY2(spec->Open(_world), spec->Name);
+        if (Host(host) != Host::Share && !spec->Modal)
+            QTRY_VERIFY_WITH_TIMEOUT(Root()->Content()
+                                         && QString::fromLatin1(Root()->Content()->metaObject()->className()).size() > 0
+                                         && platform::ui::PageRegistry::View(QString::fromLatin1(spec->TypeName))
+                                                == Root()->ContentView(),
+                                     20000);
+        if (spec->Modal) QTRY_VERIFY_WITH_TIMEOUT(PopupPageManager::Current()->IsOpen(), 10000);
+        if (spec->Ready) QTRY_VERIFY_WITH_TIMEOUT(Shown(QString::fromLatin1(spec->Ready)) != nullptr, 30000);
+        Settle(window);
+        if (const QString dir = qEnvironmentVariable("ZUPO_VIEW_CHECK_SHOTS"); !dir.isEmpty())
+            window->grabWindow().save(QDir(dir).filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png")));
+
+        const QList<Finding> findings = Check(window, spec->Modal);
+        QStringList lines;
+        for (const Finding &f : findings) lines << QStringLiteral("%1: %2").arg(Describe(f.Item), f.Reason);
+        _flagged += int(findings.size());
+        for (const QString &line : lines) qInfo("%s %s", QTest::currentDataTag(), qPrintable(line));
+        if (spec->Modal) {
+            PopupPageManager::Current()->CloseAndForget(false);
+            QTRY_VERIFY(!PopupPageManager::Current()->IsOpen());
+        }
+        QVERIFY2(lines.isEmpty(), qPrintable(QStringLiteral("%1 at %2x%3, %4 controls flagged:\n  ")
+                                                  .arg(page)
+                                                  .arg(size.width())
+                                                  .arg(size.height())
+                                                  .arg(lines.size())
+                                              + lines.join(QStringLiteral("\n  "))));
+    }
+};
+
+ZUPO_TEST_MAIN(TestViewCheck)
+#include "test_view_check.moc"
