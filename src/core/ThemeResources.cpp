@@ -65,7 +65,8 @@ const QVariantMap &ThemeResources::ControlPalette()
             {QStringLiteral("highlightedText"), text},
             {QStringLiteral("link"), accent},
             {QStringLiteral("linkVisited"), accent},
-            {QStringLiteral("placeholderText"), disabled},
+            // a touch lighter than the disabled grey: 4.5:1 on the text boxes' grey too
+            {QStringLiteral("placeholderText"), disabled.lighter(115)},
             {QStringLiteral("toolTipBase"), higher},
             {QStringLiteral("toolTipText"), text},
             {QStringLiteral("light"), raised},

@@ -43,7 +43,6 @@ Item {
             anchors { left: parent.left; right: queryButton.left; verticalCenter: parent.verticalCenter; leftMargin: 12; rightMargin: 8 }
             placeholderText: qsTr("Search people, tags and posts")
             color: "white"
-            placeholderTextColor: "#8a8a8a"
             background: Rectangle { color: "#262626"; radius: 4 }
             rightPadding: deleteButton.visible ? deleteButton.width + 8 : 8
             text: root.page.SearchText

@@ -37,6 +37,8 @@ Item {
         Text {
             id: title
             objectName: "PageTitle"
+            Accessible.role: root.control.IsPageTitleClickable ? Accessible.Button : Accessible.StaticText
+            Accessible.name: root.control.PageTitle
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, root.width - 24 - (wideDropdown.visible ? wideDropdown.width + 4 : 0))
             // Escaped runs, styled by the control.

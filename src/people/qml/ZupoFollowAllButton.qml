@@ -37,6 +37,7 @@ Item {
         border.width: 1
         border.color: root.silver
         ZupoToggleButton {
+            Accessible.name: root.followButtonState === 4 ? qsTr("Following all") : qsTr("Follow all")
             id: toggle
             anchors.fill: parent
             state: root.followButtonState < 0 ? 0 : root.followButtonState
