@@ -191,11 +191,21 @@ AppHost::~AppHost()
         App::CancelWebCalls();
     }
     App::SetWindowFactory({});
-    // A share window's view (its pages hold views of the engine) goes before the
-    // engine: first its window (the views bound to the pages), then the pages.
-    if (ViewContext *share = ViewContext::Share()) {
-        if (platform::ui::WindowService *service = share->Window()) delete service->Window();
-        delete share;
+    // Each view (its pages hold views of the engine, the sign-in modal's among
+    // them in the popup layer) goes before the engine, and while the
+    // application object is whole: first its window (the views bound to the
+    // pages), then the pages. Left to the application object's end, the main
+    // view's pages went after the windowing system, and a view still bound to
+    // one laid itself out again there.
+    for (ViewContext *view : {ViewContext::Share(), ViewContext::Main()}) {
+        if (!view) continue;
+        if (QWindow *window = view->Window()->Window()) {
+            // the window going is the app's end, not a close or hide to suspend for
+            window->removeEventFilter(&_state->lifecycle);
+            QObject::disconnect(window, nullptr, &_state->lifecycle, nullptr);
+            delete window;
+        }
+        delete view;
     }
     ViewContext::ClearShare();
     // The order Run's locals always ended in: component, engine, then the app.
