@@ -414,10 +414,14 @@ QCoro::Task<std::shared_ptr<UploadJob>> EditingZupoModel::CreateUploadJobAsync(Q
                                                                               bool postToFacebook, bool isMessage)
 {
     PrepareEntities(CaptionEntities());
-    QList<Entity *> withIds;
+    // A mention points at a user and is nothing without the user's id; a tag is
+    // named by its title, so a tag typed into the caption (never picked, no id)
+    // still goes out as a tag rather than as plain text.
+    QList<Entity *> sendable;
     for (Entity *e : CaptionEntities())
-        if (e && !e->Id().isEmpty()) withIds.append(e);
-    SetCaptionEntities(withIds);
+        if (e && (!e->Id().isEmpty() || (e->EntityType() == EntityTypes::tag && !e->Title().isEmpty())))
+            sendable.append(e);
+    SetCaptionEntities(sendable);
 
     std::unique_ptr<EditingZupoModel> copy = Serialization::DeepCopy(this);
     const QString uploadId = NewFolderId(u'U', FolderHelper::GetVideoFolder());

@@ -103,8 +103,18 @@ void UploadDetailsPage::Next()
 
 void UploadDetailsPage::SetWindowSize(double width, double height)
 {
-    SetLayoutState(UploadLayoutState(width, height));
-    SetPreviewWindowWidth(LayoutState() == QLatin1String("WideState") ? 400 : 318);
+    _windowHeight = height;
+    const QString state = UploadLayoutState(width, height);
+    if (state != LayoutState()) HandleLayoutStateUpdate(state);
+}
+
+void UploadDetailsPage::HandleLayoutStateUpdate(const QString &state)
+{
+    SetLayoutState(state);
+    SetPreviewWindowWidth(state == QLatin1String("WideState") ? 400 : 318);
+    if (state == QLatin1String("ShortNarrowState")) return; // the user's place in the scrolled content stays
+    emit scrollToTopRequested();
+    SetAutoCompleteHeight(_windowHeight);
 }
 
 void UploadDetailsPage::WriteIntoState()

@@ -37,6 +37,14 @@ public:
     // A key released in the caption box: Enter goes on to the share page.
     Q_INVOKABLE bool CaptionKeyReleased(int key);
     Q_INVOKABLE void SetWindowSize(double width, double height);
+    // Applies a layout state: the preview's side; outside "ShortNarrowState" the
+    // content back at its top and the suggestions given the window's height
+    // until the next measure (WindowSizeChanged) fits them under the caption.
+    void HandleLayoutStateUpdate(const QString &state);
+
+signals:
+    // The view scrolls its content to the top.
+    void scrollToTopRequested();
 
 protected:
     void LoadState(QObject *sender, LoadStateEventArgs &e) override;
@@ -48,6 +56,7 @@ protected:
 private:
     QCoro::Task<void> LoadStateAsync();
     zupo::ZupoTextEditBox *_editor;
+    double _windowHeight = 0;
     std::shared_ptr<TaskCompletionSource<>> _loaded;
 };
 

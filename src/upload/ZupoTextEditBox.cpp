@@ -491,6 +491,12 @@ void ZupoTextEditBox::HandleTextInputChanging()
         tag->SetText(word);
         tag->SetTitle(word.mid(1));
         tag->SetType(QStringLiteral("tag"));
+        // A tag found again in the text keeps the id it had when it was picked.
+        for (const Entity *known : std::as_const(_tappedAutoCompleteList))
+            if (known->EntityType() == EntityTypes::tag && known->TextDisplay() == word && !known->Id().isEmpty()) {
+                tag->SetId(known->Id());
+                break;
+            }
         detected << tag;
         items << tag;
     }

@@ -278,8 +278,8 @@ private slots:
     // The caption box is the caption editor: "@bo" offers bob, Down and Enter
     // put him in, Escape closes a list opened again, and Enter saves the
     // caption with the new mention in code points (the emoji before it is
-    // one; the tag, found again in the text, goes without an id, so only as
-    // text). A page left and come back to keeps them.
+    // one) and the post's tag, found again in the text, with its id. A page
+    // left and come back to keeps them.
     void mentionPickedAndSaved()
     {
         EditCaptionPage *page = Open(QStringLiteral("\U0001F3C4 #surf"), Entities("tag", "surf", 2, 7));
@@ -306,7 +306,7 @@ private slots:
             QStringList restored;
             for (const Entity *e : page->CurrentEntities(&holder))
                 restored << QStringLiteral("%1 %2 %3-%4").arg(e->Type(), e->Id()).arg(e->Range().value(0)).arg(e->Range().value(1));
-            QCOMPARE(restored, (QStringList{"tag  2-7", "mention 7 8-11"}));
+            QCOMPARE(restored, (QStringList{"tag 9 2-7", "mention 7 8-11"}));
         }
         _frames.Item("TextInputBox", true)->forceActiveFocus();
         QTest::keyClick(&_frames.Window, Qt::Key_End);
@@ -327,7 +327,7 @@ private slots:
             const QJsonArray range = e.toObject().value("range").toArray();
             sent << QStringLiteral("%1 %2-%3").arg(e.toObject().value("type").toString()).arg(range.at(0).toInt()).arg(range.at(1).toInt());
         }
-        QCOMPARE(sent, (QStringList{"mention 8-11"}));
+        QCOMPARE(sent, (QStringList{"tag 2-7", "mention 8-11"}));
         QTRY_COMPARE(_root.CurrentEntry().SourcePageType, QStringLiteral("Test.A"));
     }
 

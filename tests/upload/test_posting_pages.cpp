@@ -2,9 +2,12 @@
 // signed in to the sample server: a clip chosen on the start page, Next on
 // the trim and caption pages. Each view loads without a QML warning and keeps
 // its buttons in view in wide, narrow and short windows; leaving the flow
-// asks first (the prompt's buttons clicked in the window's dialog layer); a
-// preview that cannot play says so once and returns to the start page.
+// asks first (the prompt's buttons clicked in the window's dialog layer); the
+// caption's tags and mentions reach the post, also through a reopened draft;
+// a preview that cannot play says so once and returns to the start page.
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QtTest>
@@ -24,9 +27,11 @@
 #include "support/TempAppData.h"
 #include "support/TestPages.h"
 #include "support/upload/PostingWindow.h"
+#include "support/upload/TrimGestures.h"
 #include "upload/DraftViewModel.h"
 #include "upload/UploadDetailsPage.h"
 #include "upload/UploadEditPage.h"
+#include "upload/UploadJobsViewModel.h"
 #include "upload/UploadServices.h"
 #include "upload/UploadSharePage.h"
 #include "upload/UploadStartPage.h"
@@ -36,7 +41,7 @@ using namespace zupo;
 using zupo::test::Await;
 
 namespace {
-QString Text(const char *key) { return ResourceHelper::GetString(QString::fromLatin1(key)); }
+QString Text(const char *key) { return test::PostingWindow::Text(key); }
 } // namespace
 
 class TestPostingPages : public QObject
@@ -46,7 +51,7 @@ class TestPostingPages : public QObject
     test::UploadFixture &_world = _window.World;
     platform::ui::Frame &_root = _window.Root;
     test::FrameWindow &_frames = _window.Frames;
-    QString _picked;
+    QString &_picked = _window.Picked;
 
     platform::ui::DialogHost *Dialogs() const { return ViewContext::Main()->Dialogs(); }
     QString Current() const { return _root.CurrentEntry().SourcePageType; }
@@ -73,28 +78,14 @@ class TestPostingPages : public QObject
 private slots:
     void initTestCase()
     {
-        const QString started = _window.Start(this, QSize(1000, 800));
+        const QString started = _window.StartCase(this, QSize(1000, 800));
         QVERIFY2(started.isEmpty(), qPrintable(started));
-        test::RegisterTestPages();
         _picked = _world.Dir.filePath(QStringLiteral("picked.mp4"));
         QVERIFY(QFile::copy(_world.Clip, _picked));
-        platform::storage::FilePicker::SetTestResponder(
-            [this](const QStringList &) -> std::optional<QString> { return _picked; });
-        const QString layer = _window.AddDialogLayer();
-        QVERIFY2(layer.isEmpty(), qPrintable(layer));
     }
-    void init()
-    {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("^qrc:|QML|qml")));
-        _frames.Window.resize(1000, 800);
-        _window.ResetPosting();
-    }
+    void init() { _window.StartTest(QSize(1000, 800)); }
     void cleanup() { _window.ClearFrame(); }
-    void cleanupTestCase()
-    {
-        platform::storage::FilePicker::SetTestResponder(nullptr);
-        _window.Stop();
-    }
+    void cleanupTestCase() { _window.StopCase(); }
 
     // Each posting view in wide, narrow and short windows (the smallest the
     // main window allows, less its navigation pane and title bar): the
@@ -150,6 +141,59 @@ private slots:
         const QString before = Current();
         QVERIFY(_frames.Click(button.constData()));
         QTRY_VERIFY(Current() != before);
+    }
+
+    // The caption page scrolled down in a short narrow window: a window that
+    // leaves that state shows the content from its top again, one that stays
+    // short and narrow keeps the user's place. Either way the suggestions get
+    // the room under the caption, never less than 150.
+    void detailsScrollAndSuggestionRoom_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("backToTop");
+        QTest::newRow("narrow") << QSize(400, 800) << true;
+        QTest::newRow("wide, 1024 by 720") << QSize(1024, 720) << true;
+        QTest::newRow("wide and short, still scrolling") << QSize(900, 468) << true;
+        QTest::newRow("still short and narrow") << QSize(380, 480) << false;
+    }
+    void detailsScrollAndSuggestionRoom()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, backToTop);
+        _frames.Window.resize(400, 500);
+        auto *details = qobject_cast<UploadDetailsPage *>(Walk(PageTypes::UploadDetailsPage));
+        QVERIFY(details);
+        QCOMPARE(details->LayoutState(), QStringLiteral("ShortNarrowState"));
+        QQuickItem *content = _frames.Item("MainScrollViewer", true);
+        QVERIFY(content);
+        QTRY_VERIFY(content->property("interactive").toBool());
+        // dragged up beside the caption, where nothing else takes the press
+        const QPointF from = content->mapToScene(QPointF(8, content->height() - 20));
+        QVERIFY(test::WhyNotInWindow(content).isEmpty());
+        test::MouseDrag(&_frames.Window, from, from - QPointF(0, content->height() / 2));
+        QTRY_VERIFY(!content->property("moving").toBool());
+        const double scrolled = content->property("contentY").toDouble();
+        QVERIFY2(scrolled > 20, qPrintable(QString::number(scrolled)));
+
+        _frames.Window.resize(size);
+        QTRY_COMPARE(_frames.Window.size(), size);
+        if (backToTop) {
+            QTRY_COMPARE(content->property("contentY").toDouble(), 0.0);
+            QVERIFY(details->LayoutState() != QStringLiteral("ShortNarrowState"));
+        } else {
+            QCOMPARE(details->LayoutState(), QStringLiteral("ShortNarrowState"));
+            QVERIFY(content->property("contentY").toDouble() > 0);
+        }
+        // the list's room: what is left between the caption's box and the page's buttons
+        QQuickItem *caption = _frames.Item("CaptionGrid", true);
+        QQuickItem *back = _frames.Item("Back", true);
+        QVERIFY(caption && back);
+        QTRY_VERIFY(details->AutoCompleteHeight() >= 150);
+        if (backToTop) {
+            const double below = back->mapToScene(QPointF(0, 0)).y() - caption->mapToScene(QPointF(0, caption->height())).y();
+            QTRY_VERIFY2(details->AutoCompleteHeight() <= std::max(150.0, below),
+                         qPrintable(QStringLiteral("%1 for %2 under the caption").arg(details->AutoCompleteHeight()).arg(below)));
+        }
     }
 
     // Leaving the flow for another page asks first. "SaveForLater" keeps the
@@ -217,6 +261,77 @@ private slots:
             QVERIFY(!Await(ApplicationSettings::Current().GetEditingActiveZupo()));
             QVERIFY(QDir(active).isEmpty() || !QDir(active).exists());
         }
+    }
+
+    // The caption's tags and mentions reach the post, posted at once or first
+    // kept as a draft and reopened from the drafts page, with more typed after
+    // them: a picked mention or tag with the id its suggestion gave, a tag
+    // typed and never picked (it has no id) by its title.
+    void captionEntitiesArePosted_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("reopened");
+        for (const bool reopened : {false, true})
+            for (const char *kind : {"typed tag", "picked tag", "mention"})
+                QTest::addRow("%s, %s", kind, reopened ? "reopened draft" : "fresh post") << QString::fromLatin1(kind) << reopened;
+    }
+    void captionEntitiesArePosted()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, reopened);
+        auto *details = qobject_cast<UploadDetailsPage *>(Walk(PageTypes::UploadDetailsPage));
+        QVERIFY(details);
+        const QString head = test::PostingWindow::Caption("entities");
+        const int start = int(head.size()) + 1;
+        // what the server's suggestions carry, asked as the editor asks
+        auto idOf = [this](const QString &path, const char *nameKey, const QString &name, const char *idKey) {
+            for (const auto &r : _world.Send("GET", path).Data().value(QStringLiteral("records")).toArray())
+                if (r.toObject().value(QLatin1String(nameKey)).toString() == name)
+                    return r.toObject().value(QLatin1String(idKey)).toVariant().toString();
+            return QString();
+        };
+        QString caption, type, id, title;
+        int end = 0;
+        if (kind == QLatin1String("typed tag")) {
+            caption = head + QStringLiteral(" #loop after");
+            QVERIFY(_window.TypeCaption(caption));
+            type = QStringLiteral("tag");
+            title = QStringLiteral("loop");
+            end = start + 5;
+        } else {
+            const bool tag = kind == QLatin1String("picked tag");
+            const QString typed = head + (tag ? QStringLiteral(" #mus") : QStringLiteral(" @bo"));
+            QVERIFY(_window.TypeCaption(typed, typed, true));
+            QVERIFY(_window.PickSuggestion(tag ? QStringLiteral("#music") : QStringLiteral("bob")));
+            const QString picked = head + (tag ? QStringLiteral(" #music ") : QStringLiteral(" bob "));
+            QTRY_COMPARE(details->CaptionText(), picked);
+            caption = picked + QStringLiteral("after");
+            QVERIFY(_window.TypeCaption(QStringLiteral("after"), caption));
+            type = tag ? QStringLiteral("tag") : QStringLiteral("mention");
+            id = tag ? idOf(QStringLiteral("/tags/search/mus"), "tag", QStringLiteral("music"), "tagId")
+                     : idOf(QStringLiteral("/users/search/bo?st=mention"), "username", QStringLiteral("bob"), "userId");
+            QVERIFY(!id.isEmpty());
+            if (tag) title = QStringLiteral("music");
+            end = start + (tag ? 6 : 3);
+        }
+        if (reopened) {
+            QVERIFY(_window.SaveForLater(QStringLiteral("Test.A")));
+            QTRY_COMPARE_WITH_TIMEOUT(Current(), QStringLiteral("Test.A"), 30000);
+            details = _window.ReopenFirstDraft();
+            QVERIFY(details);
+            QTRY_COMPARE(details->CaptionText(), caption);
+        }
+        QVERIFY(_window.Share());
+        QJsonObject posted;
+        QTRY_VERIFY_WITH_TIMEOUT(!(posted = _world.PostedRequest(caption)).isEmpty(), 60000);
+        const QJsonArray entities = posted.value(QStringLiteral("entities")).toArray();
+        QCOMPARE(entities.size(), 1);
+        const QJsonObject e = entities.first().toObject();
+        QCOMPARE(e.value(QStringLiteral("type")).toString(), type);
+        QCOMPARE(e.value(QStringLiteral("id")).toVariant().toString(), id);
+        if (!title.isEmpty()) QCOMPARE(e.value(QStringLiteral("title")).toString(), title);
+        QCOMPARE(e.value(QStringLiteral("range")).toArray(), (QJsonArray{start, end}));
+        QTRY_COMPARE_WITH_TIMEOUT(UploadJobsViewModel::Current().Count(), 0, 30000);
     }
 
     // A preview that cannot play, on the caption and share pages: one message

@@ -29,7 +29,7 @@ using namespace zupo;
 using zupo::test::Await;
 
 namespace {
-QString Text(const char *key) { return ResourceHelper::GetString(QString::fromLatin1(key)); }
+QString Text(const char *key) { return test::PostingWindow::Text(key); }
 } // namespace
 
 class TestPostingWindow : public QObject
@@ -39,7 +39,7 @@ class TestPostingWindow : public QObject
     test::UploadFixture &_world = _window.World;
     platform::ui::Frame &_root = _window.Root;
     test::FrameWindow &_frames = _window.Frames;
-    QString _picked;
+    QString &_picked = _window.Picked;
 
     QString Current() const { return _root.CurrentEntry().SourcePageType; }
     platform::ui::DialogHost *Dialogs() const { return _window.Dialogs(); }
@@ -116,79 +116,22 @@ class TestPostingWindow : public QObject
         return {};
     }
 
-    // On the details page: the caption typed into its box.
-    bool TypeCaption(const QString &text)
-    {
-        QQuickItem *box = Shown("TextInputBox");
-        if (!box) return false;
-        box->forceActiveFocus();
-        _frames.Type(text);
-        auto *details = qobject_cast<UploadDetailsPage *>(_root.Content());
-        return details && QTest::qWaitFor([&] { return details->CaptionText() == text; });
-    }
-
-    // From the details page, Next and Share.
-    bool Share()
-    {
-        if (!_frames.Click("Next")) return false;
-        if (!QTest::qWaitFor([&] { return qobject_cast<UploadSharePage *>(_root.Content()) != nullptr; })) return false;
-        Await(qobject_cast<UploadSharePage *>(_root.Content())->Loaded());
-        if (!QTest::qWaitFor([&] { return Shown("Share") && Shown("Share")->isEnabled(); })) return false;
-        return _frames.Click("Share");
-    }
-
-    // The shown draft cell, tapped on the drafts page.
-    bool ReopenFirstDraft()
-    {
-        _root.Navigate(QString::fromLatin1(DraftsPage::TypeName));
-        QQuickItem *cell = nullptr;
-        if (!QTest::qWaitFor([&] { return (cell = Shown("Draft")) != nullptr && cell->width() > 0; })) return false;
-        QTest::qWait(30);
-        QTest::mouseClick(&_frames.Window, Qt::LeftButton, {},
-                          cell->mapToScene(QPointF(cell->width() / 2, cell->height() * 0.3)).toPoint());
-        return QTest::qWaitFor([&] { return qobject_cast<UploadDetailsPage *>(_root.Content()) != nullptr; })
-               && (Await(qobject_cast<UploadDetailsPage *>(_root.Content())->Loaded()), true);
-    }
-
-    // Leaving for target through the prompt's "SaveForLater".
-    bool SaveForLater(const QString &target)
-    {
-        _root.Navigate(target);
-        return QTest::qWaitFor([&] { return Dialogs()->IsOpen(); }) && _window.ClickDialogButton(Text("SaveForLater"));
-    }
-
-    QString Caption(const char *what) const
-    {
-        return QStringLiteral("%1 %2").arg(QString::fromLatin1(what)).arg(QDateTime::currentMSecsSinceEpoch());
-    }
-
 private slots:
     void initTestCase()
     {
         QVERIFY2(qEnvironmentVariableIsSet("ZUPO_ON_DISPLAY") || qgetenv("QT_QPA_PLATFORM") != "offscreen",
                  "the video checks need a display (xvfb-run)");
         _window.RealPlayers = true;
-        const QString started = _window.Start(this, QSize(1000, 800));
+        const QString started = _window.StartCase(this, QSize(1000, 800));
         QVERIFY2(started.isEmpty(), qPrintable(started));
-        test::RegisterTestPages();
-        platform::storage::FilePicker::SetTestResponder(
-            [this](const QStringList &) -> std::optional<QString> { return _picked; });
-        const QString layer = _window.AddDialogLayer();
-        QVERIFY2(layer.isEmpty(), qPrintable(layer));
     }
     void init()
     {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("^qrc:|QML|qml")));
-        _frames.Window.resize(1000, 800);
-        _window.ResetPosting();
+        _window.StartTest(QSize(1000, 800));
         _picked = _world.Clip;
     }
     void cleanup() { _window.ClearFrame(); }
-    void cleanupTestCase()
-    {
-        platform::storage::FilePicker::SetTestResponder(nullptr);
-        _window.Stop();
-    }
+    void cleanupTestCase() { _window.StopCase(); }
 
     // The strip scrolls the video's pixels less the window's: on a 4 s clip
     // the window shortened to 2 s reaches the clip's end, on a 10 s clip the
@@ -297,9 +240,9 @@ private slots:
     void reopenedDraftPreviewsWhatIsPosted()
     {
         QVERIFY(_window.Walk(PageTypes::UploadDetailsPage));
-        QVERIFY(SaveForLater(QStringLiteral("Test.A")));
+        QVERIFY(_window.SaveForLater(QStringLiteral("Test.A")));
         QTRY_COMPARE_WITH_TIMEOUT(Current(), QStringLiteral("Test.A"), 30000);
-        QVERIFY(ReopenFirstDraft());
+        QVERIFY(_window.ReopenFirstDraft());
         QQuickItem *preview = Shown("PreviewContainer");
         QQuickItem *picture = _frames.Item("PreviewElement");
         QVERIFY(preview && picture);
@@ -326,7 +269,7 @@ private slots:
     {
         QVERIFY(!PickCounting(10).isEmpty());
         QVERIFY(_window.Walk(PageTypes::UploadDetailsPage));
-        QVERIFY(SaveForLater(QString::fromLatin1(PageTypes::UploadStartPage)));
+        QVERIFY(_window.SaveForLater(QString::fromLatin1(PageTypes::UploadStartPage)));
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<UploadEditPage *>(_root.Content()), 30000);
         auto *trim = qobject_cast<UploadEditPage *>(_root.Content());
         Await(trim->Loaded());
@@ -340,9 +283,9 @@ private slots:
         QVERIFY(_frames.Click("Next"));
         QTRY_VERIFY(qobject_cast<UploadDetailsPage *>(_root.Content()));
         Await(qobject_cast<UploadDetailsPage *>(_root.Content())->Loaded());
-        const QString caption = Caption("edited after saving");
-        QVERIFY(TypeCaption(caption));
-        QVERIFY(Share());
+        const QString caption = test::PostingWindow::Caption("edited after saving");
+        QVERIFY(_window.TypeCaption(caption));
+        QVERIFY(_window.Share());
         const QString wrong = CheckPosted(caption, 6.0, start);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QTRY_COMPARE_WITH_TIMEOUT(UploadJobsViewModel::Current().Count(), 0, 20000);
@@ -356,7 +299,7 @@ private slots:
         QVERIFY(!PickCounting(10).isEmpty());
         auto *trim = qobject_cast<UploadEditPage *>(_window.Walk(PageTypes::UploadEditPage));
         QVERIFY(trim);
-        QVERIFY(SaveForLater(QStringLiteral("Test.A")));
+        QVERIFY(_window.SaveForLater(QStringLiteral("Test.A")));
         QTRY_VERIFY(Shown("SavingOverlay"));
         QVERIFY(trim->IsSaving());
         _root.Navigate(QStringLiteral("Test.B"));

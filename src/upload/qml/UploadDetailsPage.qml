@@ -22,6 +22,7 @@ Item {
 
     // The content scrolls when the window is too short for it; Back and Next stay in view.
     Flickable {
+        id: scroller
         objectName: "MainScrollViewer"
         anchors { left: parent.left; right: parent.right; top: parent.top; bottom: actions.top }
         clip: true
@@ -43,6 +44,10 @@ Item {
             CaptionBox { id: captionBox; objectName: "CaptionGrid"; page: root.page; width: parent.width }
             BusyIndicator { running: root.page.IsSaving; visible: running }
         }
+    }
+    Connections {
+        target: root.page
+        function onScrollToTopRequested() { scroller.contentY = 0 }
     }
     Row {
         id: actions

@@ -8,20 +8,26 @@
 #include "app/navigation/ViewContext.h"
 #include "core/FolderHelper.h"
 #include "core/PageTypes.h"
+#include "core/ResourceHelper.h"
+#include "platform/storage/FilePicker.h"
 #include "settings/ApplicationSettings.h"
-#include "upload/DraftViewModel.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Frame.h"
 #include "support/Await.h"
 #include "support/EndToEnd.h"
 #include "support/AccountFixture.h"
 #include "support/FakeMediaPlayer.h"
+#include "support/PointerProbe.h"
+#include "support/TestPages.h"
 #include "support/upload/UploadFixture.h"
+#include "upload/DraftViewModel.h"
+#include "upload/DraftsPage.h"
 #include "upload/UploadDetailsPage.h"
 #include "upload/UploadEditPage.h"
 #include "upload/UploadServices.h"
 #include "upload/UploadSharePage.h"
 #include "upload/UploadWiring.h"
+#include "upload/ZupoTextEditBox.h"
 
 #include <QDir>
 #include <QPointer>
@@ -41,6 +47,8 @@ struct PostingWindow
     // The pages play through the app's own player (what the window shows is then the video).
     bool RealPlayers = false;
     std::unique_ptr<QQuickItem> DialogLayer;
+    // The clip the file picker answers with.
+    QString Picked;
 
     // Empty when all is up; else what failed.
     QString Start(QObject *mainView, QSize size)
@@ -63,6 +71,28 @@ struct PostingWindow
         RegisterUploadImageProviders(&Frames.Engine());
         return Frames.Show(&Root, size);
     }
+    // A posting test case's set-up: the window up at that size, the test pages
+    // registered, the picker answering with Picked, the dialog layer over the frame.
+    QString StartCase(QObject *mainView, QSize size)
+    {
+        if (QString started = Start(mainView, size); !started.isEmpty()) return started;
+        RegisterTestPages();
+        platform::storage::FilePicker::SetTestResponder([this](const QStringList &) -> std::optional<QString> { return Picked; });
+        return AddDialogLayer();
+    }
+    // Before each test: a view's warning fails it; the window at its size; nothing posting.
+    void StartTest(QSize size)
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^qrc:|QML|qml")));
+        Frames.Window.resize(size);
+        ResetPosting();
+    }
+    void StopCase()
+    {
+        platform::storage::FilePicker::SetTestResponder(nullptr);
+        Stop();
+    }
+
     // The window's dialogs over the frame, as the main window shows them.
     QString AddDialogLayer()
     {
@@ -123,6 +153,83 @@ struct PostingWindow
         auto *share = qobject_cast<UploadSharePage *>(Root.Content());
         Await(share->Loaded());
         return share;
+    }
+
+    QQuickItem *Shown(const char *name) const { return Frames.Item(name, true); }
+    static QString Text(const char *key) { return ResourceHelper::GetString(QString::fromLatin1(key)); }
+    // A caption no earlier post has.
+    static QString Caption(const char *what)
+    {
+        return QStringLiteral("%1 %2").arg(QString::fromLatin1(what)).arg(QDateTime::currentMSecsSinceEpoch());
+    }
+
+    // On the details page: text typed at the end of the caption, until the box
+    // holds `caption`; unless `leaveSuggestions`, a suggestion list the typing
+    // opened is closed with Escape.
+    bool TypeCaption(const QString &text, const QString &caption, bool leaveSuggestions = false)
+    {
+        auto *details = qobject_cast<UploadDetailsPage *>(Root.Content());
+        QQuickItem *box = Shown("TextInputBox");
+        if (!details || !box) return false;
+        box->forceActiveFocus();
+        QTest::keyClick(&Frames.Window, Qt::Key_End);
+        Frames.Type(text);
+        if (!QTest::qWaitFor([&] { return details->CaptionText() == caption && !details->Editor()->IsBusy(); })) return false;
+        if (leaveSuggestions) return true;
+        if (details->Editor()->IsAutoCompleteListOpen()) QTest::keyClick(&Frames.Window, Qt::Key_Escape);
+        return QTest::qWaitFor([&] { return !details->Editor()->IsAutoCompleteListOpen(); });
+    }
+    bool TypeCaption(const QString &text) { return TypeCaption(text, text); }
+    // On the details page: the suggestion showing this text, clicked once it
+    // is offered and on top.
+    bool PickSuggestion(const QString &text)
+    {
+        QQuickItem *row = nullptr;
+        const bool offered = QTest::qWaitFor([&] {
+            const auto rows = FindItems(Frames.Window.contentItem(), [&](QQuickItem *i) {
+                return i->objectName().startsWith(QLatin1String("Suggestion")) && i->isVisible() && i->height() > 0
+                       && i->property("modelData").value<QObject *>()
+                       && i->property("modelData").value<QObject *>()->property("Text").toString() == text;
+            });
+            row = rows.isEmpty() ? nullptr : rows.first();
+            return row && WhyNotPressable(row).isEmpty();
+        });
+        if (!offered) return false;
+        QTest::mouseClick(&Frames.Window, Qt::LeftButton, {}, row->mapToScene(QPointF(20, row->height() / 2)).toPoint());
+        auto *details = qobject_cast<UploadDetailsPage *>(Root.Content());
+        return details && QTest::qWaitFor([&] { return !details->Editor()->IsAutoCompleteListOpen(); });
+    }
+
+    // From the details page, Next and Share.
+    bool Share()
+    {
+        if (!Frames.Click("Next")) return false;
+        if (!QTest::qWaitFor([&] { return qobject_cast<UploadSharePage *>(Root.Content()) != nullptr; })) return false;
+        Await(qobject_cast<UploadSharePage *>(Root.Content())->Loaded());
+        if (!QTest::qWaitFor([&] { return Shown("Share") && Shown("Share")->isEnabled(); })) return false;
+        return Frames.Click("Share");
+    }
+
+    // Leaving for target through the prompt's "SaveForLater".
+    bool SaveForLater(const QString &target)
+    {
+        Root.Navigate(target);
+        return QTest::qWaitFor([&] { return Dialogs()->IsOpen(); }) && ClickDialogButton(Text("SaveForLater"));
+    }
+
+    // The shown draft cell, tapped on the drafts page: the details page it opens, loaded.
+    UploadDetailsPage *ReopenFirstDraft()
+    {
+        Root.Navigate(QString::fromLatin1(DraftsPage::TypeName));
+        QQuickItem *cell = nullptr;
+        if (!QTest::qWaitFor([&] { return (cell = Shown("Draft")) != nullptr && cell->width() > 0; })) return nullptr;
+        QTest::qWait(30);
+        QTest::mouseClick(&Frames.Window, Qt::LeftButton, {},
+                          cell->mapToScene(QPointF(cell->width() / 2, cell->height() * 0.3)).toPoint());
+        if (!QTest::qWaitFor([&] { return qobject_cast<UploadDetailsPage *>(Root.Content()) != nullptr; })) return nullptr;
+        auto *details = qobject_cast<UploadDetailsPage *>(Root.Content());
+        Await(details->Loaded());
+        return details;
     }
 
     // Before each test: no drafts, no post being edited.

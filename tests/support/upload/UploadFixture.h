@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QQuickStyle>
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -119,6 +120,19 @@ struct UploadFixture
             QFile out(path);
             if (!out.open(QIODevice::WriteOnly) || out.write(file.Body) != file.Body.size()) return {};
             return path;
+        }
+        return {};
+    }
+
+    // The body of the post creation the server was sent with this caption; empty while there is none.
+    QJsonObject PostedRequest(const QString &caption) const
+    {
+        QFile f(RequestLog);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            if (!line.startsWith("POST /posts ")) continue;
+            const QJsonObject body = QJsonDocument::fromJson(line.mid(line.indexOf('{'))).object();
+            if (body.value(QStringLiteral("description")).toString() == caption) return body;
         }
         return {};
     }
