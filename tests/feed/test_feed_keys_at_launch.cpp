@@ -5,9 +5,11 @@
 // first; after Tab, Space still pauses and plays the post, not a button. The
 // feed moves on by itself at the end of a post that is not looping, so the
 // mouse rests on it (the post under it loops) while the keys drive it.
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "app/application/AppHost.h"
@@ -79,7 +81,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(activeLoops(), 20000);
         const int shown = control->property("ActiveIndex").toInt();
 
-        QObject *post = control->property("ActiveZupo").value<QObject *>();
+        // Held weakly: a post the list dropped (a refresh, another page) reads as gone, not as a crash.
+        QPointer<QObject> post = control->property("ActiveZupo").value<QObject *>();
         QVERIFY(post);
         QObject *player = control->property("Player").value<QObject *>();
         QVERIFY(player);
@@ -98,13 +101,22 @@ private slots:
 
         // ...also after Tab has walked into the post's buttons: no post item
         // keeps the focus, so Space is the list's.
+        // The button Tab reached (the navigation pane's logo, which refreshes
+        // the home feed) must not act on that Space as well.
         QTest::keyClick(window, Qt::Key_Tab);
         QQuickItem *focused = window->activeFocusItem();
         for (QQuickItem *at = focused; at; at = at->parentItem())
             QVERIFY2(at->objectName() != QLatin1String("PreviousZupoButton") && at->objectName() != QLatin1String("NextZupoButton"),
                      qPrintable(focused->objectName()));
+        const QMetaProperty ring = control->metaObject()->property(control->metaObject()->indexOfProperty("ShowLoadingIndicator"));
+        QVERIFY(ring.hasNotifySignal());
+        QSignalSpy refreshed(control, ring.notifySignal());
+        const QPointer<QQuickItem> shownList(list);
         QTest::keyClick(window, Qt::Key_Space);
         QTRY_COMPARE(state(), platform::media::MediaElementState::Paused);
+        QCOMPARE(refreshed.count(), 0);
+        QVERIFY(shownList);
+        QVERIFY(post);
         QVERIFY(!post->property("IsPlaying").toBool());
         QCOMPARE(control->property("ActiveIndex").toInt(), shown);
     }

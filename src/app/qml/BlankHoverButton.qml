@@ -28,7 +28,11 @@ Item {
     Accessible.onPressAction: root.clicked()
     Keys.onReturnPressed: root.clicked()
     Keys.onEnterPressed: root.clicked()
-    Keys.onSpacePressed: root.clicked()
+    // Space acts on its release, as a button does: the window's keys take that
+    // release first where Space is theirs (it pauses the feed), and then the
+    // button stays still.
+    Keys.onSpacePressed: (event) => { event.accepted = true }
+    Keys.onReleased: (event) => { if (event.key === Qt.Key_Space && !event.isAutoRepeat) { root.clicked(); event.accepted = true } }
     ToolTip.visible: root.hovered && root.text.length === 0 && root.accessibleName.length > 0
     ToolTip.text: root.accessibleName
     ToolTip.delay: 600

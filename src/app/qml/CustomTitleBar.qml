@@ -46,7 +46,11 @@ Rectangle {
             Accessible.name: qsTr("Back")
             Accessible.onPressAction: root.titleBar.Back_Click()
             Keys.onReturnPressed: root.titleBar.Back_Click()
-            Keys.onSpacePressed: root.titleBar.Back_Click()
+            // Space acts on its release, as a button does: the window's keys take that
+            // release first where Space is theirs (it pauses the feed), and then the
+            // button stays still.
+            Keys.onSpacePressed: (event) => { event.accepted = true }
+            Keys.onReleased: (event) => { if (event.key === Qt.Key_Space && !event.isAutoRepeat) { root.titleBar.Back_Click(); event.accepted = true } }
             ToolTip.visible: backArea.containsMouse
             ToolTip.text: qsTr("Back")
             ToolTip.delay: 600
@@ -118,7 +122,11 @@ Rectangle {
                 Accessible.name: button.modelData.label
                 Accessible.onPressAction: button.press()
                 Keys.onReturnPressed: button.press()
-                Keys.onSpacePressed: button.press()
+                // Space acts on its release, as a button does: the window's keys take that
+                // release first where Space is theirs (it pauses the feed), and then the
+                // button stays still.
+                Keys.onSpacePressed: (event) => { event.accepted = true }
+                Keys.onReleased: (event) => { if (event.key === Qt.Key_Space && !event.isAutoRepeat) { button.press(); event.accepted = true } }
                 ToolTip.visible: buttonArea.containsMouse
                 ToolTip.text: button.modelData.label
                 ToolTip.delay: 600

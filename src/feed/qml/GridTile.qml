@@ -93,7 +93,11 @@ Item {
     activeFocusOnTab: true
     Accessible.onPressAction: root.control.GridItemTapped(root.index)
     Keys.onReturnPressed: root.control.GridItemTapped(root.index)
-    Keys.onSpacePressed: root.control.GridItemTapped(root.index)
+    // Space acts on its release, as a button does: the window's keys take that
+    // release first where Space is theirs (it pauses the feed), and then the
+    // button stays still.
+    Keys.onSpacePressed: (event) => { event.accepted = true }
+    Keys.onReleased: (event) => { if (event.key === Qt.Key_Space && !event.isAutoRepeat) { root.control.GridItemTapped(root.index); event.accepted = true } }
     TapHandler { onTapped: root.control.GridItemTapped(root.index) }
     HoverHandler {
         onHoveredChanged: hovered ? root.control.HoverPlay(root.item) : root.control.HoverPause(root.item)

@@ -35,7 +35,11 @@ Flow {
         signal activated()
         Accessible.onPressAction: count.activated()
         Keys.onReturnPressed: count.activated()
-        Keys.onSpacePressed: count.activated()
+        // Space acts on its release, as a button does: the window's keys take that
+        // release first where Space is theirs (it pauses the feed), and then the
+        // button stays still.
+        Keys.onSpacePressed: (event) => { event.accepted = true }
+        Keys.onReleased: (event) => { if (event.key === Qt.Key_Space && !event.isAutoRepeat) { count.activated(); event.accepted = true } }
         TapHandler { id: tap; onTapped: count.activated() }
     }
     component Glyph: Item {

@@ -241,7 +241,11 @@ FocusScope {
                 activeFocusOnTab: true
                 Accessible.onPressAction: root.control.Next()
                 Keys.onReturnPressed: root.control.Next()
-                Keys.onSpacePressed: root.control.Next()
+                // Space acts on its release, as a button does: the window's keys take that
+                // release first where Space is theirs (it pauses the feed), and then the
+                // button stays still.
+                Keys.onSpacePressed: (event) => { event.accepted = true }
+                Keys.onReleased: (event) => { if (event.key === Qt.Key_Space && !event.isAutoRepeat) { root.control.Next(); event.accepted = true } }
                 TapHandler { onTapped: if (root.isActive) root.control.Next() }
             }
         }
