@@ -98,6 +98,9 @@ ZupoListControl::ZupoListControl(QObject *parent)
     connect(this, &ZupoListControl::SourceChanged, this, &ZupoListControl::TitlesChanged);
     // The card's variants follow the mode and the narrow layout; the background the active post.
     connect(this, &ZupoListControl::ShowTimelineInjectionChanged, this, &ZupoListControl::TimelineInjectionChanged);
+    connect(this, &ZupoListControl::ShowTimelineInjectionChanged, this, [this] {
+        qCDebug(lcFeed) << (ShowTimelineInjection() ? "promoted card shown" : "promoted card hidden");
+    });
     connect(this, &ZupoListControl::IsListModeChanged, this, &ZupoListControl::TimelineInjectionChanged);
     connect(this, &ZupoListControl::IsNarrowStateChanged, this, &ZupoListControl::TimelineInjectionChanged);
     connect(this, &ZupoListControl::ActiveZupoChanged, this, [this] {
@@ -160,6 +163,7 @@ void ZupoListControl::SetActiveZupo(ZupoViewModel *post)
 {
     if (_activeZupo.data() == post) return;
     _activeZupo = post;
+    if (post) qCDebug(lcFeed).noquote() << "active post" << _zupoList->IndexOf(post) << post->PostId();
     emit ActiveZupoChanged();
     emit PropertyChanged(QStringLiteral("ActiveZupo"));
 }
@@ -416,14 +420,23 @@ QString ZupoListControl::GetKey(QObject *item)
 {
     auto *vm = qobject_cast<ZupoViewModel *>(item);
     if (!vm) return QString("");
-    _persistedItemKey = vm->PostId();
+    _persistedItemKey = KeyOf(vm);
     return _persistedItemKey;
+}
+
+// A post can stand in a list twice, itself and re-posted further on: the
+// re-post's id tells the two apart.
+QString ZupoListControl::KeyOf(const ZupoViewModel *post)
+{
+    const RepostModel *repost = post->Model() ? post->Model()->Repost() : nullptr;
+    if (!repost || repost->RepostId().isEmpty()) return post->PostId();
+    return post->PostId() + QLatin1Char('/') + repost->RepostId();
 }
 
 ZupoViewModel *ZupoListControl::GetItem(const QString &key) const
 {
     for (ZupoViewModel *vm : _zupoList->Items())
-        if (vm->PostId() == key) return vm;
+        if (KeyOf(vm) == key) return vm;
     return nullptr;
 }
 

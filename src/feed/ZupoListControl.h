@@ -242,6 +242,7 @@ public:
     Q_INVOKABLE void PullToRefreshRequested();
     QString GetKey(QObject *item);
     ZupoViewModel *GetItem(const QString &key) const;
+    static QString KeyOf(const ZupoViewModel *post);
     bool IsUploadProgressVisible() const;
     QObject *UploadJobsObject() const;
     bool IsUserTimeline() const { return Source == ZupoListTypes::PostTimeline || Source == ZupoListTypes::LikeTimeline; }

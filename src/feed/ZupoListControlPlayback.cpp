@@ -63,6 +63,10 @@ QCoro::Task<> ZupoListControl::OnItemActivated(ListViewSnapPointsEventArgs e)
     const int index = _zupoList->IndexOf(post.data());
     _lastZupoIndex = index;
     if (_autoPlay) post->SetIsPlaying(true);
+    // The card stands over the first post only, from the moment a post is
+    // active (a quit before its clip has loaded saves what the window shows).
+    if (ShowTimelineInjection() && index > 0) SetShowTimelineInjection(false);
+    else if (TimelineInjection && index == 0) SetShowTimelineInjection(true);
 
     QPointer<ZupoListControl> self(this);
     _player->SetIsMuted(IsMuted());
@@ -73,10 +77,6 @@ QCoro::Task<> ZupoListControl::OnItemActivated(ListViewSnapPointsEventArgs e)
     if (!self || !post || _activeZupo != post) co_return;
     if (post->IsPlaying()) _player->Play();
     else _player->Pause();
-
-    // The injection card shows only above the first post.
-    if (ShowTimelineInjection() && index > 0) SetShowTimelineInjection(false);
-    else if (TimelineInjection && index == 0) SetShowTimelineInjection(true);
 
     const FeedServices &services = FeedServices::Current();
     const bool popupOpen = FeedServices::IsPopupOpen();

@@ -214,20 +214,21 @@ QCoro::Task<> ZupoListControl::OnActivate(const LoadStateEventArgs *loadStateEve
     if (_isListMode) {
         _snapPoints->DisableScrollViewChangeTracking();
         if (restored && !_persistedPosition.isEmpty()) {
-            if (ZupoViewModel *first = GetItem(_persistedItemKey)) {
-                const int firstIndex = _zupoList->IndexOf(first);
-                emit scrollToIndexRequested(firstIndex, false);
-            }
+            ZupoViewModel *first = GetItem(_persistedItemKey);
+            if (first) emit scrollToIndexRequested(_zupoList->IndexOf(first), false);
             if (postToPlay && !postToPlay->isEmpty()) {
                 _lastZupoIndex.reset();
-                co_await PlayZupo(*postToPlay);
+                // The post at the saved position, not an earlier copy of it (a re-post of the same post).
+                if (first && first->PostId() == *postToPlay) co_await PlayZupo(_zupoList->IndexOf(first));
+                else co_await PlayZupo(*postToPlay);
             } else if (_zupoList->Count() > 0 && !_activeZupo) {
                 co_await PlayZupo(0);
             }
         } else if (_lastPlayedZupo) {
-            const QString id = _lastPlayedZupo->PostId();
             _lastZupoIndex.reset();
-            co_await PlayZupo(id);
+            const int index = _zupoList->IndexOf(_lastPlayedZupo.data());
+            if (index >= 0) co_await PlayZupo(index);
+            else co_await PlayZupo(_lastPlayedZupo->PostId());
         } else if (_zupoList->Count() > 0 && !_activeZupo) {
             co_await PlayZupo(0);
         }

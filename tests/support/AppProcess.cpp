@@ -16,10 +16,18 @@ QString AppProcess::Program()
     return dir + QStringLiteral("/zupo");
 }
 
-AppProcess::AppProcess(const QStringList &args, QProcessEnvironment env)
+AppProcess::AppProcess(const QStringList &args, QProcessEnvironment env, Screen screen)
 {
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zupo.app.info=true;zupo.splash.info=true;zupo.host.info=true"));
+    if (screen == Screen::Offscreen) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+    }
+    QString rules = QStringLiteral("zupo.app.info=true;zupo.splash.info=true;zupo.host.info=true");
+    if (env.contains(QStringLiteral("QT_LOGGING_RULES")))
+        rules += QLatin1Char(';') + env.value(QStringLiteral("QT_LOGGING_RULES"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
     _process.setProcessEnvironment(env);
     _process.setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(&_process, &QProcess::readyRead, [this] {
@@ -76,6 +84,43 @@ bool AppProcess::Terminate()
 bool AppProcess::Exits(int ms)
 {
     return _process.waitForFinished(ms) && _process.exitStatus() == QProcess::NormalExit && _process.exitCode() == 0;
+}
+
+bool AppProcess::Xdotool(const QStringList &args, QString *out)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    const bool ok = p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!ok)
+        _lines << Line{QStringLiteral("xdotool %1: %2 %3")
+                           .arg(args.join(u' '), p.errorString(), QString::fromUtf8(p.readAllStandardError())),
+                       _clock.elapsed()};
+    if (out) *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return ok;
+}
+
+QString AppProcess::Window()
+{
+    QString windows;
+    if (!Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(Pid())},
+                 &windows))
+        return {};
+    return windows.split(u'\n').value(0);
+}
+
+bool AppProcess::Key(const QString &key)
+{
+    const QString window = Window();
+    return !window.isEmpty() && Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window})
+           && Xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key});
+}
+
+bool AppProcess::Resize(int width, int height)
+{
+    const QString window = Window();
+    return !window.isEmpty()
+           && Xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), window, QString::number(width),
+                       QString::number(height)});
 }
 
 QString AppProcess::Output() const

@@ -13,9 +13,14 @@ namespace zupo::test {
 class AppProcess
 {
 public:
-    // args: the app's command line; env: the environment it starts in.
+    enum class Screen { Offscreen, Display };
+    // args: the app's command line; env: the environment it starts in (its
+    // QT_LOGGING_RULES come after the launch log's); Display: a window on
+    // the test's X display (a test run through support/OnDisplay.h), which
+    // takes keys from Key().
     explicit AppProcess(const QStringList &args,
-                        QProcessEnvironment env = QProcessEnvironment::systemEnvironment());
+                        QProcessEnvironment env = QProcessEnvironment::systemEnvironment(),
+                        Screen screen = Screen::Offscreen);
     ~AppProcess();
     AppProcess(const AppProcess &) = delete;
     AppProcess &operator=(const AppProcess &) = delete;
@@ -30,6 +35,12 @@ public:
     bool Terminate();
     // Ends by itself with exit code 0 (a second start that forwarded its command line).
     bool Exits(int ms = 15000);
+    // A key pressed and released at the app's window (xdotool's name of
+    // it: "Down", "Escape"), the window focused first; false, with why in
+    // the output, when there is no window or no xdotool.
+    bool Key(const QString &key);
+    // The app's window resized (on a display).
+    bool Resize(int width, int height);
     bool Running() const { return _process.state() != QProcess::NotRunning; }
     qint64 Now() const { return _clock.elapsed(); }
     qint64 Pid() const { return _process.processId(); }
@@ -39,6 +50,8 @@ public:
     static QString Program();
 
 private:
+    bool Xdotool(const QStringList &args, QString *out = nullptr);
+    QString Window();
     struct Line
     {
         QString Text;

@@ -249,6 +249,7 @@ QCoro::Task<> App::ShowEndOfServiceNotice()
     dialog.SetCancelCommandIndex(0);
     qCInfo(lcApp) << "end-of-service notice";
     const std::optional<int> chosen = co_await dialog.ShowAsync(ViewContext::Main()->Dialogs());
+    qCInfo(lcApp) << "end-of-service notice closed";
     if (chosen == 1) Launch(help);
 }
 
