@@ -14,6 +14,7 @@
 #include "people/InteractionModelVM.h"
 #include "people/NotificationsPage.h"
 #include "support/EndToEnd.h"
+#include "support/people/ActivityRows.h"
 #include "support/SampleWorld.h"
 #include "support/TempAppData.h"
 
@@ -28,20 +29,7 @@ QQuickItem *FindShown(const QString &name, QQuickWindow **window) { return test:
 
 using test::Click;
 
-// The shown activity rows (not headers), in list order.
-QList<QQuickItem *> ActivityRows(QQuickWindow *window)
-{
-    return test::FindItems(window->contentItem(), [](QQuickItem *i) {
-        if (i->objectName() != QLatin1String("ActivityRow") || !i->isVisible()) return false;
-        auto *vm = qobject_cast<InteractionModelVM *>(i->property("item").value<QObject *>());
-        return vm && !vm->IsHeader();
-    });
-}
-
-InteractionModel *ModelOf(QQuickItem *row)
-{
-    return qobject_cast<InteractionModelVM *>(row->property("item").value<QObject *>())->Model();
-}
+using test::ActivityRows;
 
 } // namespace
 
@@ -86,8 +74,8 @@ private slots:
         // the users of a grouped activity: the pane lists them
         auto groupRow = [&]() -> QQuickItem * {
             for (QQuickItem *row : ActivityRows(window))
-                if (ModelOf(row)->Type() == QLatin1String("liked")
-                    && ModelOf(row)->Link().endsWith(QLatin1String("/userList")))
+                if (test::ActivityOf(row)->Type() == QLatin1String("liked")
+                    && test::ActivityOf(row)->Link().endsWith(QLatin1String("/userList")))
                     return row;
             return nullptr;
         };
@@ -103,7 +91,7 @@ private slots:
         };
         QQuickItem *row = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((row = groupRow()) != nullptr, 20000);
-        const QString activity = ModelOf(row)->ActivityId();
+        const QString activity = test::ActivityOf(row)->ActivityId();
         Click(window, row);
         QStringList users;
         QTRY_VERIFY_WITH_TIMEOUT(!(users = paneUsers()).isEmpty(), 20000);

@@ -33,6 +33,7 @@
 #include "platform/security/CredentialVault.h"
 #include "settings/ApplicationSettings.h"
 #include "support/EndToEnd.h"
+#include "support/people/ActivityRows.h"
 #include "support/SampleServerProcess.h"
 #include "support/SampleWorld.h"
 #include "support/TempAppData.h"
@@ -49,20 +50,7 @@ QQuickItem *FindShown(const QString &name, QQuickWindow **window) { return test:
 
 using test::Click;
 
-// The shown activity rows (not headers) with their models, in list order.
-QList<QQuickItem *> ActivityRows(QQuickWindow *window)
-{
-    return test::FindItems(window->contentItem(), [](QQuickItem *i) {
-        if (i->objectName() != QLatin1String("ActivityRow") || !i->isVisible()) return false;
-        auto *vm = qobject_cast<InteractionModelVM *>(i->property("item").value<QObject *>());
-        return vm && !vm->IsHeader();
-    });
-}
-
-InteractionModel *ModelOf(QQuickItem *row)
-{
-    return qobject_cast<InteractionModelVM *>(row->property("item").value<QObject *>())->Model();
-}
+using test::ActivityRows;
 
 // The first page of popular posts: a post of somebody other than `me`, and its author.
 std::pair<QString, QString> SomeonesPost(const QString &baseUrl, const QString &me)
@@ -158,11 +146,11 @@ private slots:
         QCOMPARE(types.count(QStringLiteral("follow request")), 2);
         QList<QQuickItem *> rows;
         QTRY_VERIFY_WITH_TIMEOUT(!(rows = ActivityRows(window)).isEmpty(), 20000);
-        QCOMPARE(ModelOf(rows.first())->Type(), QStringLiteral("follow request"));
+        QCOMPARE(test::ActivityOf(rows.first())->Type(), QStringLiteral("follow request"));
 
         // A request, tapped, opens the requester's whole profile beside the list
         // (the user and the grids); accepting there removes its row.
-        const QString requester = ModelOf(rows.first())->UserId();
+        const QString requester = test::ActivityOf(rows.first())->UserId();
         from = int(LogLines(_log).size());
         Click(window, rows.first());
         QVERIFY(ShowsProfileInPane(window, _log, from, requester));
@@ -180,12 +168,12 @@ private slots:
         // The other request, declined in its profile: the pane moves to that user.
         auto requestRow = [&]() -> QQuickItem * {
             for (QQuickItem *row : ActivityRows(window))
-                if (ModelOf(row)->Type() == QLatin1String("follow request")) return row;
+                if (test::ActivityOf(row)->Type() == QLatin1String("follow request")) return row;
             return nullptr;
         };
         QQuickItem *second = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((second = requestRow()) != nullptr, 20000);
-        const QString other = ModelOf(second)->UserId();
+        const QString other = test::ActivityOf(second)->UserId();
         QVERIFY(other != requester);
         from = int(LogLines(_log).size());
         Click(window, second);
@@ -204,9 +192,9 @@ private slots:
         // The count row lists its people beside the list.
         QQuickItem *countRow = nullptr;
         for (QQuickItem *row : ActivityRows(window))
-            if (ModelOf(row)->Type() == QLatin1String("count")) countRow = row;
+            if (test::ActivityOf(row)->Type() == QLatin1String("count")) countRow = row;
         QVERIFY(countRow);
-        const QString activity = ModelOf(countRow)->ActivityId();
+        const QString activity = test::ActivityOf(countRow)->ActivityId();
         from = int(LogLines(_log).size());
         Click(window, countRow);
         QTRY_VERIFY_WITH_TIMEOUT(!LinesFrom(_log, from, QStringLiteral("GET /users/") + _me
