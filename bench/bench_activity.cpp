@@ -4,15 +4,29 @@
 // the process CPU time per item at 500 and at 5,000 items and the ratio of the
 // two totals: linear growth gives 10, a rescan of every row per page about
 // 100 (target at most 12). The server runs in its own process, so only the
-// client's work is counted. --quick loads 200 and 1,000 items (CTest).
+// client's work is counted.
+// Then the reference, in the same run: the same pages (the requests the page
+// made, from the server's request log) fetched again with
+// QNetworkAccessManager, decoded with QJsonDocument and appended to a plain
+// list model, one row of a few roles per record. Prints both costs per item
+// and their ratio (target: the page under 200 us per item).
+// --quick loads 200 and 1,000 items (CTest).
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStandardItemModel>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "app/application/App.h"
@@ -58,6 +72,45 @@ bool LoadUntil(NotificationsPage &page, QQuickItem *list, int target)
     return items->Count() >= target;
 }
 
+// The reference's model: one row per record with the texts a row shows.
+enum ReferenceRole { UserNameRole = Qt::UserRole + 1, BodyRole, AvatarRole, ThumbnailRole, CreatedRole, TypeRole };
+
+// Fetches each page the app asked for, decodes it with QJsonDocument and
+// appends its records to `model`; the records appended, -1 on a failed page.
+int ReferenceLoad(const QString &baseUrl, const QStringList &targets, const QString &sessionKey, QStandardItemModel &model)
+{
+    QNetworkAccessManager network;
+    int records = 0;
+    for (const QString &target : targets) {
+        QNetworkRequest request(QUrl(baseUrl + target));
+        request.setRawHeader("Accept", "application/json");
+        request.setRawHeader("zupo-session-id", sessionKey.toUtf8());
+        QNetworkReply *reply = network.get(request);
+        QEventLoop wait;
+        QObject::connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
+        wait.exec();
+        reply->deleteLater();
+        if (reply->error() != QNetworkReply::NoError) return -1;
+        const QJsonArray page =
+            QJsonDocument::fromJson(reply->readAll()).object().value(QLatin1String("data")).toObject().value(QLatin1String("records")).toArray();
+        QList<QStandardItem *> rows;
+        for (const QJsonValue &value : page) {
+            const QJsonObject record = value.toObject();
+            auto *row = new QStandardItem;
+            row->setData(record.value(QLatin1String("username")).toString(), UserNameRole);
+            row->setData(record.value(QLatin1String("body")).toString(), BodyRole);
+            row->setData(record.value(QLatin1String("avatarUrl")).toString(), AvatarRole);
+            row->setData(record.value(QLatin1String("thumbnailUrl")).toString(), ThumbnailRole);
+            row->setData(record.value(QLatin1String("created")).toString(), CreatedRole);
+            row->setData(record.value(QLatin1String("type")).toString(), TypeRole);
+            rows << row;
+        }
+        for (QStandardItem *row : rows) model.appendRow(row);
+        records += int(rows.size());
+    }
+    return records;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -69,7 +122,9 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
-    test::SampleServerProcess server({QStringLiteral("--activities"), QString::number(large)});
+    QTemporaryDir logDir;
+    const QString log = logDir.filePath(QStringLiteral("requests.log"));
+    test::SampleServerProcess server({QStringLiteral("--activities"), QString::number(large), QStringLiteral("--request-log"), log});
     if (!server.Start()) {
         std::fprintf(stderr, "bench_activity: %s\n", qPrintable(server.ErrorString()));
         return 1;
@@ -121,6 +176,28 @@ int main(int argc, char *argv[])
                 std::printf("  %5d items: %.3f s CPU, %.1f us per item\n", atLarge, costLarge, costLarge * 1e6 / atLarge);
                 std::printf("  cost(%d) / cost(%d) = %.2f (items ratio %.1f; target at most %.0f)\n", atLarge, atSmall,
                             costLarge / costSmall, double(atLarge) / atSmall, 1.2 * large / small);
+                // the same pages, as the page asked for them (follow requests and all)
+                QStringList targets;
+                for (const QString &line : test::LogLines(log))
+                    if (line.startsWith(QLatin1String("GET ")) && line.contains(QLatin1String("/notifications/grouped")))
+                        targets << line.mid(4).section(QLatin1Char(' '), 0, 0);
+                QStandardItemModel reference;
+                const double refStart = CpuSeconds();
+                const int refItems = ReferenceLoad(server.BaseUrl(), targets, session->Key, reference);
+                const double refCost = CpuSeconds() - refStart;
+                double load[3] = {};
+                ::getloadavg(load, 3);
+                if (refItems <= 0) {
+                    std::fprintf(stderr, "bench_activity: the reference loaded no page\n");
+                    rc = 1;
+                } else {
+                    const double ours = costLarge * 1e6 / atLarge, theirs = refCost * 1e6 / refItems;
+                    std::printf("  reference, %d pages with QJsonDocument into a plain list model: %d items, %.3f s CPU, "
+                                "%.1f us per item\n", int(targets.size()), refItems, refCost, theirs);
+                    std::printf("  per item: page %.1f us, reference %.1f us, ratio %.1f (target: the page at most "
+                                "200 us per item: %s); load average %.2f\n",
+                                ours, theirs, ours / theirs, ours <= 200 ? "met" : "NOT met", load[0]);
+                }
             }
         }
     }

@@ -23,11 +23,28 @@
 // Prints, for each, the largest wall-clock gap between presented frames
 // divided by the clip's frame interval (1.0 = no stall).
 //
-//   bench_feed            2,000 posts; 200 switches; 6-second clip, 10 seams each
-//   bench_feed --quick    60 posts (medians of 10 up to posts 20 and 60); 20 switches; 2-second clip, 2 seams
-//   --memory / --stall / --seam     only that part
+// Pipelines: over the memory run, the lines on this process's stderr where
+// GStreamer disposed of an element that was not in the NULL state ("Trying to
+// dispose element ..., but it is in READY instead of the NULL state") and
+// where the video sink gave up on the GUI thread ("Failed to start video
+// surface due to main thread blocked"). Target: none of either.
+//
+// CPU: the app itself (this program started again with --cpu-app: the
+// executable's own start, signed out against the sample server) showing its
+// first post, looping, for 20 s, against a minimal Qt Quick program
+// (bench/reference/feed_reference.cpp) looping the same clip from its local
+// file with MediaPlayer + AudioOutput + VideoOutput, in a window and an output
+// of the app's sizes; the two alternate, three times each. Counts the user +
+// system CPU seconds of each process from its first frame on (/proc/PID/stat)
+// and prints the medians and the median of the ratios (target: at most 1.2).
+//
+//   bench_feed            2,000 posts; 200 switches; 6-second clip, 10 seams each; 3 x 20 s of CPU each
+//   bench_feed --quick    60 posts (medians of 10 up to posts 20 and 60); 20 switches; 2-second clip, 2 seams;
+//                         1 x 3 s of CPU each
+//   --memory / --stall / --seam / --cpu     only that part
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -41,9 +58,21 @@
 #include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <cstdio>
+#include <thread>
+#include <unistd.h>
 
+#include "app/application/AppHost.h"
 #include "app/navigation/NavigationHelper.h"
 #include "feed/FeedWiring.h"
 #include "feed/HomeTimelinePage.h"
@@ -55,9 +84,109 @@
 #include "platform/system/HeapArenas.h"
 #include "support/MediaFixtures.h"
 #include "support/BenchMeasures.h"
+#include "support/ChildProcess.h"
+#include "support/EndToEnd.h"
 #include "upload/CustomEffects.h"
 
 namespace {
+
+// Reads this process's stderr (fd 2, where GStreamer's and Qt's messages go)
+// through a pipe, passes every byte on to the real stderr and counts the
+// lines about pipelines torn down out of order.
+class StderrLines
+{
+public:
+    struct Counts
+    {
+        int DisposedOutsideNull = 0;
+        int SurfaceBlocked = 0;
+    };
+
+    StderrLines()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        _original = ::dup(2);
+        ::dup2(fds[1], 2);
+        ::close(fds[1]);
+        _reader = std::thread([this, in = fds[0]] { Read(in); });
+    }
+    // Puts the real stderr back and lets the reader pass on what is left.
+    void Finish()
+    {
+        if (_original < 0) return;
+        std::fflush(stderr);
+        ::dup2(_original, 2); // the pipe's last writer goes: the reader sees its end
+        // unless a helper process GStreamer started still holds it: then the reader is left behind
+        QElapsedTimer wait;
+        wait.start();
+        while (!_done.load() && wait.elapsed() < 2000) QThread::msleep(1);
+        if (_done.load()) _reader.join();
+        else _reader.detach();
+    }
+    // The counts so far, once every line written before the call has been read.
+    Counts Now()
+    {
+        if (_original < 0) return {};
+        const int mark = ++_marksSent;
+        std::fflush(stderr);
+        const QByteArray line = Marker + QByteArray::number(mark) + '\n';
+        if (::write(2, line.constData(), size_t(line.size())) != line.size()) return {};
+        while (_marksSeen.load() < mark) QThread::yieldCurrentThread();
+        return {_disposed.load(), _blocked.load()};
+    }
+
+private:
+    static constexpr const char *Marker = "\x01" "bench_feed stderr mark ";
+
+    void Read(int in)
+    {
+        QByteArray pending;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(in, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            pending.append(buffer, n);
+            qsizetype end;
+            while ((end = pending.indexOf('\n')) >= 0) {
+                const QByteArray line = pending.left(end + 1);
+                pending.remove(0, end + 1);
+                if (line.startsWith(Marker)) {
+                    _marksSeen = line.mid(qsizetype(qstrlen(Marker))).trimmed().toInt();
+                    continue;
+                }
+                if (line.contains("Trying to dispose element") && line.contains("instead of the NULL state"))
+                    ++_disposed;
+                if (line.contains("Failed to start video surface due to main thread blocked")) ++_blocked;
+                Write(line);
+            }
+        }
+        Write(pending);
+        ::close(in);
+        _done = true;
+    }
+    void Write(const QByteArray &bytes)
+    {
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(_original, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            done += n;
+        }
+    }
+
+    int _original = -1;
+    std::thread _reader;
+    int _marksSent = 0;
+    std::atomic<int> _marksSeen{0};
+    std::atomic<bool> _done{false};
+    std::atomic<int> _disposed{0};
+    std::atomic<int> _blocked{0};
+};
+
+// Lives as long as the process: a reader left behind by Finish still uses it.
+StderrLines *Stderr = nullptr;
 
 struct SeamResult
 {
@@ -265,9 +394,10 @@ int MemoryBench(bool quick)
     const int posts = quick ? 60 : 2000;
     const int early = quick ? 20 : 500;
     const int perMedian = quick ? 10 : 50; // samples per median
-    FeedWindow feed;
-    if (!feed.Start(posts)) return 1;
-    zupo::ZupoListControl *list = feed.List();
+    const StderrLines::Counts before = Stderr ? Stderr->Now() : StderrLines::Counts{};
+    auto feed = std::make_unique<FeedWindow>();
+    if (!feed->Start(posts)) return 1;
+    zupo::ZupoListControl *list = feed->List();
 
     QElapsedTimer clock;
     clock.start();
@@ -277,7 +407,7 @@ int MemoryBench(bool quick)
         return (post > early - perMedian && post <= early) || post > posts - perMedian;
     };
     for (int i = 1; i < posts; ++i) {
-        if (!feed.MoveTo(i)) return 1;
+        if (!feed->MoveTo(i)) return 1;
         highest = std::max(highest, zupo::test::ResidentMiB());
         if (!inWindow(i + 1)) continue;
         if (!WaitUntil([&] { return !list->Player()->Source().isEmpty() && zupo::LoopBuildsInFlight() == 0; }, 20000))
@@ -298,6 +428,221 @@ int MemoryBench(bool quick)
     std::printf("  posts %4d-%-4d   median %.1f MiB (settled)\n", posts - perMedian + 1, posts, atEnd);
     std::printf("  growth            %.1f%%  (targets: under 300 MB, growth under 25%%)\n", growth);
     std::printf("  highest reading   %.1f MiB (as posts became active)\n", highest);
+    std::fflush(stdout);
+    // the last post's pipeline goes with the window: counted too
+    feed.reset();
+    zupo::test::SettleDeletes();
+    const StderrLines::Counts after = Stderr ? Stderr->Now() : StderrLines::Counts{};
+    std::printf("pipelines over the %d posts: %d \"Trying to dispose element ... instead of the NULL state\", "
+                "%d \"Failed to start video surface due to main thread blocked\" on stderr  (target: 0 and 0)\n",
+                posts, after.DisposedOutsideNull - before.DisposedOutsideNull, after.SurfaceBlocked - before.SurfaceBlocked);
+    return 0;
+}
+
+// --cpu-app: the app as its executable starts it, plus a watcher that prints
+// "playing PID W H VW VH" (the window's and the video output's sizes) when the
+// first frame has reached a video output. The end-of-service notice at launch
+// is closed as a user closes it: the post plays once it is gone.
+int RunPlayingApp(int argc, char *argv[])
+{
+    zupo::AppHost::PrepareProcess();
+    QGuiApplication qapp(argc, argv);
+    zupo::AppHost::ConfigureApplication();
+    platform::ui::DialogHost::SetTestResponder([](const platform::ui::DialogRequest &) { return 0; });
+    zupo::AppHost host({});
+    if (host.Forwarded()) return 1;
+    QTimer look; // stops once it found the output: it must cost nothing while the post plays
+    QObject::connect(&look, &QTimer::timeout, &look, [&look] {
+        for (QWindow *w : QGuiApplication::topLevelWindows()) {
+            auto *window = qobject_cast<QQuickWindow *>(w);
+            if (!window) continue;
+            const QList<QQuickItem *> outputs = zupo::test::FindItems(
+                window->contentItem(), [](QQuickItem *i) { return i->inherits("QQuickVideoOutput") && i->isVisible(); });
+            if (outputs.isEmpty()) continue;
+            QQuickItem *output = outputs.first();
+            auto *sink = output->property("videoSink").value<QVideoSink *>();
+            if (!sink) continue;
+            look.stop();
+            auto reported = std::make_shared<bool>(false);
+            QObject::connect(sink, &QVideoSink::videoFrameChanged, sink, [=](const QVideoFrame &frame) {
+                if (*reported || !frame.isValid()) return;
+                *reported = true;
+                std::printf("playing %lld %d %d %d %d\n", QCoreApplication::applicationPid(), window->width(),
+                            window->height(), int(output->width()), int(output->height()));
+                std::fflush(stdout);
+            });
+            return;
+        }
+    });
+    look.start(20);
+    return qapp.exec();
+}
+
+// User + system CPU seconds of a running process, all its threads.
+double ProcessCpuSeconds(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray stat = f.readAll();
+    // after the name in parentheses: state is field 3, utime 14, stime 15
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return -1;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(::sysconf(_SC_CLK_TCK));
+}
+
+struct CpuRun
+{
+    double Seconds = -1; // CPU over the window, -1: the program never played
+    QString Output;      // the first line it printed, then its tail on failure
+};
+
+// A display of its own for the players, as on a desktop: an offscreen window
+// is never shown, and the app lets go of the player of a post nobody sees.
+struct Display
+{
+    QProcess Server;
+    QString Name; // ":N", empty: none (the players run on the platform the environment names)
+    Display()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty()) return;
+        zupo::test::EndWithThisProcess(Server);
+        Server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                            QStringLiteral("1280x1024x24")});
+        QByteArray out;
+        QElapsedTimer clock;
+        clock.start();
+        while (!out.contains('\n') && clock.elapsed() < 20000 && Server.state() != QProcess::NotRunning)
+            if (Server.waitForReadyRead(100)) out += Server.readAllStandardOutput();
+        if (out.contains('\n')) Name = QLatin1Char(':') + QString::fromLatin1(out.trimmed());
+    }
+    ~Display()
+    {
+        Server.kill();
+        Server.waitForFinished(5000);
+    }
+};
+
+// Starts program, waits for its "playing PID ..." line and counts the CPU of
+// that process over the next `seconds` of wall time.
+CpuRun CpuWhilePlaying(const QString &program, const QStringList &args, const QString &baseUrl,
+                       const QString &gstRegistry, double seconds, const QString &display)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!display.isEmpty()) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), display);
+    } else if (!env.contains(QStringLiteral("QT_QPA_PLATFORM"))) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("GST_REGISTRY"), gstRegistry); // the system's plugin cache, kept across runs
+    env.insert(QStringLiteral("ZUPO_API_URL"), baseUrl);
+    env.insert(QStringLiteral("ZUPO_MEDIA_URL"), baseUrl);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    zupo::test::EndWithThisProcess(p);
+    CpuRun run;
+    QByteArray out, err;
+    QElapsedTimer clock;
+    clock.start();
+    p.start(program, args);
+    while (clock.elapsed() < 120000 && !out.contains('\n')) {
+        if (!p.waitForReadyRead(100) && p.state() == QProcess::NotRunning) break;
+        out += p.readAllStandardOutput();
+        err += p.readAllStandardError(); // a full pipe would stall the child
+        err = err.right(8000);
+    }
+    const qint64 pid = out.startsWith("playing ") ? out.mid(8).split(' ').value(0).toLongLong() : 0;
+    if (pid > 0) {
+        const double start = ProcessCpuSeconds(pid);
+        QElapsedTimer window;
+        window.start();
+        // the child ending early is a failure: the wait returns at once then
+        while (p.state() == QProcess::Running && window.elapsed() < qint64(seconds * 1000)) {
+            p.waitForReadyRead(int(std::max<qint64>(1, qint64(seconds * 1000) - window.elapsed())));
+            err = (err + p.readAllStandardError()).right(8000);
+            p.readAllStandardOutput();
+        }
+        const double end = ProcessCpuSeconds(pid);
+        if (start >= 0 && end >= 0 && p.state() == QProcess::Running) run.Seconds = end - start;
+    }
+    p.kill();
+    p.waitForFinished(10000);
+    run.Output = QString::fromUtf8(out.left(out.indexOf('\n')));
+    if (run.Seconds < 0) run.Output += QLatin1Char('\n') + QString::fromUtf8(err + p.readAllStandardError()).right(4000);
+    return run;
+}
+
+int CpuBench(bool quick)
+{
+    const double seconds = quick ? 3 : 20;
+    const int runs = quick ? 1 : 3;
+    QTemporaryDir logDir;
+    const QString log = logDir.filePath(QStringLiteral("requests.log"));
+    // signed out, a private account's posts are not shown: a few posts, the first one plays
+    zupo::test::SampleServerProcess server({QStringLiteral("--posts"), QStringLiteral("4"),
+                                            QStringLiteral("--request-log"), log});
+    if (!server.Start()) {
+        std::fprintf(stderr, "bench_feed: %s\n", qPrintable(server.ErrorString()));
+        return 1;
+    }
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString reference = QCoreApplication::applicationDirPath() + QStringLiteral("/feed_reference");
+    const QString gstRegistry = logDir.filePath(QStringLiteral("gstreamer-registry.bin"));
+    const QString media = QFileInfo(zupo::test::SampleServerProcess::Program()).absolutePath()
+                          + QStringLiteral("/../sample-media");
+    const Display display;
+    QList<double> app, ref, ratios;
+    QString clip, sizes;
+    for (int i = 0; i < runs; ++i) {
+        const CpuRun a = CpuWhilePlaying(self, {QStringLiteral("--cpu-app")}, server.BaseUrl(), gstRegistry, seconds,
+                                         display.Name);
+        if (a.Seconds < 0) {
+            std::fprintf(stderr, "bench_feed: the app played no post:\n%s\n", qPrintable(a.Output));
+            return 1;
+        }
+        if (clip.isEmpty()) { // the clip the app fetched is the reference's clip
+            const QStringList lines = zupo::test::LogLines(log);
+            for (const QString &line : lines)
+                if (line.startsWith(QLatin1String("GET /media/")) && line.contains(QLatin1String(".mp4"))) {
+                    clip = media + line.mid(10).section(QLatin1Char(' '), 0, 0).section(QLatin1Char('?'), 0, 0);
+                    break;
+                }
+            sizes = a.Output.section(QLatin1Char(' '), 2);
+            if (clip.isEmpty() || !QFile::exists(clip) || sizes.split(QLatin1Char(' ')).size() != 4) {
+                std::fprintf(stderr, "bench_feed: no clip or sizes from the app (%s, %s)\n", qPrintable(clip),
+                             qPrintable(a.Output));
+                return 1;
+            }
+        }
+        const CpuRun r = CpuWhilePlaying(reference, QStringList{clip} + sizes.split(QLatin1Char(' ')), server.BaseUrl(),
+                                         gstRegistry, seconds, display.Name);
+        if (r.Seconds < 0) {
+            std::fprintf(stderr, "bench_feed: the reference played nothing:\n%s\n", qPrintable(r.Output));
+            return 1;
+        }
+        app << a.Seconds;
+        ref << r.Seconds;
+        ratios << (r.Seconds > 0 ? a.Seconds / r.Seconds : 0);
+    }
+    double load[3] = {};
+    ::getloadavg(load, 3);
+    std::printf("cpu: user + system CPU over %.0f s of one looping post, %d runs each, window and video %s, clip %s, on %s\n",
+                seconds, runs, qPrintable(sizes), qPrintable(QFileInfo(clip).fileName()),
+                display.Name.isEmpty() ? qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")))
+                                       : qPrintable(QStringLiteral("Xvfb ") + display.Name));
+    std::printf("  app (home timeline, signed out)          median %.2f s  (%.0f%% of a core)\n",
+                zupo::test::Median(app), zupo::test::Median(app) / seconds * 100);
+    std::printf("  MediaPlayer + VideoOutput (ref)          median %.2f s  (%.0f%% of a core)\n",
+                zupo::test::Median(ref), zupo::test::Median(ref) / seconds * 100);
+    std::printf("  ratio %.2f (median of pairs; target at most 1.2); load average %.2f\n", zupo::test::Median(ratios),
+                load[0]);
     return 0;
 }
 
@@ -305,6 +650,10 @@ int MemoryBench(bool quick)
 
 int main(int argc, char *argv[])
 {
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]) == "--cpu-app") return RunPlayingApp(argc, argv);
+    Stderr = new StderrLines;
+    const auto finish = qScopeGuard([] { Stderr->Finish(); });
     platform::system::LimitHeapArenas(); // as the app's own entry does
     platform::media::PrepareMediaBackend();
     zupo::test::TempAppData appData; // the feed's caches and settings stay in a scratch folder
@@ -315,7 +664,10 @@ int main(int argc, char *argv[])
     const bool onlyMemory = app.arguments().contains(QStringLiteral("--memory"));
     const bool onlyStall = app.arguments().contains(QStringLiteral("--stall"));
     const bool onlySeam = app.arguments().contains(QStringLiteral("--seam"));
-    const bool all = !onlyMemory && !onlyStall && !onlySeam;
+    const bool onlyCpu = app.arguments().contains(QStringLiteral("--cpu"));
+    const bool all = !onlyMemory && !onlyStall && !onlySeam && !onlyCpu;
+    if (all || onlyCpu)
+        if (const int rc = CpuBench(quick)) return rc;
     if (all || onlyMemory)
         if (const int rc = MemoryBench(quick)) return rc;
     if (all || onlyStall)
