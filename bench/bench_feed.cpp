@@ -31,10 +31,11 @@
 //
 // CPU: the app itself (this program started again with --cpu-app: the
 // executable's own start, signed out against the sample server) showing its
-// first post, looping, for 20 s, against a minimal Qt Quick program
-// (bench/reference/feed_reference.cpp) looping the same clip from its local
-// file with MediaPlayer + AudioOutput + VideoOutput, in a window and an output
-// of the app's sizes; the two alternate, three times each. Counts the user +
+// first post looping, from its built loop's first frame on, for 20 s, against
+// a minimal Qt Quick program (bench/reference/feed_reference.cpp) looping the
+// same clip from its local file with MediaPlayer + AudioOutput + VideoOutput,
+// in a window and an output of the app's sizes, both on an Xvfb display of
+// their own where there is one; the two alternate, three times each. Counts the user +
 // system CPU seconds of each process from its first frame on (/proc/PID/stat)
 // and prints the medians and the median of the ratios (target: at most 1.2).
 //
@@ -440,35 +441,57 @@ int MemoryBench(bool quick)
 }
 
 // --cpu-app: the app as its executable starts it, plus a watcher that prints
-// "playing PID W H VW VH" (the window's and the video output's sizes) when the
-// first frame has reached a video output. The end-of-service notice at launch
-// is closed as a user closes it: the post plays once it is gone.
+// "playing PID W H VW VH" (the window's and the video output's sizes) when a
+// frame reaches a video output while a player plays a local file: the post's
+// built loop, once the clip's first showing from its address and the loop's
+// build are over. The end-of-service notice at launch is closed as a user
+// closes it: the post plays once it is gone.
 int RunPlayingApp(int argc, char *argv[])
 {
+    zupo::test::LiveObjects::Install(); // to find the players; let go once they are found
     zupo::AppHost::PrepareProcess();
     QGuiApplication qapp(argc, argv);
     zupo::AppHost::ConfigureApplication();
     platform::ui::DialogHost::SetTestResponder([](const platform::ui::DialogRequest &) { return 0; });
     zupo::AppHost host({});
     if (host.Forwarded()) return 1;
-    QTimer look; // stops once it found the output: it must cost nothing while the post plays
-    QObject::connect(&look, &QTimer::timeout, &look, [&look] {
+    // the state of the player that holds a local file (the built loop), -1: none yet
+    const auto loopState = [] {
+        QMutexLocker lock(&zupo::test::LiveObjects::detail::Lock());
+        for (QObject *o : std::as_const(*zupo::test::LiveObjects::detail::Live()))
+            if (auto *player = qobject_cast<QMediaPlayer *>(o))
+                if (player->source().isLocalFile()) return int(player->playbackState());
+        return -1;
+    };
+    bool reported = false, tapped = false;
+    QTimer look; // stops once the loop plays: it must cost nothing while the post plays
+    QObject::connect(&look, &QTimer::timeout, &look, [&] {
+        const int state = loopState();
+        if (reported || state < 0) return;
         for (QWindow *w : QGuiApplication::topLevelWindows()) {
             auto *window = qobject_cast<QQuickWindow *>(w);
-            if (!window) continue;
+            if (!window || !window->isVisible()) continue;
+            // A post that opens paused shows its play button: tapped once, as a user would.
+            QQuickItem *play = zupo::test::FindItem(window->contentItem(), QStringLiteral("AutoPlayButton"), true);
+            if (state == QMediaPlayer::PausedState && play && !tapped) {
+                tapped = true;
+                zupo::test::Click(window, play);
+                return;
+            }
+            if (state != QMediaPlayer::PlayingState) return;
             const QList<QQuickItem *> outputs = zupo::test::FindItems(
                 window->contentItem(), [](QQuickItem *i) { return i->inherits("QQuickVideoOutput") && i->isVisible(); });
-            if (outputs.isEmpty()) continue;
-            QQuickItem *output = outputs.first();
-            auto *sink = output->property("videoSink").value<QVideoSink *>();
+            auto *sink = outputs.isEmpty() ? nullptr : outputs.first()->property("videoSink").value<QVideoSink *>();
             if (!sink) continue;
             look.stop();
-            auto reported = std::make_shared<bool>(false);
-            QObject::connect(sink, &QVideoSink::videoFrameChanged, sink, [=](const QVideoFrame &frame) {
-                if (*reported || !frame.isValid()) return;
-                *reported = true;
-                std::printf("playing %lld %d %d %d %d\n", QCoreApplication::applicationPid(), window->width(),
-                            window->height(), int(output->width()), int(output->height()));
+            qtHookData[QHooks::AddQObject] = 0;
+            qtHookData[QHooks::RemoveQObject] = 0;
+            QQuickItem *output = outputs.first();
+            QObject::connect(sink, &QVideoSink::videoFrameChanged, sink, [&reported, tapped, window, output](const QVideoFrame &frame) {
+                if (reported || !frame.isValid()) return;
+                reported = true;
+                std::printf("playing %lld %d %d %d %d%s\n", QCoreApplication::applicationPid(), window->width(),
+                            window->height(), int(output->width()), int(output->height()), tapped ? " tapped" : "");
                 std::fflush(stdout);
             });
             return;
@@ -600,6 +623,7 @@ int CpuBench(bool quick)
     const Display display;
     QList<double> app, ref, ratios;
     QString clip, sizes;
+    bool tapped = false;
     for (int i = 0; i < runs; ++i) {
         const CpuRun a = CpuWhilePlaying(self, {QStringLiteral("--cpu-app")}, server.BaseUrl(), gstRegistry, seconds,
                                          display.Name);
@@ -614,7 +638,8 @@ int CpuBench(bool quick)
                     clip = media + line.mid(10).section(QLatin1Char(' '), 0, 0).section(QLatin1Char('?'), 0, 0);
                     break;
                 }
-            sizes = a.Output.section(QLatin1Char(' '), 2);
+            sizes = a.Output.section(QLatin1Char(' '), 2, 5);
+            tapped = a.Output.endsWith(QLatin1String(" tapped"));
             if (clip.isEmpty() || !QFile::exists(clip) || sizes.split(QLatin1Char(' ')).size() != 4) {
                 std::fprintf(stderr, "bench_feed: no clip or sizes from the app (%s, %s)\n", qPrintable(clip),
                              qPrintable(a.Output));
@@ -637,8 +662,8 @@ int CpuBench(bool quick)
                 seconds, runs, qPrintable(sizes), qPrintable(QFileInfo(clip).fileName()),
                 display.Name.isEmpty() ? qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")))
                                        : qPrintable(QStringLiteral("Xvfb ") + display.Name));
-    std::printf("  app (home timeline, signed out)          median %.2f s  (%.0f%% of a core)\n",
-                zupo::test::Median(app), zupo::test::Median(app) / seconds * 100);
+    std::printf("  app (home timeline, signed out%s)  median %.2f s  (%.0f%% of a core)\n",
+                tapped ? "; the post opened paused: tapped" : "", zupo::test::Median(app), zupo::test::Median(app) / seconds * 100);
     std::printf("  MediaPlayer + VideoOutput (ref)          median %.2f s  (%.0f%% of a core)\n",
                 zupo::test::Median(ref), zupo::test::Median(ref) / seconds * 100);
     std::printf("  ratio %.2f (median of pairs; target at most 1.2); load average %.2f\n", zupo::test::Median(ratios),

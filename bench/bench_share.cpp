@@ -4,7 +4,10 @@
 //   loop's largest gap (target: under 50 ms);
 // - the frame strip over a source of 2,000 positions scrolled end to end: the
 //   most frames realized at once (target: at most 50), and resident memory at
-//   position 2,000 against position 200 (target: within 10%).
+//   position 2,000 against position 200 (target: within 10%);
+// - resident memory along the way (started, the 1080p clip's page open, after
+//   its post, the strip's page open, at position 200, at the end): the
+//   highest of them under 300 MiB (target).
 // --quick: a short clip and a shorter strip, once.
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,12 +17,14 @@
 #include <QQuickStyle>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/application/App.h"
 #include "app/navigation/ViewContext.h"
 #include "core/PageTypes.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/appmodel/ShareTarget.h"
+#include "platform/system/HeapArenas.h"
 #include "platform/ui/Frame.h"
 #include "support/AccountFixture.h"
 #include "support/TempAppData.h"
@@ -84,6 +89,9 @@ QQuickItem *Find(QQuickItem *item, const char *name)
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // as the app's own entry does: freed frames go back to the system, as the
+    // resident readings of the app would show them
+    platform::system::LimitHeapArenas();
     platform::media::PrepareMediaBackend();
     test::TempAppData data;
     QGuiApplication app(argc, argv);
@@ -106,6 +114,7 @@ int main(int argc, char *argv[])
     test::FrameWindow frames;
     if (!frames.Show(&root, QSize(700, 900)).isEmpty()) return 1;
     int failures = 0;
+    QList<QPair<const char *, double>> resident{{"started", RssMiB()}};
 
     // ---- the post
     test::ClipSpec hd;
@@ -124,6 +133,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     const double idle = LargestGapMs([] { return false; }, quick ? 500 : 3000);
+    resident.append({"1080p page open", RssMiB()});
     page->Editor()->SetText(QStringLiteral("bench share"));
     page->Share_OnClick();
     const double posting = LargestGapMs([&] { return reported; }, 180000);
@@ -132,6 +142,7 @@ int main(int argc, char *argv[])
                 hd.Width, hd.Height, hd.Seconds, posting, idle, idle > 0 ? posting / idle : 0,
                 postOk && posting < 50 ? "met" : "NOT met");
     if (!postOk) ++failures;
+    resident.append({"posted", RssMiB()});
 
     // ---- the strip: 2,000 positions at 400 units per 6 seconds is 3,120 seconds of video
     const int positions = quick ? 300 : 2000;
@@ -152,6 +163,7 @@ int main(int argc, char *argv[])
     }
     QQuickItem *strip = Find(frames.View(), "ThumbnailListView");
     if (!strip) return 1;
+    resident.append({"strip page open", RssMiB()});
     int mostRealized = 0;
     double rssAt200 = 0, rssAtEnd = 0;
     const double step = 104;
@@ -169,11 +181,23 @@ int main(int argc, char *argv[])
     settle.start();
     while (settle.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     rssAtEnd = RssMiB();
+    resident.append({quick ? "at 100" : "at 200", rssAt200});
+    resident.append({"at the end", rssAtEnd});
     const double growth = rssAt200 > 0 ? (rssAtEnd - rssAt200) / rssAt200 : 0;
     std::printf("strip of %d positions: at most %d frames realized (target <= 50: %s); resident %.1f MiB at %d, "
                 "%.1f MiB at the end, growth %.1f%% (target within 10%%: %s)\n",
                 positions, mostRealized, mostRealized <= 50 ? "met" : "NOT met", rssAt200, quick ? 100 : 200,
                 rssAtEnd, growth * 100, std::abs(growth) <= 0.10 ? "met" : "NOT met");
+    double highest = 0;
+    QByteArray steps;
+    for (const auto &[step, mib] : resident) {
+        highest = std::max(highest, mib);
+        steps += QByteArray(steps.isEmpty() ? "" : ", ") + step + ' ' + QByteArray::number(mib, 'f', 1);
+    }
+    double load[3] = {};
+    ::getloadavg(load, 3);
+    std::printf("resident MiB: %s; highest %.1f MiB (target under 300 MiB: %s); load average %.2f\n", steps.constData(),
+                highest, highest < 300 ? "met" : "NOT met", load[0]);
 
     frames.Reset();
     ViewContext::Main()->SetRootFrame(nullptr);
