@@ -3,8 +3,9 @@
 // signed in and, where the page allows it, signed out, at the smallest, the
 // default and a large window. Each visible, enabled control must lie inside
 // the window, be the item that takes the pointer at its centre, carry an
-// accessible name, and draw its text at a contrast of at least 4.5:1 against
-// what the frame shows behind it (read from a grab with the text hidden).
+// accessible name, and draw its text at a contrast of at least 4.5:1 (its
+// icons at 3:1) against what the frame shows behind it (read from a grab with
+// the text hidden).
 //
 // A control is what a person can press or type into: a Quick Controls button,
 // slider or editable text, a MouseArea taking the left button, or the item of
@@ -13,8 +14,7 @@
 // An item marked `Accessible.ignored` (a modal's backdrop, a tap beside a
 // text box that closes its list) is no control; the items in it may be.
 //
-// ZUPO_VIEW_CHECK_SHOTS=DIR saves each row's frame as DIR/<row>.png;
-// ZUPO_VIEW_CHECK_ALL=1 runs the rows left out for known faults too.
+// ZUPO_VIEW_CHECK_SHOTS=DIR saves each row's frame as DIR/<row>.png.
 #include <QAccessible>
 #include <QDir>
 #include <QImage>
@@ -126,6 +126,17 @@ bool OpenUpload()
     return Navigate(PageTypes::UploadStartPage);
 }
 
+// A profile's controls are named after its user: they are checked once that user has come.
+bool ProfileLoaded(const QString &user)
+{
+    return QTest::qWaitFor(
+        [&] {
+            QQuickItem *name = Shown(QStringLiteral("ProfileName"));
+            return name && name->property("text").toString() == user;
+        },
+        20000);
+}
+
 const QList<PageSpec> &Pages()
 {
     using H = Host;
@@ -136,9 +147,10 @@ const QList<PageSpec> &Pages()
          [](auto &) { return Navigate(SearchPage::TypeName); }, "SearchTextBox"},
         {"activity", PageTypes::NotificationsPage, {H::SignedIn},
          [](auto &) { return Navigate(PageTypes::NotificationsPage); }},
-        {"me", PageTypes::MePage, {H::SignedIn}, [](auto &) { return Navigate(PageTypes::MePage); }},
+        {"me", PageTypes::MePage, {H::SignedIn},
+         [](auto &) { return Navigate(PageTypes::MePage) && ProfileLoaded(QStringLiteral("ann")); }},
         {"profile", PageTypes::ProfilePage, {H::SignedIn, H::SignedOut},
-         [](auto &w) { return EntityHelper::tbUser_Tapped(UserIdOf(w, QStringLiteral("bob")), Root()); }},
+         [](auto &w) { return EntityHelper::tbUser_Tapped(UserIdOf(w, QStringLiteral("bob")), Root()) && ProfileLoaded(QStringLiteral("bob")); }},
         {"tag", PageTypes::ZupoTimelinePage, {H::SignedIn, H::SignedOut},
          [](auto &) { return EntityHelper::tbTag_Tapped(QStringLiteral("cats"), Root()); }, "ZupoMainList"},
         {"settings", SettingsPage::TypeName, {H::SignedIn}, [](auto &) { return Navigate(SettingsPage::TypeName); }},
@@ -213,37 +225,6 @@ const QMap<QString, QString> &NotOpened()
          QStringLiteral("shown only while a browser sign-in runs; not reached here yet")},
     };
     return why;
-}
-
-// Rows left out because of faults not mended yet, each named (the check
-// finds them when the row is put back):
-const QMap<QString, QString> &LeftOut()
-{
-    static const QMap<QString, QString> rows = [] {
-        QMap<QString, QString> r;
-        const QString actionRow = QStringLiteral("the post's action row does not wrap: Comments, Similar posts and Follow lie "
-                                                 "beyond the right edge; the autoplay glyph is white on the video");
-        for (const char *row : {"home-in-400x500", "home-in-1024x720", "home-in-1280x800", "home-out-400x500", "home-out-1024x720",
-                                "home-out-1280x800"})
-            r.insert(QString::fromLatin1(row), actionRow);
-        for (const char *row : {"tag-in-1024x720", "tag-in-1280x800", "tag-out-400x500", "tag-out-1024x720",
-                                "tag-out-1280x800", "tag-in-400x500"})
-            r.insert(QString::fromLatin1(row), actionRow + QStringLiteral("; the Grid button covers the post's next button"));
-        const QString tabs = QStringLiteral("the profile's sort button covers the Following tab");
-        const QString green = QStringLiteral("white text on the brand green (Following, 2.4:1) and on the activity glyphs' yellow");
-        for (const char *row : {"me-in-400x500", "profile-out-400x500"}) r.insert(QString::fromLatin1(row), tabs);
-        for (const char *row : {"profile-in-400x500", "profile-in-1024x720", "profile-in-1280x800"})
-            r.insert(QString::fromLatin1(row), tabs + QStringLiteral("; ") + green);
-        for (const char *row : {"activity-in-400x500", "activity-in-1024x720", "activity-in-1280x800"})
-            r.insert(QString::fromLatin1(row), green);
-        for (const char *row : {"search-in-400x500", "search-in-1024x720", "search-in-1280x800", "search-out-400x500",
-                                "search-out-1024x720", "search-out-1280x800"})
-            r.insert(QString::fromLatin1(row), QStringLiteral("white channel names on the channels' own light colours"));
-        for (const char *row : {"settings-in-1024x720", "settings-in-1280x800"})
-            r.insert(QString::fromLatin1(row), QStringLiteral("white marks on the verified (green) and unverified (red) dots"));
-        return r;
-    }();
-    return rows;
 }
 
 const PageSpec *SpecOf(const QString &name)
@@ -398,11 +379,18 @@ void CollectControls(QQuickItem *item, QList<QQuickItem *> &out)
     for (QQuickItem *child : item->childItems()) CollectControls(child, out);
 }
 
+// An icon the view tints (the app's own set): a mark that must read like text.
+bool IsMark(QQuickItem *item)
+{
+    return item->inherits("QQuickIconImage") && !item->property("source").toUrl().isEmpty()
+           && item->property("color").value<QColor>().alpha() > 0;
+}
+
 void CollectTexts(QQuickItem *item, QList<QQuickItem *> &out)
 {
     if (!item->isVisible() || item->opacity() <= 0) return;
     const bool text = item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
-    if (text && !item->property("text").toString().trimmed().isEmpty()) out << item;
+    if ((text && !item->property("text").toString().trimmed().isEmpty()) || IsMark(item)) out << item;
     for (QQuickItem *child : item->childItems()) CollectTexts(child, out);
 }
 
@@ -437,6 +425,17 @@ QColor Over(QColor top, double alpha, QColor below)
     const auto mix = [alpha](double t, double b) { return t * alpha + b * (1 - alpha); };
     return QColor::fromRgbF(float(mix(top.redF(), below.redF())), float(mix(top.greenF(), below.greenF())),
                             float(mix(top.blueF(), below.blueF())));
+}
+
+// Whether an animation that comes to an end runs in the item's tree (one
+// that loops for ever, a spinner's, never settles and is left alone).
+bool Animating(QQuickItem *root)
+{
+    const auto animations = root->findChildren<QObject *>();
+    return std::any_of(animations.begin(), animations.end(), [](QObject *o) {
+        return o->inherits("QQuickAbstractAnimation") && o->property("running").toBool()
+               && o->property("loops").toInt() >= 0;
+    });
 }
 
 struct Finding
@@ -489,18 +488,26 @@ class TestViewCheck : public QObject
         return true;
     }
 
-    // Waits until the controls stop moving (lists filling, images arriving).
+    // Waits until the controls stop moving and fading (lists filling, images
+    // arriving, a modal fading in) and no animation that ends still runs (an
+    // animator's fade shows only in the frame: the item's opacity is set when
+    // it ends). Each look follows a drawn frame (a grab): rows, columns and
+    // layouts place their items when the window polishes for a frame, so
+    // positions read between frames can be stale however long they stay the
+    // same.
     static void Settle(QQuickWindow *window)
     {
         QList<QRectF> last;
         int stable = 0;
         QTest::qWaitFor(
             [&] {
+                window->grabWindow();
                 QList<QQuickItem *> controls;
                 CollectControls(window->contentItem(), controls);
                 QList<QRectF> now;
-                for (QQuickItem *c : controls) now << c->mapRectToScene(QRectF(0, 0, c->width(), c->height()));
-                stable = now == last ? stable + 1 : 0;
+                for (QQuickItem *c : controls)
+                    now << c->mapRectToScene(QRectF(0, 0, c->width(), c->height())) << QRectF(EffectiveOpacity(c), 0, 0, 0);
+                stable = now == last && !Animating(window->contentItem()) ? stable + 1 : 0;
                 last = now;
                 return stable >= 4;
             },
@@ -572,10 +579,14 @@ class TestViewCheck : public QObject
             colour.setAlphaF(1);
             const QColor drawn = Over(colour, alpha, *bg);
             const double ratio = Contrast(drawn, *bg);
-            if (ratio < 4.5) {
+            // An icon is a graphic: 3:1 is its least contrast, text's is 4.5:1.
+            const bool mark = IsMark(t);
+            if (ratio < (mark ? 3.0 : 4.5)) {
                 flaggedContrast.insert(c);
-                findings << Finding{c, QStringLiteral("text \"%1\" %2 on %3: contrast %4:1")
-                                           .arg(t->property("text").toString().left(30), drawn.name(), bg->name())
+                const QString what = mark ? QStringLiteral("icon %1").arg(t->property("source").toUrl().fileName())
+                                          : QStringLiteral("text \"%1\"").arg(t->property("text").toString().left(30));
+                findings << Finding{c, QStringLiteral("%1 %2 on %3: contrast %4:1")
+                                           .arg(what, drawn.name(), bg->name())
                                            .arg(ratio, 0, 'f', 2)};
             }
         }
@@ -622,10 +633,6 @@ private slots:
                     const char *who = host == Host::SignedIn ? "in" : host == Host::SignedOut ? "out" : "share";
                     const QString tag = QStringLiteral("%1-%2-%3x%4").arg(QLatin1String(p.Name), QLatin1String(who))
                                             .arg(size.width()).arg(size.height());
-                    if (LeftOut().contains(tag) && !qEnvironmentVariableIsSet("ZUPO_VIEW_CHECK_ALL")) {
-                        qInfo("left out: %s: %s", qPrintable(tag), qPrintable(LeftOut().value(tag)));
-                        continue;
-                    }
                     QTest::newRow(qPrintable(tag)) << QString::fromLatin1(p.Name) << int(host) << size;
                 }
             }

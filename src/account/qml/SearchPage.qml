@@ -100,12 +100,16 @@ Item {
                     spacing: 12
                     Button {
                         objectName: "PopularNowButton"
-                        text: "\u2605 " + qsTr("Popular Now")
+                        text: qsTr("Popular Now")
+                        icon.source: "qrc:/icons/ui/star.png"
+                        icon.color: palette.buttonText
                         onClicked: root.page.PopularNow_Tapped()
                     }
                     Button {
                         objectName: "OnTheRiseButton"
-                        text: "\u2197 " + qsTr("On the Rise")
+                        text: qsTr("On the Rise")
+                        icon.source: "qrc:/icons/ui/rising.png"
+                        icon.color: palette.buttonText
                         onClicked: root.page.OnTheRise_Tapped()
                     }
                 }
@@ -140,7 +144,7 @@ Item {
                                 anchors { bottom: parent.bottom; horizontalCenter: parent.horizontalCenter; bottomMargin: 8 }
                                 text: channelTile.modelData.ExploreName
                                 textFormat: Text.PlainText
-                                color: "white"
+                                color: Theme.textOn(channelTile.color)
                                 font.bold: true
                             }
                             Accessible.role: Accessible.Button
@@ -289,7 +293,9 @@ Item {
             id: recentRow
             objectName: "RecentRow"
             readonly property var rowData: parent ? parent.rowData : null
-            text: rowData ? "\u21BA " + rowData.Recent.Query : ""
+            text: rowData ? rowData.Recent.Query : ""
+            icon.source: "qrc:/icons/ui/history.png"
+            icon.color: palette.text
             onClicked: root.page.Recent_OnTapped(rowData)
             IconButton {
                 objectName: "RemoveRecent"
@@ -324,10 +330,22 @@ Item {
                 }
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
-                    Text {
-                        text: userRow.user ? userRow.user.Username + (userRow.user.Verified ? " \u2713" : "") : ""
-                        textFormat: Text.PlainText
-                        color: "white"
+                    Row {
+                        spacing: 4
+                        Text {
+                            text: userRow.user ? userRow.user.Username : ""
+                            textFormat: Text.PlainText
+                            color: "white"
+                        }
+                        ZupoIcon {
+                            objectName: "VerifiedMark"
+                            visible: userRow.user !== null && userRow.user.Verified
+                            anchors.verticalCenter: parent.verticalCenter
+                            icon: "check"
+                            color: "#00bf8f"
+                            width: 14
+                            height: 14
+                        }
                     }
                     Text {
                         objectName: "UserKwazoScreenname"

@@ -37,7 +37,11 @@ Item {
         y: 22
         width: 36; height: 36; radius: 18
         color: indicator.fill
-        Text { anchors.centerIn: parent; text: indicator.verified ? "\u2713" : "!"; color: "white"; font.bold: true }
+        ZupoIcon {
+            anchors.centerIn: parent
+            icon: indicator.verified ? "check" : "warning"
+            color: Theme.textOn(indicator.color)
+        }
         Accessible.role: Accessible.Button
         Accessible.name: indicator.verified ? qsTr("Verified") : qsTr("Not verified")
         activeFocusOnTab: true

@@ -47,14 +47,18 @@ Item {
                 objectName: "PullingGrid"
                 width: root.control.PullingGridWidth > 0 ? root.control.PullingGridWidth : scroll.width
                 height: root.pullAreaHeight
-                Text {
+                Row {
                     objectName: "PullDownVisual"
                     anchors.centerIn: parent
                     visible: root.control.IsPullDownVisualVisible
-                    color: "#aaaaaa"
-                    font.pixelSize: 16
-                    textFormat: Text.PlainText
-                    text: "\u2193 " + qsTr("Pull to refresh")
+                    spacing: 6
+                    ZupoIcon { icon: "down"; color: "#aaaaaa"; width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        color: "#aaaaaa"
+                        font.pixelSize: 16
+                        textFormat: Text.PlainText
+                        text: qsTr("Pull to refresh")
+                    }
                 }
                 BusyIndicator {
                     objectName: "ProgressRing"

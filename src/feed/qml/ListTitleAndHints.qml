@@ -18,7 +18,12 @@ Item {
         required property var control
         objectName: "DropdownMenuUser"
         flat: true
-        text: "\u25be"
+        text: qsTr("User menu")
+        display: AbstractButton.IconOnly
+        icon.source: "qrc:/icons/ui/down.png"
+        icon.color: palette.buttonText
+        icon.width: 16
+        icon.height: 16
         Accessible.name: qsTr("User menu")
         ToolTip.visible: hovered
         ToolTip.text: Accessible.name
@@ -89,7 +94,11 @@ Item {
 
     Rectangle {
         objectName: "NewUserHints"
-        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 64 }
+        // Under the title where the post's details lie over its lower part
+        // (the square layout), else over the post's lower part.
+        readonly property bool atTop: root.control.LayoutState === "Square"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: atTop ? 56 : parent.height - height - 64
         visible: root.control.NewUserHintsVisibile
         width: Math.min(parent.width - 32, 420)
         height: hints.implicitHeight + 24

@@ -87,7 +87,7 @@ Flow {
             offVisual: Component { Glyph { icon: "repost" } }
             onVisual: Component { Glyph { icon: "repost"; tint: "#00bf8f" } }
             hoverVisual: Component { Glyph { icon: "repost"; tint: "#8000bf8f" } }
-            disabledVisual: Component { Glyph { icon: "repost"; tint: "#555555" } }
+            disabledVisual: Component { Glyph { icon: "repost"; tint: "#8c8c8c" } }
             function follow() { state = root.rezupoState }
             Component.onCompleted: follow()
             onClicked: root.control.Rezupos_OnTapped(rezupoButton)

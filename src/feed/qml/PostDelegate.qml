@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtMultimedia
+import Zupo.App
 
 // One post of the list: thumbnail until it plays, the video while it is the
 // active post, caption, counts, the live loop count and the looping indicator.
@@ -131,15 +132,16 @@ FocusScope {
                 enabled: root.item ? root.item.HoverTransitions : false
                 NumberAnimation { duration: 150 }
             }
-            Text { anchors.centerIn: parent; text: "\u21bb"; color: "#00bf8f"; font.pixelSize: 20 }
+            ZupoIcon { anchors.centerIn: parent; icon: "refresh"; color: "#00bf8f" }
         }
-        Text {
+        // On a dark disc: the glyph reads on any frame of the video.
+        Rectangle {
             objectName: "AutoPlayButton"
             anchors.centerIn: parent
             visible: root.isActive && root.item && !root.item.IsPlaying
-            text: "\u25b6"
-            color: "white"
-            font.pixelSize: 56
+            width: 72; height: 72; radius: 36
+            color: "#a0000000"
+            ZupoIcon { anchors.centerIn: parent; anchors.horizontalCenterOffset: 3; icon: "play"; width: 40; height: 40 }
             HoverHandler {
                 acceptedDevices: PointerDevice.Mouse
                 onHoveredChanged: root.control.SetPointerRegion(root.item, "AutoPlayButton", hovered)
@@ -156,7 +158,8 @@ FocusScope {
             // first. At the list's bottom they end above the list's own buttons.
             readonly property real reserve: wrapper.y + wrapper.height >= root.height - 1 ? root.bottomReserve - 8 : 0
             height: Math.min(parent.height, overlayDetails.implicitHeight + 24 + reserve)
-            color: "#a0000000"
+            // Dark enough that the grey counts and the green links read over a white frame.
+            color: "#d0000000"
             HoverHandler {
                 acceptedDevices: PointerDevice.Mouse
                 onHoveredChanged: root.control.SetPointerRegion(root.item, "OverlayCaptionContainer", hovered)
@@ -231,7 +234,7 @@ FocusScope {
                 width: 36; height: 36; radius: 18
                 visible: root.item && root.item.IsNextButtonEnabled
                 color: root.item && root.item.NextOverlayButtonState === "PointerOver" ? "#00bf8f" : "#60ffffff"
-                Text { anchors.centerIn: parent; text: "\u203a"; color: "white"; font.pixelSize: 24 }
+                ZupoIcon { anchors.centerIn: parent; icon: "next"; color: Theme.textOn(nextOverlay.color) }
                 HoverHandler {
                     acceptedDevices: PointerDevice.Mouse
                     onHoveredChanged: root.control.SetPointerRegion(root.item, "NextZupoButtonOverlay", hovered)
@@ -349,11 +352,15 @@ FocusScope {
             item: root.item
             control: root.control
         }
-        Text {
+        Row {
             visible: root.item && root.item.HasMusic
-            text: root.item ? "\u266a " + root.item.MusicDisplayString : ""
-            color: "#bbbbbb"
-            textFormat: Text.PlainText
+            spacing: 4
+            ZupoIcon { icon: "music"; color: "#bbbbbb"; width: 14; height: 14; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                text: root.item ? root.item.MusicDisplayString : ""
+                color: "#bbbbbb"
+                textFormat: Text.PlainText
+            }
         }
         Text {
             text: root.item ? root.item.CreatedText : ""
@@ -375,7 +382,10 @@ FocusScope {
         Button {
             objectName: "PreviousZupoButton"
             width: 56
-            text: "\u25b2"
+            text: qsTr("Previous")
+            display: AbstractButton.IconOnly
+            icon.source: "qrc:/icons/ui/up.png"
+            icon.color: palette.buttonText
             // The small form on a small post; the glyph keeps its distance from the top.
             height: root.item && root.item.PreviousButtonSmall ? 48 : 96
             topPadding: root.item ? root.item.PreviousButtonContentMargin : 45
@@ -389,7 +399,10 @@ FocusScope {
         Button {
             objectName: "NextZupoButton"
             width: 56
-            text: "\u25bc"
+            text: qsTr("Next")
+            display: AbstractButton.IconOnly
+            icon.source: "qrc:/icons/ui/down.png"
+            icon.color: palette.buttonText
             // ... and from the bottom.
             height: root.item && root.item.NextButtonSmall ? 48 : 96
             topPadding: 0

@@ -1,12 +1,14 @@
 import QtQuick
+import Zupo.App
 
 // The heart of a double tap: entrance with a move up, a short rest, then it fades away.
-Text {
+ZupoIcon {
     id: heart
     property int tilt: 8
-    text: "\u2665"
+    icon: "liked"
     color: "#ff3b5c"
-    font.pixelSize: 96
+    width: 96
+    height: 96
     rotation: tilt
     scale: 0.2
     opacity: 0

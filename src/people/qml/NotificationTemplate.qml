@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Zupo.App
 
 // An activity: the user's avatar with the kind's glyph, the text and time,
 // a comment, and the post's thumbnail or a follow button.
@@ -11,6 +12,7 @@ Item {
     ActivityAvatar { id: avatar; row: root.row; x: 16; y: 12 }
     // the kind's glyph on the avatar's corner
     Rectangle {
+        id: glyph
         objectName: "Glyph"
         visible: root.row.GlyphVisibility || root.row.GlyphFollowedVisibility || root.row.HeartGlyphVisibility
         x: avatar.x + avatar.width - 14
@@ -29,17 +31,18 @@ Item {
             x: (parent.width - width * scale) / 2
             y: (parent.height - height * scale) / 2
             ShapePath {
-                fillColor: root.row.GlyphFollowedVisibility ? root.row.GlyphBrush : "white"
+                fillColor: root.row.GlyphFollowedVisibility ? root.row.GlyphBrush : Theme.textOn(glyph.color)
                 strokeColor: "transparent"
                 PathSvg { path: root.row.GlyphData }
             }
         }
-        Text {
+        ZupoIcon {
             visible: root.row.HeartGlyphVisibility
             anchors.centerIn: parent
-            text: "\u2665"
-            color: "white"
-            font.pixelSize: 12
+            icon: "liked"
+            color: Theme.textOn(glyph.color)
+            width: 12
+            height: 12
         }
     }
     Column {

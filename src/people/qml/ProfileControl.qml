@@ -411,12 +411,18 @@ Item {
             }
             // The tab strip.
             Item {
+                id: navTabs
                 objectName: "NavTabs"
                 width: parent.width
-                height: 56
+                // The sort button stands beside the tabs where they leave it
+                // room, else under their right end: it never lies over a tab.
+                readonly property bool filterBeside: !filter.visible
+                    || 8 + tabRow.width + Math.max(0, root.control.NavTabMargin.Right - 31) + filter.width + 16 <= width
+                height: filterBeside ? 56 : 56 + filter.height + 4
                 visible: root.control.AreNavTabsVisible
                 Row {
-                    anchors { left: parent.left; leftMargin: 8; right: filter.left; rightMargin: root.control.NavTabMargin.Right - 31 }
+                    id: tabRow
+                    anchors { left: parent.left; leftMargin: 8; top: parent.top }
                     BlankHoverButton {
                         objectName: "PostsTab"
                         glyph: root.user ? root.user.RichPostCount : ""
@@ -449,7 +455,9 @@ Item {
                 IconButton {
                     id: filter
                     objectName: root.control.CurrentTab === 1 ? "LikeFilterButton" : "PostFilterButton"
-                    anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+                    anchors.right: parent.right
+                    anchors.rightMargin: 16
+                    y: navTabs.filterBeside ? (56 - height) / 2 : 56
                     visible: root.control.CurrentTab <= 1 && root.thumbnails !== null
                     iconName: "sort"
                     text: qsTr("Sort")
@@ -552,11 +560,15 @@ Item {
             onTriggered: if (uploadMenu.tile && uploadMenu.tile.UploadJob) uploadMenu.tile.UploadJob.DeleteJobCommand.Execute(uploadMenu.tile.UploadJob)
         }
     }
-    // The sort menus: a check mark on the list's sort.
+    // The sort menus: the style's check mark on the list's sort (the page
+    // decides it; a press only asks).
     component SortItem: MenuItem {
         property bool on: false
         property string label: ""
-        text: (on ? "\u2713 " : "    ") + label
+        text: label
+        checkable: true
+        checked: on
+        onToggled: checked = Qt.binding(() => on)
     }
     Menu {
         id: postsSortMenu

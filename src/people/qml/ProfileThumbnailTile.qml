@@ -1,5 +1,6 @@
 import QtQuick
 import QtMultimedia
+import Zupo.App
 
 // One tile of a profile grid: a post's thumbnail that previews under the
 // mouse, or a pending upload with its progress and menu.
@@ -76,12 +77,12 @@ Item {
             color: "#00BF8F"
             visible: root.job !== null && root.job.IsActive
         }
-        Text {
+        ZupoIcon {
             anchors.centerIn: parent
             visible: root.job !== null && root.job.IsNotActive
-            text: "\u21BB"
-            color: "white"
-            font.pixelSize: 28
+            icon: "refresh"
+            width: 28
+            height: 28
         }
     }
 

@@ -31,14 +31,16 @@ Item {
             implicitHeight: root.large ? 40 : 32
         }
         followingVisual: FollowStateLabel {
-            label: root.small ? "\u2713" : qsTr("Following")
+            label: qsTr("Following")
+            icon: root.small ? "check" : ""
             fillColor: root.fillColor
             filled: true
             implicitWidth: root.small ? 32 : (root.large ? 140 : 88)
             implicitHeight: root.large ? 40 : 32
         }
         followRequestedVisual: FollowStateLabel {
-            label: root.small ? "\u2026" : qsTr("Requested")
+            label: qsTr("Requested")
+            icon: root.small ? "more" : ""
             fillColor: root.fillColor
             filled: root.large
             implicitWidth: root.small ? 32 : (root.large ? 140 : 88)
