@@ -202,9 +202,12 @@ void ZupoListControl::SizeChanged(double controlWidth, double controlHeight, dou
     if (change.HeightChanged) {
         _boundsHeight = windowHeight;
         SetWindowHeight(windowHeight);
+        if (IsCommentsActivated()) HandleCommentDisplaySize();
     }
     if (change.WidthChanged) SetControlWidth(controlWidth);
     UpdateZupoSize();
+    // The narrow pane takes the room the post leaves at its new size.
+    HandleCommentDisplaySize();
 }
 
 void ZupoListControl::UpdateLayout(ListLayoutState state)
@@ -228,6 +231,7 @@ void ZupoListControl::UpdateLayout(ListLayoutState state)
         }
     }
     UpdateZupoSize();
+    HandleCommentDisplaySize();
     SyncLoopButtonsAndHideInlineNextButton();
 }
 
