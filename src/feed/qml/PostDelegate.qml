@@ -134,10 +134,12 @@ FocusScope {
             }
             ZupoIcon { anchors.centerIn: parent; icon: "refresh"; color: "#00bf8f" }
         }
-        // On a dark disc: the glyph reads on any frame of the video.
+        // On a dark disc: the glyph reads on any frame of the video. In the
+        // middle of what the details over the post leave of it.
         Rectangle {
             objectName: "AutoPlayButton"
-            anchors.centerIn: parent
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: Math.max(0, (parent.height - (overlayContainer.visible ? overlayContainer.height : 0) - height) / 2)
             visible: root.isActive && root.item && !root.item.IsPlaying
             width: 72; height: 72; radius: 36
             color: "#a0000000"
