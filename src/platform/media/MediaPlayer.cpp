@@ -1,5 +1,7 @@
 #include "platform/media/MediaPlayer.h"
 
+#include "platform/media/DecoderThreads.h"
+
 #include <QAudioOutput>
 #include <QMediaPlayer>
 #include <QQmlComponent>
@@ -109,6 +111,7 @@ void MarkerScheduler::OnTimer()
 MediaPlayer::MediaPlayer(QObject *parent)
     : IMediaPlayer(parent), _player(new QMediaPlayer(this)), _audio(new QAudioOutput(this))
 {
+    LimitDecoderThreads(); // the first player has loaded GStreamer
     _player->setAudioOutput(_audio);
     _endTimer.setSingleShot(true);
     _endTimer.setTimerType(Qt::PreciseTimer);
