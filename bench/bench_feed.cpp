@@ -41,7 +41,7 @@
 //
 //   bench_feed            2,000 posts; 200 switches; 6-second clip, 10 seams each; 3 x 20 s of CPU each
 //   bench_feed --quick    60 posts (medians of 10 up to posts 20 and 60); 20 switches; 2-second clip, 2 seams;
-//                         1 x 3 s of CPU each
+//                         no CPU part (--cpu --quick: 1 x 3 s of CPU each)
 //   --memory / --stall / --seam / --cpu     only that part
 #include <QElapsedTimer>
 #include <QFile>
@@ -691,7 +691,8 @@ int main(int argc, char *argv[])
     const bool onlySeam = app.arguments().contains(QStringLiteral("--seam"));
     const bool onlyCpu = app.arguments().contains(QStringLiteral("--cpu"));
     const bool all = !onlyMemory && !onlyStall && !onlySeam && !onlyCpu;
-    if (all || onlyCpu)
+    // the CPU part needs a display and plays sound: CTest's short run leaves it to --cpu
+    if ((all && !quick) || onlyCpu)
         if (const int rc = CpuBench(quick)) return rc;
     if (all || onlyMemory)
         if (const int rc = MemoryBench(quick)) return rc;
