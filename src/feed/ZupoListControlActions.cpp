@@ -8,6 +8,7 @@
 #include <QCoroTimer>
 #include <QLoggingCategory>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/navigation/PopupPageManager.h"
 #include "app/navigation/ViewContext.h"
@@ -680,6 +681,10 @@ QCoro::Task<> ZupoListControl::ReplayLoggedIn(LoggedIn message)
             auto reload = Refresh(QString(), QString());
             co_await reload;
             if (!self) co_return;
+            // The signed-in list has no signed-out header: its sizes follow the window again.
+            if (_window) SetWindowHeight(_window->height());
+            if (IsCommentsActivated()) HandleCommentDisplaySize();
+            if (_rootGridWidth > 0) SetControlWidth(_rootGridWidth);
             UpdateZupoSize();
             SetIsLoading(false);
         }
