@@ -167,6 +167,21 @@ private slots:
         QQuickItem *content = _frames.Item("MainScrollViewer", true);
         QVERIFY(content);
         QTRY_VERIFY(content->property("interactive").toBool());
+        QVERIFY(_window.TypeCaption(QStringLiteral("hi #c"), QStringLiteral("hi #c"), true));
+        QTRY_VERIFY(details->Editor()->IsAutoCompleteListOpen());
+        // The open list lies wholly in the window.
+        auto listInPlace = [this]() -> QString {
+            QQuickItem *list = test::FindItem(_frames.Window.contentItem(), QStringLiteral("TextInputBoxAutoCompleteListView"), true);
+            if (!list || list->height() <= 0) return QStringLiteral("no list");
+            if (const QString why = test::WhyNotInWindow(list); !why.isEmpty()) return QStringLiteral("the list: ") + why;
+            // nor over the box it completes
+            QQuickItem *box = _frames.Item("TextInputBox", true);
+            const QRectF typed = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+            if (list->mapRectToScene(QRectF(0, 0, list->width(), list->height())).intersected(typed).height() > 1)
+                return QStringLiteral("the list covers the caption");
+            return {};
+        };
+        QTRY_VERIFY2(listInPlace().isEmpty(), qPrintable(listInPlace()));
         // dragged up beside the caption, where nothing else takes the press
         const QPointF from = content->mapToScene(QPointF(8, content->height() - 20));
         QVERIFY(test::WhyNotInWindow(content).isEmpty());
@@ -189,6 +204,18 @@ private slots:
         QQuickItem *back = _frames.Item("Back", true);
         QVERIFY(caption && back);
         QTRY_VERIFY(details->AutoCompleteHeight() >= 150);
+        QTRY_VERIFY2(listInPlace().isEmpty(), qPrintable(listInPlace()));
+        // opened again at this size, then the window made the smallest
+        QTest::keyClick(&_frames.Window, Qt::Key_Escape);
+        QTRY_VERIFY(!details->Editor()->IsAutoCompleteListOpen());
+        QTest::keyClick(&_frames.Window, Qt::Key_Backspace);
+        QVERIFY(_window.TypeCaption(QStringLiteral("c"), QStringLiteral("hi #c"), true));
+        QTRY_VERIFY(details->Editor()->IsAutoCompleteListOpen());
+        QTRY_VERIFY2(listInPlace().isEmpty(), qPrintable(listInPlace()));
+        _frames.Window.resize(400, 500);
+        QTRY_VERIFY2(listInPlace().isEmpty(), qPrintable(listInPlace()));
+        _frames.Window.resize(size);
+        QTRY_VERIFY2(listInPlace().isEmpty(), qPrintable(listInPlace()));
         if (backToTop) {
             const double below = back->mapToScene(QPointF(0, 0)).y() - caption->mapToScene(QPointF(0, caption->height())).y();
             QTRY_VERIFY2(details->AutoCompleteHeight() <= std::max(150.0, below),

@@ -108,6 +108,14 @@ Item {
         root.roomForSuggestions = Math.max(0, root.openAbove ? above : below)
     }
 
+    // An open list follows the window and the box when a resize lays the page out anew.
+    onYChanged: if (popup.visible) root.placeSuggestions()
+    Connections {
+        target: root.Window.window
+        function onHeightChanged() { if (popup.visible) Qt.callLater(root.placeSuggestions) }
+        function onWidthChanged() { if (popup.visible) Qt.callLater(root.placeSuggestions) }
+    }
+
     Popup {
         id: popup
         objectName: "AutoCompletePopup"
