@@ -34,6 +34,7 @@
 #include "settings/ApplicationSettings.h"
 #include "support/EndToEnd.h"
 #include "support/people/ActivityRows.h"
+#include "support/PointerProbe.h"
 #include "support/SampleServerProcess.h"
 #include "support/SampleWorld.h"
 #include "support/TempAppData.h"
@@ -154,8 +155,12 @@ private slots:
         from = int(LogLines(_log).size());
         Click(window, rows.first());
         QVERIFY(ShowsProfileInPane(window, _log, from, requester));
+        // Clicked once a person could press it: the profile pane is still
+        // being laid out when the button first exists.
         QQuickItem *accept = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((accept = FindShown(QStringLiteral("AcceptFollow"), &window)) != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((accept = FindShown(QStringLiteral("AcceptFollow"), &window)) != nullptr
+                                     && test::WhyNotPressable(accept).isEmpty(),
+                                 20000);
         from = int(LogLines(_log).size());
         Click(window, accept);
         QTRY_VERIFY_WITH_TIMEOUT(!LinesFrom(_log, from, QStringLiteral("PUT /users/") + _me
