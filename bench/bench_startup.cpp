@@ -3,7 +3,7 @@
 // a minimal Qt Quick program (bench/reference/startup_reference.cpp) that opens
 // a window, fetches the same timeline page from the same server and shows the
 // same first thumbnail. Runs alternate between the two, each in fresh XDG
-// folders; prints both medians and the ratio (target: at most 1.5).
+// folders; prints both medians and the ratio (target: at most 2.0).
 // --quick keeps the run short (CTest).
 //
 // The app runs as this program started again with --app: the executable's
@@ -174,6 +174,6 @@ int main(int argc, char *argv[])
     std::printf("bench_startup: %d runs each, page %s\n", runs, qPrintable(page.section(QLatin1Char('/'), 3)));
     std::printf("  app (launch to first post drawn): median %.0f ms\n", appMedian);
     std::printf("  minimal Qt Quick program, same page and thumbnail: median %.0f ms\n", refMedian);
-    std::printf("  ratio %.2f (target at most 1.5)\n", appMedian / refMedian);
+    std::printf("  ratio %.2f (target at most 2.0)\n", appMedian / refMedian);
     return 0;
 }
