@@ -14,12 +14,18 @@
 // An item marked `Accessible.ignored` (a modal's backdrop, a tap beside a
 // text box that closes its list) is no control; the items in it may be.
 //
+// The keyboard: on the main pages Tab, pressed with real key events, reaches
+// every control a person sees (by its role: button, tab, check box, entry)
+// in reading order and comes round; Space and Enter on a control reached
+// that way do what a click does. ZUPO_KEYS_DEBUG=1 lists the stops of Tab.
+//
 // ZUPO_VIEW_CHECK_SHOTS=DIR saves each row's frame as DIR/<row>.png.
 #include <QAccessible>
 #include <QDir>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -27,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "account/FullScreenLoginModal.h"
 #include "account/LoginModalParam.h"
@@ -36,12 +43,15 @@
 #include "app/application/AppHost.h"
 #include "app/navigation/PopupPageManager.h"
 #include "core/PageTypes.h"
+#include "core/ResourceHelper.h"
+#include "core/json/JsonWriter.h"
 #include "core/json/Serialization.h"
 #include "models/EntityHelper.h"
 #include "people/BlockAndReportParam.h"
 #include "people/FullFindFriendsPage.h"
 #include "people/UserListNavModel.h"
 #include "account/RestrictCommentsParam.h"
+#include "platform/storage/FilePicker.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/PageRegistry.h"
 #include "support/Await.h"
@@ -64,6 +74,7 @@ struct PageSpec
     std::function<bool(const test::UploadFixture &)> Open;
     const char *Ready = nullptr; // the visible item that shows the page is there
     bool Modal = false;
+    std::function<bool()> Then = nullptr; // what a person does on the page first (once it is ready)
 };
 
 platform::ui::Frame *Root() { return App::RootFrame(); }
@@ -88,7 +99,12 @@ QQuickItem *Shown(const QString &name)
 
 bool Navigate(const char *type, const QString &param = {})
 {
-    return Root() && (param.isEmpty() ? Root()->Navigate(QString::fromLatin1(type)) : Root()->Navigate(QString::fromLatin1(type), param));
+    if (!Root()) return false;
+    QObject *before = Root()->Content();
+    if (param.isEmpty() ? Root()->Navigate(QString::fromLatin1(type)) : Root()->Navigate(QString::fromLatin1(type), param))
+        return true;
+    // A posting page asks first (the test's answer: throw the draft away), then goes on.
+    return QTest::qWaitFor([before] { return Root()->Content() != before; }, 20000);
 }
 
 bool OpenModal(const char *type, const QString &param = {})
@@ -135,6 +151,68 @@ bool ProfileLoaded(const QString &user)
             return name && name->property("text").toString() == user;
         },
         20000);
+}
+
+// From the upload page through the picker (it answers with the fixture's clip)
+// and Next on each page to the page of that type, as a person posts.
+bool WalkUpload(const char *target)
+{
+    if (!OpenUpload()) return false;
+    const auto on = [](const char *type) {
+        return QTest::qWaitFor([type] { return platform::ui::PageRegistry::View(QString::fromLatin1(type)) == Root()->ContentView(); },
+                               20000);
+    };
+    const auto press = [](const char *name) {
+        QQuickItem *item = nullptr;
+        // Pressed once laid out inside the window (a page just shown may still move).
+        const auto ready = [&] {
+            item = Shown(QString::fromLatin1(name));
+            if (!item || !item->isEnabled()) return false;
+            const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            return QRectF(0, 0, item->window()->width(), item->window()->height()).contains(r.center());
+        };
+        if (!QTest::qWaitFor(ready, 20000)) return false;
+        test::Click(AppWindow(), item);
+        return true;
+    };
+    if (!on(PageTypes::UploadStartPage) || !press("ChooseAFileButton") || !on(PageTypes::UploadEditPage)) return false;
+    if (QLatin1String(target) == QLatin1String(PageTypes::UploadEditPage)) return true;
+    if (!press("Next") || !on(PageTypes::UploadDetailsPage)) return false;
+    if (QLatin1String(target) == QLatin1String(PageTypes::UploadDetailsPage)) return true;
+    return press("Next") && on(PageTypes::UploadSharePage);
+}
+
+// The page's caption box given the keyboard with a click, a mention begun in
+// it, and its list of suggestions shown.
+bool OpenSuggestions()
+{
+    QQuickWindow *window = AppWindow();
+    QQuickItem *box = Shown(QStringLiteral("TextInputBox"));
+    if (!window || !box || !QTest::qWaitFor([box] { return test::ScrollIntoView(box); }, 5000)) return false;
+    test::Click(window, box);
+    if (!QTest::qWaitFor([box] { return box->hasActiveFocus(); }, 5000)) return false;
+    for (const char c : {' ', '@', 'b'}) QTest::keyClick(window, c);
+    return QTest::qWaitFor([] { return Shown(QStringLiteral("Suggestion0")) != nullptr; }, 20000);
+}
+
+// The caption editor of the signed-in user's newest post, as its menu opens it.
+bool OpenEditCaption(const test::UploadFixture &world)
+{
+    const auto reply = world.Send("GET", QStringLiteral("/timelines/users/%1?size=1").arg(world.UserId));
+    const auto records = reply.Data().value(QStringLiteral("records")).toArray();
+    if (records.isEmpty()) return false;
+    const QJsonObject post = records.first().toObject();
+    JsonWriter w;
+    w.BeginObject()
+        .Member(u"$type", QStringLiteral("Zupo.Models.EditCaptionNavigationParamters, Zupo.Windows"))
+        .Member(u"Description", post.value(QStringLiteral("description")).toString())
+        .Member(u"ZupoId", post.value(QStringLiteral("postId")).toVariant().toString())
+        .Name(u"Entities")
+        .Raw(QStringLiteral("[]"))
+        .Member(u"VideoUri", post.value(QStringLiteral("videoUrl")).toString())
+        .Member(u"FallbackVideoUri", QString())
+        .EndObject();
+    return Navigate("Zupo.Views.EditCaptionPage", w.Text());
 }
 
 const QList<PageSpec> &Pages()
@@ -205,6 +283,15 @@ const QList<PageSpec> &Pages()
          [](auto &) { return OpenModal("Zupo.Views.FullScreenEditAvatarModal"); }, nullptr, true},
         {"uploadstart", PageTypes::UploadStartPage, {H::SignedIn}, [](auto &) { return OpenUpload(); },
          "ChooseAFileButton"},
+        {"uploadedit", PageTypes::UploadEditPage, {H::SignedIn}, [](auto &) { return WalkUpload(PageTypes::UploadEditPage); },
+         "Next"},
+        {"uploaddetails", PageTypes::UploadDetailsPage, {H::SignedIn},
+         [](auto &) { return WalkUpload(PageTypes::UploadDetailsPage); }, "TextInputBox", false, OpenSuggestions},
+        {"uploadshare", PageTypes::UploadSharePage, {H::SignedIn}, [](auto &) { return WalkUpload(PageTypes::UploadSharePage); }},
+        {"editcaption", "Zupo.Views.EditCaptionPage", {H::SignedIn}, [](auto &w) { return OpenEditCaption(w); },
+         "TextInputBox", false, OpenSuggestions},
+        {"browsersignin", "Zupo.Views.BrowserSignInOverlay", {H::SignedIn, H::SignedOut},
+         [](auto &) { return OpenModal("Zupo.Views.BrowserSignInOverlay"); }, "BrowserSignInCancel", true},
     };
     return pages;
 }
@@ -214,15 +301,6 @@ const QMap<QString, QString> &NotOpened()
 {
     static const QMap<QString, QString> why{
         {QString::fromLatin1(PageTypes::SplashPage), QStringLiteral("shown only while the app starts; it has no control")},
-        // Left out: walking the picker flow again for each size made the app of this
-        // process crash on the way (a fault of its own, not mended here).
-        {QString::fromLatin1(PageTypes::UploadEditPage), QStringLiteral("reached through the picker flow; see above")},
-        {QString::fromLatin1(PageTypes::UploadDetailsPage), QStringLiteral("reached through the picker flow; see above")},
-        {QString::fromLatin1(PageTypes::UploadSharePage), QStringLiteral("reached through the picker flow; see above")},
-        {QStringLiteral("Zupo.Views.EditCaptionPage"),
-         QStringLiteral("opened from the menu of one's own post with that post; not reached here yet")},
-        {QStringLiteral("Zupo.Views.BrowserSignInOverlay"),
-         QStringLiteral("shown only while a browser sign-in runs; not reached here yet")},
     };
     return why;
 }
@@ -444,6 +522,193 @@ struct Finding
     QString Reason;
 };
 
+
+// --- the keyboard ---
+
+// The roles of what a person reaches with Tab and presses, checks or types into.
+bool IsKeyRole(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PageTab:
+    case QAccessible::EditableText:
+    case QAccessible::ComboBox:
+    case QAccessible::Link:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The role assistive technology is told for the item: its Accessible.role; a
+// Quick Controls control without one has the role of its type (what Qt gives
+// it once assistive technology is active).
+QAccessible::Role RoleOf(QQuickItem *item)
+{
+    if (!item) return QAccessible::NoRole;
+    QObject *a = AccessibleOf(item);
+    if (const int role = a ? a->property("role").toInt() : 0; role != QAccessible::NoRole) return QAccessible::Role(role);
+    if (item->inherits("QQuickTextField") || item->inherits("QQuickTextArea"))
+        return item->property("readOnly").toBool() ? QAccessible::NoRole : QAccessible::EditableText;
+    if (item->inherits("QQuickCheckBox") || item->inherits("QQuickSwitch")) return QAccessible::CheckBox;
+    if (item->inherits("QQuickRadioButton")) return QAccessible::RadioButton;
+    if (item->inherits("QQuickTabButton")) return QAccessible::PageTab;
+    if (item->inherits("QQuickComboBox")) return QAccessible::ComboBox;
+    if (item->inherits("QQuickAbstractButton")) return QAccessible::Button;
+    return QAccessible::NoRole;
+}
+
+enum class Region { TitleBar, Pane, Page };
+
+Region RegionOf(QQuickItem *item)
+{
+    for (QQuickItem *p = item; p; p = p->parentItem()) {
+        if (p->objectName() == QLatin1String("CustomTitleBar")) return Region::TitleBar;
+        if (p->objectName() == QLatin1String("LeftNavPane")) return Region::Pane;
+    }
+    return Region::Page;
+}
+
+const char *RegionName(Region r)
+{
+    return r == Region::TitleBar ? "title bar" : r == Region::Pane ? "left pane" : "page";
+}
+
+// Where the item is seen, when a person sees it: mostly in view, inside the
+// window and not under another item that takes the pointer.
+std::optional<QRectF> SeenRect(QQuickItem *item)
+{
+    const QRectF shown = ShownRect(item);
+    const QRectF whole = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    if (shown.width() < 1 || shown.height() < 1 || shown.width() * shown.height() < 0.5 * whole.width() * whole.height())
+        return std::nullopt;
+    const QRectF windowRect(0, 0, item->window()->width(), item->window()->height());
+    if (!windowRect.intersects(shown) || ClippedRect(item, shown).isEmpty()) return std::nullopt;
+    QQuickItem *hit = TopmostAt(item->window()->contentItem(), shown.center());
+    if (hit && !IsInside(hit, item) && !IsInside(item, hit)) return std::nullopt;
+    return shown;
+}
+
+// The visible, enabled items a person can reach with the keyboard (by their role).
+void CollectKeyControls(QQuickItem *item, QList<QQuickItem *> &out)
+{
+    if (!item->isVisible() || !item->isEnabled() || item->opacity() <= 0 || IsIgnored(item)) return;
+    if (IsKeyRole(RoleOf(item)) && item->width() > 0 && item->height() > 0 && SeenRect(item)) out << item;
+    for (QQuickItem *child : item->childItems()) CollectKeyControls(child, out);
+}
+
+// The control a focused item stands for: itself or the nearest item around it
+// among `controls`, else the nearest with a control's role.
+QQuickItem *ControlOf(QQuickItem *focused, const QList<QQuickItem *> &controls)
+{
+    for (QQuickItem *p = focused; p; p = p->parentItem())
+        if (controls.contains(p)) return p;
+    for (QQuickItem *p = focused; p; p = p->parentItem())
+        if (IsKeyRole(RoleOf(p))) return p;
+    return focused;
+}
+
+// False when `b`, focused right after `a`, comes before it in reading order:
+// in a row above (and not in a column to its right), or to its left in the same row.
+bool ReadsAfter(const QRectF &a, const QRectF &b)
+{
+    constexpr double tolerance = 8;
+    const bool above = b.bottom() <= a.top() + tolerance;
+    const bool rightColumn = b.left() >= a.right() - tolerance;
+    if (above) return rightColumn;
+    const bool sameRow = b.top() < a.bottom() - tolerance && b.bottom() > a.top() + tolerance;
+    return !(sameRow && b.right() <= a.left() + tolerance);
+}
+
+// One stop of the focus as Tab moves it.
+struct TabStop
+{
+    QPointer<QQuickItem> Control;
+    QString Description;
+    Region Where;
+    std::optional<QRectF> Rect; // where it was seen when it got the focus
+};
+
+
+// The first item a person sees that `match` accepts.
+QQuickItem *FirstSeen(const std::function<bool(QQuickItem *)> &match)
+{
+    QQuickWindow *window = AppWindow();
+    if (!window) return nullptr;
+    for (QQuickItem *item : test::FindItems(window->contentItem(), match)) {
+        bool visible = item->isEnabled();
+        for (QQuickItem *p = item; p && visible; p = p->parentItem()) visible = p->isVisible() && p->opacity() > 0;
+        if (visible && SeenRect(item)) return item;
+    }
+    return nullptr;
+}
+
+QQuickItem *FirstSeen(const QString &name)
+{
+    return FirstSeen([name](QQuickItem *i) { return i->objectName() == name; });
+}
+
+// The page the root frame shows (a page of the same type in its place counts as another).
+QVariant ContentPage() { return QVariant::fromValue(quintptr(Root() ? Root()->Content() : nullptr)); }
+
+// A control of each kind, the page it is on and what pressing it changes.
+struct KeyTarget
+{
+    const char *Name;
+    const char *Page; // a row of Pages()
+    Host On;
+    std::function<QQuickItem *()> Find;
+    std::function<QVariant()> State;
+    // On the feed Space is the feed's own (it plays and pauses the post) even
+    // while a post's button has the focus: there only Enter presses the button.
+    QList<Qt::Key> Keys = {Qt::Key_Space, Qt::Key_Return};
+};
+
+const QList<KeyTarget> &KeyTargets()
+{
+    static const QList<KeyTarget> targets{
+        {"pane-search", "settings", Host::SignedIn, [] { return FirstSeen(QStringLiteral("Search")); }, [] { return ContentPage(); }},
+        {"titlebar-back", "search", Host::SignedIn, [] { return FirstSeen(QStringLiteral("BackBtn")); },
+         [] { return ContentPage(); }},
+        {"post-like", "home", Host::SignedIn, [] { return FirstSeen(QStringLiteral("LikeButton")); },
+         [] {
+             QQuickItem *like = FirstSeen(QStringLiteral("LikeButton"));
+             return like ? like->property("state") : QVariant();
+         },
+         {Qt::Key_Return}},
+        {"post-comments", "home", Host::SignedIn, [] { return FirstSeen(QStringLiteral("CommentsButton")); },
+         [] {
+             return QVariant(FirstSeen(QStringLiteral("WideCommentClose")) != nullptr
+                             || FirstSeen(QStringLiteral("NarrowCommentClose")) != nullptr);
+         },
+         {Qt::Key_Return}},
+        // The profile's tab not chosen yet; pressing it chooses it.
+        {"profile-tab", "profile", Host::SignedIn,
+         [] {
+             return FirstSeen([](QQuickItem *i) {
+                 return (i->objectName() == QLatin1String("PostsTab") || i->objectName() == QLatin1String("LikesTab"))
+                        && !i->property("isPressedIn").toBool();
+             });
+         },
+         [] {
+             QQuickItem *posts = FirstSeen(QStringLiteral("PostsTab"));
+             return QVariant(posts && posts->property("isPressedIn").toBool());
+         }},
+        {"settings-checkbox", "settings", Host::SignedIn,
+         [] { return FirstSeen([](QQuickItem *i) { return i->inherits("QQuickCheckBox"); }); },
+         [] {
+             QQuickItem *box = FirstSeen([](QQuickItem *i) { return i->inherits("QQuickCheckBox"); });
+             return box ? QVariant(box->objectName() + QString::number(box->property("checked").toBool())) : QVariant();
+         }},
+        {"signin-tab", "signin", Host::SignedOut,
+         [] { return FirstSeen(QStringLiteral("ShowSignUpTab")); },
+         [] { return QVariant(Shown(QStringLiteral("LoginTab")) != nullptr); }},
+    };
+    return targets;
+}
+
 } // namespace
 
 class TestViewCheck : public QObject
@@ -593,16 +858,101 @@ class TestViewCheck : public QObject
         return findings;
     }
 
+    // The stops of the focus, Tab after Tab with real key presses, from where it
+    // is until it comes round again (the stops before the round are left off);
+    // a press that does not move it, or no round at all, goes to `faults`.
+    static QList<TabStop> TabRound(QQuickWindow *window, const QList<QQuickItem *> &controls, QStringList &faults)
+    {
+        QList<TabStop> stops;
+        QList<QQuickItem *> focused;
+        const int cap = 3 * int(controls.size()) + 40;
+        for (int i = 0; i < cap; ++i) {
+            QQuickItem *before = window->activeFocusItem();
+            QTest::keyClick(window, Qt::Key_Tab);
+            QQuickItem *now = window->activeFocusItem();
+            if (!now || now == before) {
+                faults << QStringLiteral("stuck: Tab leaves the focus on %1").arg(before ? Describe(before) : QStringLiteral("nothing"));
+                return stops;
+            }
+            if (const auto j = focused.indexOf(now); j >= 0) return stops.mid(j);
+            focused << now;
+            QQuickItem *control = ControlOf(now, controls);
+            stops << TabStop{control, Describe(control), RegionOf(control), SeenRect(control)};
+        }
+        faults << QStringLiteral("stuck: the focus does not come round within %1 presses of Tab").arg(cap);
+        return stops;
+    }
+
+    // What a person can reach with the keyboard in the window now (a modal's and
+    // the title bar's controls only, when a modal is open).
+    static QList<QQuickItem *> KeyControls(QQuickWindow *window, bool modal)
+    {
+        QList<QQuickItem *> controls;
+        QQuickItem *scope = window->contentItem();
+        for (QQuickItem *top : scope->childItems().first()->childItems()) {
+            if (modal && top->objectName() == QLatin1String("RootVisual")) continue;
+            CollectKeyControls(top, controls);
+        }
+        for (QQuickItem *top : scope->childItems().mid(1)) CollectKeyControls(top, controls);
+        return controls;
+    }
+
+    static bool Activate(QQuickWindow *window)
+    {
+        window->requestActivate();
+        return QTest::qWaitForWindowActive(window);
+    }
+
+    // Opens the page of the row in the window at that size and waits until it settled.
+    void ShowPage(const PageSpec &spec, Host host, QSize size)
+    {
+        QVERIFY(StartHost(host));
+        QQuickWindow *window = Window();
+        QVERIFY(window);
+        if (auto *popups = PopupPageManager::Current(); popups && popups->IsOpen()) {
+            popups->CloseAndForget(false);
+            QTRY_VERIFY(!popups->IsOpen());
+        }
+        window->resize(size);
+        QTRY_COMPARE(window->size(), size);
+        QVERIFY2(spec.Open(_world), spec.Name);
+        if (host != Host::Share && !spec.Modal)
+            QTRY_VERIFY_WITH_TIMEOUT(Root()->Content()
+                                         && QString::fromLatin1(Root()->Content()->metaObject()->className()).size() > 0
+                                         && platform::ui::PageRegistry::View(QString::fromLatin1(spec.TypeName))
+                                                == Root()->ContentView(),
+                                     20000);
+        if (spec.Modal) QTRY_VERIFY_WITH_TIMEOUT(PopupPageManager::Current()->IsOpen(), 10000);
+        if (spec.Ready) QTRY_VERIFY_WITH_TIMEOUT(Shown(QString::fromLatin1(spec.Ready)) != nullptr, 30000);
+        Settle(window);
+        if (spec.Then) {
+            QVERIFY2(spec.Then(), "the page's first steps did not take");
+            Settle(window);
+        }
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY2(_world.Start(), _world.Server ? qPrintable(_world.Server->ErrorString()) : "no server");
         // Controls name themselves (their text) for assistive technology once it is active.
         QAccessible::setActive(true);
+        // Leaving a posting page asks whether to keep the draft: a person here throws it away.
+        platform::ui::DialogHost::SetTestResponder([](const platform::ui::DialogRequest &r) {
+            return r.Title == ResourceHelper::GetString(QStringLiteral("Drafts")) && r.Commands.size() == 3 ? 1 : 0;
+        });
+        platform::storage::FilePicker::SetTestResponder([this](const QStringList &) -> std::optional<QString> {
+            return _world.Clip;
+        });
     }
     void cleanupTestCase()
     {
+        // Off the last page first, as a person leaves it (a caption box's open
+        // list outlived the app when the app ended under it).
+        if (_host && _hostKind != Host::Share && Navigate(PageTypes::HomeTimelinePage))
+            QTest::qWaitFor([] { return Shown(QStringLiteral("ZupoMainList")) != nullptr; }, 20000);
         _host.reset();
+        platform::storage::FilePicker::SetTestResponder(nullptr);
         qInfo("view check: %d controls flagged", _flagged);
     }
 
@@ -644,25 +994,9 @@ private slots:
         QFETCH(QSize, size);
         const PageSpec *spec = SpecOf(page);
         QVERIFY(spec);
-        QVERIFY(StartHost(Host(host)));
+        ShowPage(*spec, Host(host), size);
+        if (QTest::currentTestFailed()) return;
         QQuickWindow *window = Window();
-        QVERIFY(window);
-        if (auto *popups = PopupPageManager::Current(); popups && popups->IsOpen()) {
-            popups->CloseAndForget(false);
-            QTRY_VERIFY(!popups->IsOpen());
-        }
-        window->resize(size);
-        QTRY_COMPARE(window->size(), size);
-        QVERIFY2(spec->Open(_world), spec->Name);
-        if (Host(host) != Host::Share && !spec->Modal)
-            QTRY_VERIFY_WITH_TIMEOUT(Root()->Content()
-                                         && QString::fromLatin1(Root()->Content()->metaObject()->className()).size() > 0
-                                         && platform::ui::PageRegistry::View(QString::fromLatin1(spec->TypeName))
-                                                == Root()->ContentView(),
-                                     20000);
-        if (spec->Modal) QTRY_VERIFY_WITH_TIMEOUT(PopupPageManager::Current()->IsOpen(), 10000);
-        if (spec->Ready) QTRY_VERIFY_WITH_TIMEOUT(Shown(QString::fromLatin1(spec->Ready)) != nullptr, 30000);
-        Settle(window);
         if (const QString dir = qEnvironmentVariable("ZUPO_VIEW_CHECK_SHOTS"); !dir.isEmpty())
             window->grabWindow().save(QDir(dir).filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png")));
 
@@ -681,6 +1015,137 @@ private slots:
                                                   .arg(size.height())
                                                   .arg(lines.size())
                                               + lines.join(QStringLiteral("\n  "))));
+    }
+
+    // Tab reaches every control a person sees, in reading order (the title bar,
+    // the left pane and the page each in one run), and comes round.
+    void keyboardReach_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("host");
+        QTest::addColumn<QSize>("size");
+        const QList<std::pair<const char *, Host>> pages{{"home", Host::SignedIn},     {"profile", Host::SignedIn},
+                                                          {"search", Host::SignedIn},   {"activity", Host::SignedIn},
+                                                          {"settings", Host::SignedIn}, {"signin", Host::SignedOut}};
+        for (const auto &[page, host] : pages)
+            for (const QSize size : {QSize(1024, 720), QSize(400, 500)})
+                QTest::newRow(qPrintable(QStringLiteral("%1-%2-%3x%4")
+                                             .arg(QLatin1String(page), QLatin1String(host == Host::SignedIn ? "in" : "out"))
+                                             .arg(size.width())
+                                             .arg(size.height())))
+                    << QString::fromLatin1(page) << int(host) << size;
+    }
+    void keyboardReach()
+    {
+        QFETCH(QString, page);
+        QFETCH(int, host);
+        QFETCH(QSize, size);
+        const PageSpec *spec = SpecOf(page);
+        QVERIFY(spec);
+        ShowPage(*spec, Host(host), size);
+        if (QTest::currentTestFailed()) return;
+        QQuickWindow *window = Window();
+        QVERIFY(Activate(window));
+        const QList<QQuickItem *> controls = KeyControls(window, spec->Modal);
+        QVERIFY2(!controls.isEmpty(), "no control seen");
+
+        QStringList faults;
+        QList<TabStop> round = TabRound(window, controls, faults);
+        QSet<QQuickItem *> reached;
+        for (const TabStop &stop : round) reached.insert(stop.Control);
+        if (qEnvironmentVariableIsSet("ZUPO_KEYS_DEBUG"))
+            for (const TabStop &stop : round) qInfo("stop %s", qPrintable(stop.Description));
+        for (QQuickItem *c : controls)
+            if (!reached.contains(c)) faults << QStringLiteral("unreached: %1").arg(Describe(c));
+        for (const TabStop &stop : round)
+            if (stop.Control && RoleOf(stop.Control) == QAccessible::NoRole)
+                faults << QStringLiteral("no control: Tab stops on %1").arg(stop.Description);
+
+        // Read the round from where one part of the window hands over to the next
+        // (with one part only: from its first control in reading order).
+        if (!round.isEmpty()) {
+            qsizetype start = -1;
+            for (qsizetype i = 0; i < round.size() && start < 0; ++i)
+                if (round[i].Where != round[(i + round.size() - 1) % round.size()].Where) start = i;
+            if (start < 0) {
+                start = 0;
+                for (qsizetype i = 1; i < round.size(); ++i)
+                    if (round[i].Rect && (!round[start].Rect || !ReadsAfter(*round[start].Rect, *round[i].Rect))) start = i;
+            }
+            std::rotate(round.begin(), round.begin() + start, round.end());
+        }
+        QList<Region> runs;
+        for (const TabStop &stop : round)
+            if (runs.isEmpty() || runs.last() != stop.Where) runs << stop.Where;
+        if (runs.size() > 1 && runs.first() == runs.last()) runs.removeLast();
+        if (QSet<Region>(runs.begin(), runs.end()).size() != runs.size()) {
+            QStringList names;
+            for (Region r : runs) names << QString::fromLatin1(RegionName(r));
+            faults << QStringLiteral("order: the parts of the window are visited in pieces: %1").arg(names.join(QLatin1String(", ")));
+        }
+        for (qsizetype i = 1; i < round.size(); ++i) {
+            const TabStop &a = round[i - 1], &b = round[i];
+            if (a.Where == b.Where && a.Rect && b.Rect && !ReadsAfter(*a.Rect, *b.Rect))
+                faults << QStringLiteral("order: %1 comes after %2").arg(b.Description, a.Description);
+        }
+
+        for (const QString &f : faults) qInfo("%s %s", QTest::currentDataTag(), qPrintable(f));
+        if (spec->Modal) {
+            PopupPageManager::Current()->CloseAndForget(false);
+            QTRY_VERIFY(!PopupPageManager::Current()->IsOpen());
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 at %2x%3: %4 of %5 controls, %6 faults:\n  ")
+                                                   .arg(page)
+                                                   .arg(size.width())
+                                                   .arg(size.height())
+                                                   .arg(reached.size())
+                                                   .arg(controls.size())
+                                                   .arg(faults.size())
+                                               + faults.join(QStringLiteral("\n  "))));
+    }
+
+    // Space and Enter on a control the focus reached with Tab do what a click does.
+    void keyActivation_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("key");
+        for (const KeyTarget &t : KeyTargets())
+            for (const Qt::Key key : t.Keys)
+                QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(QLatin1String(t.Name),
+                                                                     QLatin1String(key == Qt::Key_Space ? "space" : "return"))))
+                    << QString::fromLatin1(t.Name) << int(key);
+    }
+    void keyActivation()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, key);
+        const auto &targets = KeyTargets();
+        const auto t = std::find_if(targets.begin(), targets.end(), [&](const KeyTarget &k) { return target == QLatin1String(k.Name); });
+        QVERIFY(t != targets.end());
+        const PageSpec *spec = SpecOf(QString::fromLatin1(t->Page));
+        QVERIFY(spec);
+        ShowPage(*spec, t->On, QSize(1024, 720));
+        if (QTest::currentTestFailed()) return;
+        QQuickWindow *window = Window();
+        QVERIFY(Activate(window));
+        QPointer<QQuickItem> control;
+        QTRY_VERIFY_WITH_TIMEOUT((control = t->Find()) != nullptr, 20000);
+        const QString what = Describe(control);
+        const QVariant before = t->State();
+        bool reached = false;
+        for (int i = 0; i < 200 && !reached && control; ++i) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            reached = ControlOf(window->activeFocusItem(), {control}) == control;
+        }
+        QVERIFY2(reached, qPrintable(what + QStringLiteral(": not reached by Tab")));
+        QTest::keyClick(window, Qt::Key(key));
+        QTRY_VERIFY2_WITH_TIMEOUT(t->State() != before,
+                                  qPrintable(QStringLiteral("%1: the key changed nothing (still %2)").arg(what, before.toString())),
+                                  10000);
+        if (spec->Modal && PopupPageManager::Current()->IsOpen()) {
+            PopupPageManager::Current()->CloseAndForget(false);
+            QTRY_VERIFY(!PopupPageManager::Current()->IsOpen());
+        }
     }
 };
 

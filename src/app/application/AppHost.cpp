@@ -1,4 +1,5 @@
 #include "app/application/AppHost.h"
+#include "platform/ui/AcceleratorKeys.h"
 
 #include "account/SearchPage.h"
 #include "account/SettingsPage.h"
@@ -143,6 +144,7 @@ AppHost::AppHost(const QStringList &args) : _state(std::make_unique<State>())
         if (!engine->incubationController()) engine->setIncubationController(window->incubationController());
         QObject::connect(context, &QObject::destroyed, window, &QObject::deleteLater);
         context->Window()->AttachWindow(window);
+        platform::ui::AcceleratorKeys::For(window); // Enter presses a focused button
         if (!context->IsShareView()) lifecycle.Watch(window);
         // A picture of the window for the documentation (and for checking a
         // headless run by eye): ZUPO_SCREENSHOT_PATH, after ZUPO_SCREENSHOT_DELAY_MS.

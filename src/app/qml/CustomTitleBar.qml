@@ -46,6 +46,7 @@ Rectangle {
             Accessible.name: qsTr("Back")
             Accessible.onPressAction: root.titleBar.Back_Click()
             Keys.onReturnPressed: root.titleBar.Back_Click()
+            Keys.onEnterPressed: root.titleBar.Back_Click()
             // Space acts on its release, as a button does: the window's keys take that
             // release first where Space is theirs (it pauses the feed), and then the
             // button stays still.
@@ -122,6 +123,7 @@ Rectangle {
                 Accessible.name: button.modelData.label
                 Accessible.onPressAction: button.press()
                 Keys.onReturnPressed: button.press()
+                Keys.onEnterPressed: button.press()
                 // Space acts on its release, as a button does: the window's keys take that
                 // release first where Space is theirs (it pauses the feed), and then the
                 // button stays still.

@@ -62,6 +62,12 @@ FocusScope {
         textFormat: Text.PlainText
         Accessible.role: Accessible.Button
         Accessible.name: text
+        activeFocusOnTab: visible
+        Accessible.onPressAction: control.RezupodBy_OnTapped()
+        Keys.onReturnPressed: control.RezupodBy_OnTapped()
+        Keys.onEnterPressed: control.RezupodBy_OnTapped()
+        Keys.onSpacePressed: (event) => { event.accepted = true }
+        Keys.onReleased: (event) => { if (event.key === Qt.Key_Space && !event.isAutoRepeat) { control.RezupodBy_OnTapped(); event.accepted = true } }
         TapHandler { onTapped: parent.control.RezupodBy_OnTapped() }
     }
 
@@ -181,6 +187,12 @@ FocusScope {
                         AuthorTap { post: root.item; control: root.control }
                         Accessible.role: Accessible.Button
                         Accessible.name: root.item ? root.item.UserName : ""
+                        activeFocusOnTab: true
+                        Accessible.onPressAction: root.control.User_Clicked(root.item)
+                        Keys.onReturnPressed: root.control.User_Clicked(root.item)
+                        Keys.onEnterPressed: root.control.User_Clicked(root.item)
+                        Keys.onSpacePressed: (event) => { event.accepted = true }
+                        Keys.onReleased: (event) => { if (event.key === Qt.Key_Space && !event.isAutoRepeat) { root.control.User_Clicked(root.item); event.accepted = true } }
                     }
                     Text {
                         objectName: "AuthorName"
@@ -193,6 +205,12 @@ FocusScope {
                         AuthorTap { post: root.item; control: root.control }
                         Accessible.role: Accessible.Button
                         Accessible.name: root.item ? root.item.UserName : ""
+                        activeFocusOnTab: true
+                        Accessible.onPressAction: root.control.User_Clicked(root.item)
+                        Keys.onReturnPressed: root.control.User_Clicked(root.item)
+                        Keys.onEnterPressed: root.control.User_Clicked(root.item)
+                        Keys.onSpacePressed: (event) => { event.accepted = true }
+                        Keys.onReleased: (event) => { if (event.key === Qt.Key_Space && !event.isAutoRepeat) { root.control.User_Clicked(root.item); event.accepted = true } }
                     }
                     PostMenuButton { control: root.control; anchors.verticalCenter: parent.verticalCenter }
                 }
@@ -256,6 +274,12 @@ FocusScope {
         }
         Accessible.role: Accessible.Button
         Accessible.name: root.item && root.item.IsPlaying ? qsTr("Pause") : qsTr("Play")
+        activeFocusOnTab: true
+        Accessible.onPressAction: if (root.isActive) root.control.PlayerTapped(root.item)
+        Keys.onReturnPressed: if (root.isActive) root.control.PlayerTapped(root.item)
+        Keys.onEnterPressed: if (root.isActive) root.control.PlayerTapped(root.item)
+        Keys.onSpacePressed: (event) => { event.accepted = true }
+        Keys.onReleased: (event) => { if (event.key === Qt.Key_Space && !event.isAutoRepeat) { if (root.isActive) root.control.PlayerTapped(root.item); event.accepted = true } }
         TapHandler {
             id: tapHandler
             onSingleTapped: if (root.isActive) root.control.PlayerTapped(root.item)
@@ -301,6 +325,12 @@ FocusScope {
                 AuthorTap { post: root.item; control: root.control }
                 Accessible.role: Accessible.Button
                 Accessible.name: root.item ? root.item.UserName : ""
+                activeFocusOnTab: true
+                Accessible.onPressAction: root.control.User_Clicked(root.item)
+                Keys.onReturnPressed: root.control.User_Clicked(root.item)
+                Keys.onEnterPressed: root.control.User_Clicked(root.item)
+                Keys.onSpacePressed: (event) => { event.accepted = true }
+                Keys.onReleased: (event) => { if (event.key === Qt.Key_Space && !event.isAutoRepeat) { root.control.User_Clicked(root.item); event.accepted = true } }
             }
             Text {
                 id: authorName
@@ -317,6 +347,12 @@ FocusScope {
                 AuthorTap { post: root.item; control: root.control }
                 Accessible.role: Accessible.Button
                 Accessible.name: root.item ? root.item.UserName : ""
+                activeFocusOnTab: true
+                Accessible.onPressAction: root.control.User_Clicked(root.item)
+                Keys.onReturnPressed: root.control.User_Clicked(root.item)
+                Keys.onEnterPressed: root.control.User_Clicked(root.item)
+                Keys.onSpacePressed: (event) => { event.accepted = true }
+                Keys.onReleased: (event) => { if (event.key === Qt.Key_Space && !event.isAutoRepeat) { root.control.User_Clicked(root.item); event.accepted = true } }
             }
             PostMenuButton { id: sideMenu; control: root.control; anchors.verticalCenter: parent.verticalCenter }
         }

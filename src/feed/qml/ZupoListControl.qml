@@ -79,10 +79,13 @@ Item {
             control: root.control
             width: mainList.width
             height: mainList.height
-            // A comment box keeps the focus it was given.
+            // A comment box keeps the focus it was given, and so does a control
+            // the keyboard reached with Tab (a click on a button gives none).
             onActiveFocusChanged: {
                 const f = root.Window.activeFocusItem
-                if (activeFocus && !(f && f.objectName.startsWith("TextInputBox"))) hiddenButton.forceActiveFocus()
+                const byTab = f && (f.focusReason === undefined ? f.activeFocusOnTab
+                                    : f.focusReason === Qt.TabFocusReason || f.focusReason === Qt.BacktabFocusReason)
+                if (activeFocus && !(f && (f.objectName.startsWith("TextInputBox") || byTab))) hiddenButton.forceActiveFocus()
             }
         }
 

@@ -13,6 +13,19 @@ Item {
     readonly property var post: tile ? tile.Zupo : null
     Accessible.role: Accessible.Button
     Accessible.name: root.tile && root.tile.IsUploadJob ? qsTr("Upload") : qsTr("Post")
+    // From the keyboard: what a left tap on the tile does.
+    function press() {
+        if (root.job) {
+            const at = root.mapToItem(null, root.width / 2, root.height / 2)
+            root.control.UploadJob_OnTapped(root.tile, at.x, at.y)
+        } else root.control.Thumbnail_Tapped(root.tile)
+    }
+    activeFocusOnTab: true
+    Accessible.onPressAction: root.press()
+    Keys.onReturnPressed: root.press()
+    Keys.onEnterPressed: root.press()
+    Keys.onSpacePressed: (event) => { event.accepted = true }
+    Keys.onReleased: (event) => { if (event.key === Qt.Key_Space && !event.isAutoRepeat) { root.press(); event.accepted = true } }
     readonly property var job: tile ? tile.UploadJob : null
     readonly property bool previewing: post !== null && post.IsPlaying
 

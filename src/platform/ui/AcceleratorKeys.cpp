@@ -1,5 +1,6 @@
 #include "platform/ui/AcceleratorKeys.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWindow>
 
@@ -11,6 +12,20 @@ bool TakesText(const QObject *focus)
 {
     return focus && (focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit")
                      || focus->inherits("QLineEdit") || focus->inherits("QTextEdit"));
+}
+// Qt Quick's buttons take Space only; Enter on one presses it the same way,
+// unless the button has a use of its own for Enter.
+bool PressWithEnter(QObject *focus, QKeyEvent *key)
+{
+    if (!focus || !focus->inherits("QQuickAbstractButton") || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        || (key->modifiers() & ~Qt::KeypadModifier))
+        return false;
+    QKeyEvent own(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat());
+    QCoreApplication::sendEvent(focus, &own);
+    if (own.isAccepted()) return true;
+    QKeyEvent space(key->type(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), key->isAutoRepeat());
+    QCoreApplication::sendEvent(focus, &space);
+    return true;
 }
 } // namespace
 
@@ -37,7 +52,7 @@ bool AcceleratorKeys::eventFilter(QObject *watched, QEvent *event)
     args.IsRepeat = key->isAutoRepeat();
     args.FocusIsTextInput = TakesText(_window->focusObject());
     emit AcceleratorKeyActivated(&args);
-    return args.Handled;
+    return args.Handled || PressWithEnter(_window->focusObject(), key);
 }
 
 } // namespace platform::ui

@@ -25,21 +25,26 @@ Item {
         objectName: "TopBar"
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
         spacing: 12
-        IconButton { objectName: "BackButton"; iconName: "back"; text: qsTr("Back"); onClicked: root.page.BackButton_OnTapped() }
+        IconButton { id: backButton; objectName: "BackButton"; iconName: "back"; text: qsTr("Back"); onClicked: root.page.BackButton_OnTapped() }
         Text {
             anchors.verticalCenter: parent.verticalCenter
+            // The title gives way so that Save stays inside a narrow window.
+            width: Math.min(implicitWidth, topBar.width - backButton.width - saveButton.width - 2 * topBar.spacing
+                            - (busy.visible ? busy.width + topBar.spacing : 0))
+            elide: Text.ElideRight
             color: "white"
             font.pixelSize: 20
             textFormat: Text.PlainText
             text: root.page.Text("EditCaptionTitle")
         }
         Button {
+            id: saveButton
             objectName: "SaveButton"
             text: root.page.Text("EditCaptionSave")
             enabled: !root.page.IsBusy
             onClicked: root.page.SaveButton_OnTapped()
         }
-        BusyIndicator { running: root.page.IsBusy; visible: running; width: 32; height: 32 }
+        BusyIndicator { id: busy; running: root.page.IsBusy; visible: running; width: 32; height: 32 }
     }
 
     Flickable {

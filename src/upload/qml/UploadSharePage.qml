@@ -31,6 +31,9 @@ Item {
                 objectName: "PreviewContainer"
                 anchors.horizontalCenter: parent.horizontalCenter
                 page: root.page
+                // No wider than the column: the narrow window would cut it off.
+                width: Math.min(root.page.PreviewWindowWidth, parent.width)
+                height: width
             }
             Text {
                 objectName: "Caption"
