@@ -219,7 +219,8 @@ bool ZupoListControl::KeyReleased(int key, bool textInputFocused, bool commentBo
         Previous();
         return true;
     case Qt::Key_Space:
-        if (textInputFocused) return false;
+        // A modal over the feed (the sign-in modal) keeps Space for its own buttons.
+        if (textInputFocused || PopupOpen()) return false;
         if (_player->CurrentState() == MediaElementState::Paused) {
             _player->Play();
             _activeZupo->SetIsPlaying(true);

@@ -291,7 +291,8 @@ const QList<PageSpec> &Pages()
         {"editcaption", "Zupo.Views.EditCaptionPage", {H::SignedIn}, [](auto &w) { return OpenEditCaption(w); },
          "TextInputBox", false, OpenSuggestions},
         {"browsersignin", "Zupo.Views.BrowserSignInOverlay", {H::SignedIn, H::SignedOut},
-         [](auto &) { return OpenModal("Zupo.Views.BrowserSignInOverlay"); }, "BrowserSignInCancel", true},
+         [](auto &) { return Navigate(PageTypes::HomeTimelinePage) && OpenModal("Zupo.Views.BrowserSignInOverlay"); },
+         "BrowserSignInCancel", true},
     };
     return pages;
 }

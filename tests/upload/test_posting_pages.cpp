@@ -111,7 +111,8 @@ private slots:
         QTest::newRow("share, wide") << share << wide << 400.0 << QByteArray("Share") << true;
         QTest::newRow("share, short wide") << share << shortWide << 350.0 << QByteArray("Share") << true;
         QTest::newRow("share, narrow") << share << narrow << 350.0 << QByteArray("Share") << false;
-        QTest::newRow("share, short narrow") << share << shortNarrow << 350.0 << QByteArray("Share") << false;
+        // The page's column is narrower than the preview's 350 here: the preview takes the column's width.
+        QTest::newRow("share, short narrow") << share << shortNarrow << 296.0 << QByteArray("Share") << false;
     }
     void layouts()
     {

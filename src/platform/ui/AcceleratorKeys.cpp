@@ -13,8 +13,9 @@ bool TakesText(const QObject *focus)
     return focus && (focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit")
                      || focus->inherits("QLineEdit") || focus->inherits("QTextEdit"));
 }
-// Qt Quick's buttons take Space only; Enter on one presses it the same way,
-// unless the button has a use of its own for Enter.
+// Qt Quick's buttons take Space only; Enter on one presses it the same way
+// (the window's own keys do not see it), unless the button has a use of its
+// own for Enter.
 bool PressWithEnter(QObject *focus, QKeyEvent *key)
 {
     if (!focus || !focus->inherits("QQuickAbstractButton") || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
@@ -50,9 +51,11 @@ bool AcceleratorKeys::eventFilter(QObject *watched, QEvent *event)
     args.VirtualKey = key->key();
     args.IsKeyUp = event->type() == QEvent::KeyRelease;
     args.IsRepeat = key->isAutoRepeat();
+    // A focused button's Enter is the button's, press and release alike.
+    if (PressWithEnter(_window->focusObject(), key)) return true;
     args.FocusIsTextInput = TakesText(_window->focusObject());
     emit AcceleratorKeyActivated(&args);
-    return args.Handled || PressWithEnter(_window->focusObject(), key);
+    return args.Handled;
 }
 
 } // namespace platform::ui

@@ -2,7 +2,7 @@
 // The window's accelerator keys: every key press and release of a window, seen
 // before the item that has the keyboard focus gets it. A handler that marks a
 // key handled keeps it from the focused item; one that does not lets it go on.
-// Enter left unhandled presses a focused button, as Space does. One source
+// Enter on a focused button presses it, as Space does. One source
 // per window, made on first use (the app makes its windows' at once) and
 // owned by the window.
 
