@@ -159,6 +159,27 @@ private slots:
         QCOMPARE(again->LastNotificationToastId(), QStringLiteral("from the child"));
         QCOMPARE(again->ZupoCacheSize(), qint64(200000));
     }
+    // A key another process wrote after this one last read the file (the
+    // app's last check, which the background host's run clears) is removed
+    // all the same.
+    void removalOfWhatTheOtherProcessWrote()
+    {
+        const QString path = _container->Path();
+        QVERIFY(_container->SetValue(QStringLiteral("Kept"), QStringLiteral("here")));
+        _container->Flush();
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("LastNotificationsCheck=s:639340155916140000\n");
+        }
+        _container->Remove(QStringLiteral("LastNotificationsCheck"));
+        _container->Flush();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray contents = file.readAll();
+        QVERIFY2(!contents.contains("LastNotificationsCheck"), contents.constData());
+        QVERIFY2(contents.contains("Kept="), contents.constData());
+    }
     void childReadsAndWrites()
     {
         const QString path = qEnvironmentVariable("ZUPO_SETTINGS_CHILD");

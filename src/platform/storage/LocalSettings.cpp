@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QtDebug>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -165,6 +166,9 @@ private:
             _writing = true;
             locker.unlock();
 
+            // QSettings drops the removal of a key it has not read: one that
+            // another process wrote since this one last read the file stayed.
+            if (std::any_of(batch.cbegin(), batch.cend(), [](const auto &v) { return !v.has_value(); })) settings.sync();
             for (auto it = batch.cbegin(); it != batch.cend(); ++it) {
                 if (it->has_value()) settings.setValue(it.key(), **it);
                 else settings.remove(it.key());
