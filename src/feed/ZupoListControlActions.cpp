@@ -484,17 +484,16 @@ void ZupoListControl::PageTitle_OnTapped()
     case ZupoListTypes::ChannelFeatured:
     case ZupoListTypes::ChannelRecent: NavigateTo(PageTypes::SearchPage, QString()); break;
     case ZupoListTypes::PostTimeline:
-    case ZupoListTypes::LikeTimeline:
-        if (UserId == FeedServices::Current().SessionUserId() && !UserId.isEmpty()) {
-            NavigateTo(PageTypes::MePage, QString());
-        } else {
-            ProfileNavigationViewModel nav;
-            nav.SetCurrentZupoID(_activeZupo ? _activeZupo->PostId() : QString());
-            nav.SetNavigationState(Source == ZupoListTypes::PostTimeline ? 0 : 1);
-            nav.SetUserId(UserId);
-            NavigateTo(PageTypes::ProfilePage, TypedJson(&nav));
-        }
+    case ZupoListTypes::LikeTimeline: {
+        // Both pages open on the tab of the list: one's own likes open Me on its likes.
+        ProfileNavigationViewModel nav;
+        nav.SetCurrentZupoID(_activeZupo ? _activeZupo->PostId() : QString());
+        nav.SetNavigationState(Source == ZupoListTypes::PostTimeline ? 0 : 1);
+        nav.SetUserId(UserId);
+        const bool mine = UserId == FeedServices::Current().SessionUserId() && !UserId.isEmpty();
+        NavigateTo(mine ? PageTypes::MePage : PageTypes::ProfilePage, TypedJson(&nav));
         break;
+    }
     default: break;
     }
 }

@@ -14,6 +14,10 @@
 //   and the list's own lies inside the window, uncovered and apart from the
 //   others, also with the comments open; the grid shows its title and its
 //   tiles have no empty band under their text.
+// - A like whose connection drops is taken back (the heart empty, also
+//   under the pointer, the count as it was); one's own likes list's title
+//   opens Me on its likes; the promoted card's × tells the server, keeps the
+//   feed on its first post, and a reload brings no card.
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -21,6 +25,7 @@
 
 #include "app/application/AppHost.h"
 #include "feed/ZupoViewModel.h"
+#include "models/ZupoListType.h"
 #include "models/ZupoModel.h"
 #include "models/ZupoUserModel.h"
 #include "platform/ui/Dialogs.h"
@@ -80,6 +85,7 @@ class TestFeedViewsEndToEnd : public QObject
     Q_OBJECT
     test::SampleWorld _world;
     QString _me;
+    QString _key;
     std::unique_ptr<AppHost> _host;
     QQuickWindow *_window = nullptr;
     QPointer<QObject> _control; // the list shown (the home feed's, once back home)
@@ -144,6 +150,14 @@ class TestFeedViewsEndToEnd : public QObject
         return FindList() && QTest::qWaitFor([&] { return _control->property("ActiveIndex").toInt() >= 0; }, 20000);
     }
 
+    // The profile control shown.
+    QObject *Profile()
+    {
+        QQuickWindow *w = nullptr;
+        QQuickItem *root = test::FindShown(QStringLiteral("ProfileControlRoot"), &w, true);
+        return root ? root->property("control").value<QObject *>() : nullptr;
+    }
+
     // The profile shown: its name, once loaded.
     QString ShownProfileName()
     {
@@ -159,6 +173,7 @@ private slots:
         const auto session = _world.StartSignedIn(QStringLiteral("ann@example.com"));
         QVERIFY(session);
         _me = session->UserId;
+        _key = session->Key;
         // The hints of a first start are over: the home feed brings its promoted card.
         ApplicationSettings::Current().SetValue(QStringLiteral("IsNewUser"), false);
         QQuickStyle::setStyle(QStringLiteral("Basic"));
@@ -465,6 +480,107 @@ private slots:
         test::Click(w, entry);
         QTRY_VERIFY_WITH_TIMEOUT(test::FindShown(QStringLiteral("SettingsPageRoot"), &w, true) != nullptr, 20000);
         QVERIFY(BackHome());
+    }
+
+    // A like the server never gets (the connection drops) is taken back: the
+    // heart is empty again, also under the pointer, and the count as it was;
+    // the post is not liked at the server.
+    void aLikeThatFailsIsTakenBack()
+    {
+        QVERIFY(OpenHome());
+        _window->resize(1024, 720);
+        QVERIFY(MoveTo([](ZupoViewModel *p) { return p->LikeButtonStateValue() != 1; }));
+        ZupoViewModel *post = Active(_control);
+        QQuickItem *like = nullptr;
+        QQuickItem *count = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((like = ActivePart(_window, QStringLiteral("LikeButton")))
+                                     && (count = ActivePart(_window, QStringLiteral("LikeCount"))),
+                                 20000);
+        const QString before = count->property("text").toString();
+        QVERIFY(_world.AddFault(QByteArrayLiteral("{\"path\": \"/posts/*/likes\", \"method\": \"POST\", \"drop\": true, \"count\": -1}")));
+        const int from = LogSize();
+        QString why;
+        QVERIFY2(ClickPressable(like, &why), qPrintable(why));
+        QVERIFY2(WaitFor(from, QStringLiteral("POST /posts/") + post->PostId() + QStringLiteral("/likes")) >= 0,
+                 qPrintable(_world.Dump()));
+        QTRY_COMPARE_WITH_TIMEOUT(post->LikeButtonStateValue(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(count->property("text").toString(), before, 10000);
+        // what the button shows, with the pointer still on it
+        QQuickItem *glyph = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((glyph = test::FindItems(like, [](QQuickItem *i) {
+                                              return i->isVisible() && !i->property("icon").toString().isEmpty()
+                                                     && i->inherits("QQuickItem") && i->metaObject()->indexOfProperty("icon") >= 0;
+                                          }).value(0)),
+                                 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(glyph->property("icon").toString(), QStringLiteral("like"), 10000);
+        _world.ClearFaults();
+        QVERIFY(!test::FetchPost(_world.BaseUrl(), post->PostId(), _key).value(QStringLiteral("liked")).toBool());
+    }
+
+    // One's own likes, opened from the Me page's likes tab: the list's title
+    // opens Me on its likes, also when Me was left on its posts since.
+    void ownLikesTitleOpensMeOnItsLikes()
+    {
+        QVERIFY(OpenHome());
+        _window->resize(1024, 720);
+        QQuickWindow *w = nullptr;
+        QVERIFY(test::ClickShown(QStringLiteral("Me"), &w));
+        QTRY_COMPARE_WITH_TIMEOUT(ShownProfileName(), QStringLiteral("ann"), 20000);
+        QVERIFY(test::ClickShown(QStringLiteral("LikesTab"), &w));
+        QTRY_VERIFY_WITH_TIMEOUT(Profile() && Profile()->property("IsLikesChecked").toBool(), 20000);
+        QVERIFY(test::ClickShown(QStringLiteral("ProfileThumbnail"), &w));
+        QVERIFY(FindList());
+        QTRY_COMPARE_WITH_TIMEOUT(_control->property("Source").toInt(), int(ZupoListTypes::LikeTimeline), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(_control->property("ActiveIndex").toInt() >= 0, 20000);
+        // Me left on its posts tab meanwhile, and Back to the likes.
+        QVERIFY(test::ClickShown(QStringLiteral("Me"), &w));
+        QTRY_COMPARE_WITH_TIMEOUT(ShownProfileName(), QStringLiteral("ann"), 20000);
+        QVERIFY(test::ClickShown(QStringLiteral("PostsTab"), &w));
+        QTRY_VERIFY_WITH_TIMEOUT(Profile() && Profile()->property("IsPostsChecked").toBool(), 20000);
+        QVERIFY(test::ClickShown(QStringLiteral("BackBtn"), &w));
+        QVERIFY(FindList());
+        QTRY_COMPARE_WITH_TIMEOUT(_control->property("Source").toInt(), int(ZupoListTypes::LikeTimeline), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(_control->property("ActiveIndex").toInt() >= 0, 20000);
+        QQuickItem *title = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((title = test::FindShown(QStringLiteral("PageTitle"), &w, true)) != nullptr, 20000);
+        QString why;
+        QVERIFY2(ClickPressable(title, &why), qPrintable(why));
+        QTRY_VERIFY_WITH_TIMEOUT(test::FindShown(QStringLiteral("ZupoMainList"), &w, true) == nullptr, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ShownProfileName(), QStringLiteral("ann"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Profile() && Profile()->property("IsLikesChecked").toBool(), 20000);
+        QVERIFY(!Profile()->property("IsPostsChecked").toBool());
+        QCOMPARE(Profile()->property("ActiveThumbnails").value<QObject *>(), Profile()->property("Likes").value<QObject *>());
+        QVERIFY(BackHome());
+    }
+
+    // The promoted card's ×: the dismissal goes to the server, the card goes
+    // at once and the feed stays on its first post; a reload brings no card.
+    // (Last: the server keeps the dismissal.)
+    void dismissedCardStaysDismissed()
+    {
+        QVERIFY(OpenHome());
+        _window->resize(1024, 720);
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(!(Shown(_window, QStringLiteral("TimelineInjectionCard"))).isEmpty(), 20000);
+        card = Shown(_window, QStringLiteral("TimelineInjectionCard")).first();
+        const QString first = Active(_control)->PostId();
+        int from = LogSize();
+        QString why;
+        QVERIFY2(ClickPressable(test::FindItem(card, QStringLiteral("DismissInjectionButton")), &why), qPrintable(why));
+        QVERIFY2(WaitFor(from, QStringLiteral("POST /feedback")) >= 0, qPrintable(_world.Dump()));
+        QTRY_VERIFY_WITH_TIMEOUT(Shown(_window, QStringLiteral("TimelineInjectionCard")).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(_control->property("TimelineInjection").value<QObject *>() == nullptr, 10000);
+        QCOMPARE(_control->property("ActiveIndex").toInt(), 0);
+        QCOMPARE(Active(_control)->PostId(), first);
+        // Home on the first post reloads the feed: no card comes back.
+        from = LogSize();
+        QQuickWindow *w = nullptr;
+        QVERIFY(test::ClickShown(QStringLiteral("Home"), &w));
+        QVERIFY2(WaitFor(from, QStringLiteral("GET /timelines/graph")) >= 0, qPrintable(_world.Dump()));
+        QTRY_VERIFY_WITH_TIMEOUT(!_control->property("IsLoading").toBool() && _control->property("ActiveIndex").toInt() == 0, 20000);
+        QCOMPARE(Active(_control)->PostId(), first);
+        QVERIFY(!_control->property("ShowTimelineInjection").toBool());
+        QVERIFY(Shown(_window, QStringLiteral("TimelineInjectionCard")).isEmpty());
     }
 
 };

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -214,6 +215,22 @@ inline QJsonObject FetchMe(const QString &baseUrl, const SampleSession &session)
     const QJsonObject data = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("data")).toObject();
     reply->deleteLater();
     return data;
+}
+
+// A post as the server shows it to the session's user now (the single-post
+// timeline's record), or an empty object.
+inline QJsonObject FetchPost(const QString &baseUrl, const QString &postId, const QString &sessionKey)
+{
+    QNetworkAccessManager net;
+    QNetworkRequest request(QUrl(baseUrl + QStringLiteral("/timelines/posts/") + postId));
+    request.setRawHeader("zupo-session-id", sessionKey.toUtf8());
+    QNetworkReply *reply = net.get(request);
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    if (!done.wait(10000)) return {};
+    const QJsonArray records = QJsonDocument::fromJson(reply->readAll())
+                                   .object().value(QStringLiteral("data")).toObject().value(QStringLiteral("records")).toArray();
+    reply->deleteLater();
+    return records.isEmpty() ? QJsonObject() : records.first().toObject();
 }
 
 } // namespace zupo::test

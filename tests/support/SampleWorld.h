@@ -10,6 +10,9 @@
 //   AppHost host({});
 //   QVERIFY2(world.WaitForLine(QStringLiteral("GET /users/me")) >= 0, qPrintable(world.Dump()));
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -62,10 +65,27 @@ struct SampleWorld
     {
         return test::WaitForLine(RequestLog, start, from, ms);
     }
+    // Faults of the server's control endpoint (a JSON object or a list of
+    // them: path, method, status, drop, count…); false when it said no.
+    bool AddFault(const QByteArray &json) const { return Control("POST", json); }
+    void ClearFaults() const { Control("DELETE", {}); }
     // The request log and the server's own output, for a failure's message.
     QString Dump() const
     {
         return Lines().join(QLatin1Char('\n')) + QStringLiteral("\n--- server:\n") + Server->Log();
+    }
+
+private:
+    bool Control(const QByteArray &method, const QByteArray &body) const
+    {
+        QNetworkAccessManager net;
+        QNetworkRequest request(QUrl(BaseUrl() + QStringLiteral("/_control/faults")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        QNetworkReply *reply = net.sendCustomRequest(request, method, body);
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        const bool ok = done.wait(10000) && reply->error() == QNetworkReply::NoError;
+        reply->deleteLater();
+        return ok;
     }
 };
 

@@ -61,7 +61,8 @@ Flow {
             ToolTip.delay: 600
             offVisual: Component { Glyph { icon: "like" } }
             onVisual: Component { Glyph { icon: "liked"; tint: "#e0245e" } }
-            hoverVisual: Component { Glyph { icon: "liked"; tint: "#80e0245e" } }
+            // an outline: a like the server refused must not look given under the pointer
+            hoverVisual: Component { Glyph { icon: "like"; tint: "#e0245e" } }
             // Set from the post and by the pointer; never bound, so a hover does not cut the post off.
             function follow() { state = root.likeState }
             Component.onCompleted: follow()
