@@ -78,7 +78,6 @@ QCoro::Task<> ZupoListControl::OnItemActivated(ListViewSnapPointsEventArgs e)
     if (post->IsPlaying()) _player->Play();
     else _player->Pause();
 
-    const FeedServices &services = FeedServices::Current();
     const bool popupOpen = FeedServices::IsPopupOpen();
     // A list of one post always loops it.
     const bool loopWish = ((post->LoopZupo() || IsCommentsActivated()) && !popupOpen) || Source == ZupoListTypes::SingleZupo;
