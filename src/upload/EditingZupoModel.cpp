@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
@@ -214,7 +215,10 @@ QCoro::Task<QString> EditingZupoModel::TranscodeToFileAsync(QString target, plat
                                                            platform::media::Cancellation cancel)
 {
     const QString source = FutureAccessList::GetFile(VideoAccessToken());
+    QPointer<EditingZupoModel> self(this);
     const auto info = co_await platform::media::ProbeAsync(source);
+    // the request is made of this post's trim and framing: a post gone meanwhile renders nothing
+    if (!self) throw EditingError(QStringLiteral("the post went before its render"));
     if (!info.Ok()) throw EditingError(QStringLiteral("the source cannot be read: %1").arg(info.Error().Message));
     const auto request = RenderRequest(source, target, info.Value());
     // The framing shows none of the picture: nothing sensible can be rendered.

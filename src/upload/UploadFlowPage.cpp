@@ -246,9 +246,12 @@ QCoro::Task<void> UploadFlowPage::SaveToDraftsAsync()
 {
     if (!_state) co_return;
     QPointer<UploadFlowPage> self(this);
+    // The save runs on the model itself: it keeps the model while it renders
+    // and writes, even when the page (and its hold on the model) goes meanwhile.
+    const std::shared_ptr<EditingZupoModel> state = _state;
     bool failed = false;
     try {
-        co_await _state->SaveToDrafts();
+        co_await state->SaveToDrafts();
     } catch (const std::exception &e) {
         // The save undoes what it made; the imported video and an earlier draft stay.
         qCWarning(lcFlow) << "draft not saved:" << e.what();

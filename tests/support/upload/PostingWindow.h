@@ -112,19 +112,41 @@ struct PostingWindow
     }
     platform::ui::DialogHost *Dialogs() const { return ViewContext::Main()->Dialogs(); }
 
-    // The dialog layer's button with this label, clicked once the dialog shows it.
+    // The dialog layer's button with this label, clicked once a person could
+    // press it: the dialog open, the button shown, enabled, laid out and on
+    // top at its centre. The layer makes its buttons again whenever the host
+    // changes, so the button clicked is the one just found, with no event in between.
     bool ClickDialogButton(const QString &label)
     {
-        QList<QQuickItem *> found;
-        const bool shown = QTest::qWaitFor([&] {
-            found = FindItems(DialogLayer.get(), [&](QQuickItem *i) {
+        QQuickItem *button = nullptr;
+        QString why;
+        const bool pressable = QTest::qWaitFor([&] {
+            button = nullptr;
+            if (!Dialogs()->IsOpen()) {
+                why = QStringLiteral("no dialog open");
+                return false;
+            }
+            const auto labels = FindItems(DialogLayer.get(), [&](QQuickItem *i) {
                 return i->isVisible() && i->property("text").toString() == label && !i->objectName().size();
             });
-            return Dialogs()->IsOpen() && !found.isEmpty();
+            why = QStringLiteral("no button \"%1\"").arg(label);
+            for (QQuickItem *text : labels) {
+                // the label sits in its button, which takes the press
+                QQuickItem *candidate = text->parentItem();
+                if (!candidate || candidate == DialogLayer.get()) continue;
+                why = WhyNotPressable(candidate);
+                if (why.isEmpty()) {
+                    button = candidate;
+                    return true;
+                }
+            }
+            return false;
         });
-        if (!shown) return false;
-        QTest::qWait(30);
-        Click(&Frames.Window, found.first());
+        if (!pressable) {
+            qWarning("dialog button \"%s\" not pressable: %s", qPrintable(label), qPrintable(why));
+            return false;
+        }
+        Click(&Frames.Window, button);
         return true;
     }
 
@@ -222,10 +244,17 @@ struct PostingWindow
     {
         Root.Navigate(QString::fromLatin1(DraftsPage::TypeName));
         QQuickItem *cell = nullptr;
-        if (!QTest::qWaitFor([&] { return (cell = Shown("Draft")) != nullptr && cell->width() > 0; })) return nullptr;
-        QTest::qWait(30);
-        QTest::mouseClick(&Frames.Window, Qt::LeftButton, {},
-                          cell->mapToScene(QPointF(cell->width() / 2, cell->height() * 0.3)).toPoint());
+        // tapped where a person would, once a press there reaches the cell
+        const auto tapPoint = [&] { return cell->mapToScene(QPointF(cell->width() / 2, cell->height() * 0.3)); };
+        const auto reaches = [&] {
+            if (!WhyNotInWindow(cell).isEmpty()) return false;
+            for (QQuickItem *p = PointerTargetAt(&Frames.Window, tapPoint()); p; p = p->parentItem())
+                if (p == cell) return true;
+            return false;
+        };
+        if (!QTest::qWaitFor([&] { return (cell = Shown("Draft")) != nullptr && cell->width() > 0 && reaches(); }))
+            return nullptr;
+        QTest::mouseClick(&Frames.Window, Qt::LeftButton, {}, tapPoint().toPoint());
         if (!QTest::qWaitFor([&] { return qobject_cast<UploadDetailsPage *>(Root.Content()) != nullptr; })) return nullptr;
         auto *details = qobject_cast<UploadDetailsPage *>(Root.Content());
         Await(details->Loaded());
