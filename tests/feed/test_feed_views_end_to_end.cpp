@@ -23,7 +23,10 @@
 #include <QQuickWindow>
 #include <QtTest>
 
+#include "app/application/App.h"
 #include "app/application/AppHost.h"
+#include "app/navigation/ViewContext.h"
+#include "platform/ui/Frame.h"
 #include "feed/ZupoViewModel.h"
 #include "models/ZupoListType.h"
 #include "models/ZupoModel.h"
@@ -145,9 +148,20 @@ class TestFeedViewsEndToEnd : public QObject
     bool BackHome()
     {
         QQuickWindow *w = nullptr;
+        // the profile's own post list, while it is still shown, is not the feed's
+        QQuickItem *left = test::FindShown(QStringLiteral("ZupoMainList"), &w, true);
         if (!test::ClickShown(QStringLiteral("Home"), &w)) return false;
-        QTest::qWait(300); // the page goes
-        return FindList() && QTest::qWaitFor([&] { return _control->property("ActiveIndex").toInt() >= 0; }, 20000);
+        const auto home = [] {
+            auto *frame = ViewContext::Main() ? ViewContext::Main()->RootFrame() : nullptr;
+            return frame && frame->Content() && frame->Content()->TypeName() == QLatin1String(App::HomeTimelinePageType);
+        };
+        QQuickItem *list = nullptr;
+        if (!QTest::qWaitFor([&] {
+                return home() && (list = test::FindShown(QStringLiteral("ZupoMainList"), &_window, true)) && list != left;
+            }, 20000))
+            return false;
+        _control = list->parentItem()->property("control").value<QObject *>();
+        return _control && QTest::qWaitFor([&] { return _control->property("ActiveIndex").toInt() >= 0; }, 20000);
     }
 
     // The profile control shown.
