@@ -5,10 +5,17 @@ Rectangle {
     id: root
     required property var pane
     color: "#181818"
+    // In a short window the entries shrink, down to their icon and label,
+    // before the top and bottom groups would overlap.
+    readonly property int entries: top.visibleChildren.length + bottom.visibleChildren.length
+    readonly property real entryHeight: entries > 0
+        ? Math.max(40, Math.min(56, Math.floor((height - 16 - 8 - 4 * Math.max(0, entries - 2)) / entries)))
+        : 56
 
     Component.onCompleted: root.pane.OnLoaded()
 
     Column {
+        id: top
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
@@ -18,6 +25,7 @@ Rectangle {
         BlankHoverButton {
             objectName: "ZupoLogo"
             width: parent.width
+            height: root.entryHeight
             icon: "logo"
             text: "zupo"
             hoverBrush: "#00BF8F"
@@ -27,6 +35,7 @@ Rectangle {
         BlankHoverButton {
             objectName: "Home"
             width: parent.width
+            height: root.entryHeight
             icon: "home"
             text: "Home"
             isPressedIn: root.pane.IsHomeActive
@@ -36,6 +45,7 @@ Rectangle {
         BlankHoverButton {
             objectName: "Search"
             width: parent.width
+            height: root.entryHeight
             icon: "search"
             text: "Search"
             isPressedIn: root.pane.IsSearchActive
@@ -50,6 +60,7 @@ Rectangle {
                 id: notifications
                 objectName: "Notifications"
                 width: parent.width
+            height: root.entryHeight
                 icon: "activity"
                 text: "Activity"
                 isPressedIn: root.pane.IsNotificationsActive
@@ -80,6 +91,7 @@ Rectangle {
         BlankHoverButton {
             objectName: "Me"
             width: parent.width
+            height: root.entryHeight
             visible: root.pane.IsAuthenticated
             icon: "me"
             text: "Me"
@@ -90,6 +102,7 @@ Rectangle {
         BlankHoverButton {
             objectName: "FindFriends"
             width: parent.width
+            height: root.entryHeight
             visible: root.pane.IsFindFriendsVisible
             icon: "friends"
             text: "Friends"
@@ -100,6 +113,7 @@ Rectangle {
         BlankHoverButton {
             objectName: "Debug"
             width: parent.width
+            height: root.entryHeight
             visible: root.pane.IsDebugMode
             icon: "settings"
             text: "Debug"
@@ -109,6 +123,7 @@ Rectangle {
     }
 
     Column {
+        id: bottom
         anchors.bottom: parent.bottom
         anchors.left: parent.left
         anchors.right: parent.right
@@ -118,6 +133,7 @@ Rectangle {
         BlankHoverButton {
             objectName: "Pin"
             width: parent.width
+            height: root.entryHeight
             visible: root.pane.IsPinnable
             icon: "pin"
             text: root.pane.PinButtonState === 1 ? "Unpin" : "Pin"
@@ -129,6 +145,7 @@ Rectangle {
         BlankHoverButton {
             objectName: "Mute"
             width: parent.width
+            height: root.entryHeight
             visible: root.pane.IsMuteVisible
             icon: root.pane.IsMuted ? "muted" : "sound"
             text: root.pane.IsMuted ? "Muted" : "Sound"
@@ -139,6 +156,7 @@ Rectangle {
         BlankHoverButton {
             objectName: "Upload"
             width: parent.width
+            height: root.entryHeight
             visible: root.pane.IsUploadVisible
             icon: "upload"
             text: "Upload"
