@@ -508,13 +508,19 @@ QColor Over(QColor top, double alpha, QColor below)
 
 // Whether an animation that comes to an end runs in the item's tree (one
 // that loops for ever, a spinner's, never settles and is left alone).
+// Walks the visual tree, not the object tree: a page made by the frame is
+// an item of the window without being an object child of it, so its own
+// fades (an OpacityAnimator declared in the page) are found only this way.
 bool Animating(QQuickItem *root)
 {
-    const auto animations = root->findChildren<QObject *>();
-    return std::any_of(animations.begin(), animations.end(), [](QObject *o) {
-        return o->inherits("QQuickAbstractAnimation") && o->property("running").toBool()
-               && o->property("loops").toInt() >= 0;
-    });
+    const auto animations = root->findChildren<QObject *>(Qt::FindDirectChildrenOnly);
+    if (std::any_of(animations.begin(), animations.end(), [](QObject *o) {
+            return o->inherits("QQuickAbstractAnimation") && o->property("running").toBool()
+                   && o->property("loops").toInt() >= 0;
+        }))
+        return true;
+    const auto items = root->childItems();
+    return std::any_of(items.begin(), items.end(), [](QQuickItem *child) { return Animating(child); });
 }
 
 struct Finding
