@@ -139,10 +139,15 @@ private slots:
         if (!pane) pane = _app.Shown(QStringLiteral("NarrowCommentListView"));
         QVERIFY(pane);
         QTRY_VERIFY(!pane->property("moving").toBool());
-        pane->setProperty("contentY", pane->property("originY")); // scrolled to its top
-        QTRY_VERIFY(!pane->property("moving").toBool() && pane->property("atYBeginning").toBool());
+        // Scrolled to its top until its button can be pressed: on a slow
+        // machine the pane lays its comments out again after the first scroll.
         QQuickItem *more = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((more = test::FindItem(pane, QStringLiteral("LoadMoreButton"), true)), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                     pane->setProperty("contentY", pane->property("originY"));
+                                     more = test::FindItem(pane, QStringLiteral("LoadMoreButton"), true);
+                                     return more && test::WhyNotPressable(more).isEmpty();
+                                 }()),
+                                 20000);
         QVERIFY(test::SignedInApp::Press(more));
         const int asked = _app.World.WaitForLine(comments + "?page=0&size=10", returned);
         QVERIFY2(asked >= 0, qPrintable(_app.World.Dump()));
