@@ -760,6 +760,18 @@ class TestViewCheck : public QObject
         return true;
     }
 
+    // A row's end: each finding logged under the row's name, a modal the row
+    // opened closed again, and the row failed with its findings under `heading`.
+    static void EndRow(const PageSpec *spec, const QString &heading, const QStringList &findings)
+    {
+        for (const QString &line : findings) qInfo("%s %s", QTest::currentDataTag(), qPrintable(line));
+        if (spec->Modal) {
+            PopupPageManager::Current()->CloseAndForget(false);
+            QTRY_VERIFY(!PopupPageManager::Current()->IsOpen());
+        }
+        QVERIFY2(findings.isEmpty(), qPrintable(heading + QStringLiteral("\n  ") + findings.join(QStringLiteral("\n  "))));
+    }
+
     // Waits until the controls stop moving and fading (lists filling, images
     // arriving, a modal fading in) and no animation that ends still runs (an
     // animator's fade shows only in the frame: the item's opacity is set when
@@ -1011,17 +1023,8 @@ private slots:
         QStringList lines;
         for (const Finding &f : findings) lines << QStringLiteral("%1: %2").arg(Describe(f.Item), f.Reason);
         _flagged += int(findings.size());
-        for (const QString &line : lines) qInfo("%s %s", QTest::currentDataTag(), qPrintable(line));
-        if (spec->Modal) {
-            PopupPageManager::Current()->CloseAndForget(false);
-            QTRY_VERIFY(!PopupPageManager::Current()->IsOpen());
-        }
-        QVERIFY2(lines.isEmpty(), qPrintable(QStringLiteral("%1 at %2x%3, %4 controls flagged:\n  ")
-                                                  .arg(page)
-                                                  .arg(size.width())
-                                                  .arg(size.height())
-                                                  .arg(lines.size())
-                                              + lines.join(QStringLiteral("\n  "))));
+        EndRow(spec, QStringLiteral("%1 at %2x%3, %4 controls flagged:").arg(page).arg(size.width()).arg(size.height()).arg(lines.size()),
+               lines);
     }
 
     // Tab reaches every control a person sees, in reading order (the title bar,
@@ -1096,19 +1099,15 @@ private slots:
                 faults << QStringLiteral("order: %1 comes after %2").arg(b.Description, a.Description);
         }
 
-        for (const QString &f : faults) qInfo("%s %s", QTest::currentDataTag(), qPrintable(f));
-        if (spec->Modal) {
-            PopupPageManager::Current()->CloseAndForget(false);
-            QTRY_VERIFY(!PopupPageManager::Current()->IsOpen());
-        }
-        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 at %2x%3: %4 of %5 controls, %6 faults:\n  ")
-                                                   .arg(page)
-                                                   .arg(size.width())
-                                                   .arg(size.height())
-                                                   .arg(reached.size())
-                                                   .arg(controls.size())
-                                                   .arg(faults.size())
-                                               + faults.join(QStringLiteral("\n  "))));
+        EndRow(spec,
+               QStringLiteral("%1 at %2x%3: %4 of %5 controls, %6 faults:")
+                   .arg(page)
+                   .arg(size.width())
+                   .arg(size.height())
+                   .arg(reached.size())
+                   .arg(controls.size())
+                   .arg(faults.size()),
+               faults);
     }
 
     // Space and Enter on a control the focus reached with Tab do what a click does.
