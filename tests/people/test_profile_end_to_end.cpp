@@ -219,7 +219,8 @@ private slots:
         QQuickItem *row = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((row = someoneElse()) != nullptr, 20000);
         const QString rowName = row->property("text").toString();
-        QCOMPARE(LinesFrom(_log, unblocked, QStringLiteral("GET /users/%1/followers?").arg(id)).size(), 1);
+        // the rows shown can still be those from before the block while the reload is on its way
+        QTRY_COMPARE_WITH_TIMEOUT(LinesFrom(_log, unblocked, QStringLiteral("GET /users/%1/followers?").arg(id)).size(), 1, 20000);
         Click(window, row);
         QVERIFY(WaitFor(from, QStringLiteral("GET /users/profiles/")) >= 0);
         QTRY_COMPARE_WITH_TIMEOUT(FindShown(QStringLiteral("ProfileName"), &window)->property("text").toString(), rowName,
