@@ -102,7 +102,9 @@ private slots:
         qputenv("ZUPO_API_URL", _server->BaseUrl().toUtf8());
         qputenv("ZUPO_MEDIA_URL", _server->BaseUrl().toUtf8());
         QVERIFY(test::StartSignedIn(_server->BaseUrl(), QStringLiteral("ann@example.com"), _vault));
-        ApplicationSettings::Current().SetValue(QStringLiteral("AutoPlayZupos"), true);
+        // Nothing plays by itself: a post left playing moves on after one
+        // play, and on a slow machine the steps below outlast a 2 s clip.
+        ApplicationSettings::Current().SetValue(QStringLiteral("AutoPlayZupos"), false);
         // A user past the first hints sees the promoted card.
         ApplicationSettings::Current().SetValue(QStringLiteral("IsNewUser"), false);
         QQuickStyle::setStyle(QStringLiteral("Basic"));
