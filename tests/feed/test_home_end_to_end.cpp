@@ -133,8 +133,16 @@ private slots:
             QTest::keyClick(window, Qt::Key_Escape);
             QTRY_VERIFY(!notice->isVisible());
         }
+        // The mouse rests on the list, so the post under it loops: a post left
+        // alone plays once and moves on, which on a slow machine raced the keys.
+        QTest::mouseMove(window, list->mapToScene(QPointF(list->width() / 2, list->height() / 3)).toPoint());
+        const auto activeLoops = [&] {
+            auto *active = control->property("ActiveZupo").value<QObject *>();
+            return active && active->property("LoopZupo").toBool();
+        };
         int next = -1;
         for (int i = 1; i < 80 && next < 0; ++i) {
+            QTRY_VERIFY_WITH_TIMEOUT(activeLoops(), 20000);
             QTest::keyClick(window, Qt::Key_Down);
             QTRY_COMPARE_WITH_TIMEOUT(control->property("ActiveIndex").toInt(), i, 10000);
             next = FindLine(LogLines(_log), QStringLiteral("GET /timelines/graph?size=80&anchor="), first + 1);
