@@ -783,7 +783,8 @@ class TestViewCheck : public QObject
     {
         QList<QRectF> last;
         int stable = 0;
-        QTest::qWaitFor(
+        // A page that never holds still is checked as it stands.
+        (void)QTest::qWaitFor(
             [&] {
                 window->grabWindow();
                 QList<QQuickItem *> controls;
@@ -968,8 +969,9 @@ private slots:
     {
         // Off the last page first, as a person leaves it (a caption box's open
         // list outlived the app when the app ended under it).
-        if (_host && _hostKind != Host::Share && Navigate(PageTypes::HomeTimelinePage))
-            QTest::qWaitFor([] { return Shown(QStringLiteral("ZupoMainList")) != nullptr; }, 20000);
+        if (_host && _hostKind != Host::Share && Navigate(PageTypes::HomeTimelinePage)
+            && !QTest::qWaitFor([] { return Shown(QStringLiteral("ZupoMainList")) != nullptr; }, 20000))
+            qWarning("view check: home did not show before the end");
         _host.reset();
         platform::storage::FilePicker::SetTestResponder(nullptr);
         qInfo("view check: %d controls flagged", _flagged);

@@ -64,14 +64,14 @@ class TestCommentsPaneEndToEnd : public QObject
     {
         // the active post's button (the list lays the posts out again after a resize)
         QQuickItem *button = nullptr;
-        QTest::qWaitFor([&] {
+        const bool pressable = QTest::qWaitFor([&] {
             const auto found = test::FindItems(_app.Window->contentItem(), [](QQuickItem *i) {
                 return i->objectName() == "CommentsButton" && test::WhyNotPressable(i).isEmpty();
             });
             button = found.value(0);
             return button != nullptr;
         }, 10000);
-        if (!test::SignedInApp::Press(button)) return false;
+        if (!pressable || !test::SignedInApp::Press(button)) return false;
         return QTest::qWaitFor([&] { return _home && _home->property("IsCommentsActivated").toBool(); }, 10000);
     }
 

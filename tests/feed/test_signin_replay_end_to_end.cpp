@@ -24,7 +24,8 @@ class TestSignInReplayEndToEnd : public QObject
     QQuickItem *Wait(const QString &name)
     {
         QQuickItem *item = nullptr;
-        QTest::qWaitFor([&] { return (item = test::FindShown(name, &_app.Window, true)) != nullptr; }, 20000);
+        if (!QTest::qWaitFor([&] { return (item = test::FindShown(name, &_app.Window, true)) != nullptr; }, 20000))
+            return nullptr;
         return item;
     }
     void Type(const QString &text)

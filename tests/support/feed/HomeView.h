@@ -67,7 +67,8 @@ struct HomeView
         if (!button) return nullptr;
         QTest::mouseClick(&window, Qt::LeftButton, {}, CenterOf(button));
         QQuickItem *tile = nullptr;
-        QTest::qWaitFor([&] { return !page.ZupoList()->IsListMode() && (tile = Shown(QStringLiteral("ZupoGridItem"))); });
+        if (!QTest::qWaitFor([&] { return !page.ZupoList()->IsListMode() && (tile = Shown(QStringLiteral("ZupoGridItem"))); }))
+            return nullptr;
         return tile;
     }
     // Drags the item's content down by `distance` from near its top, as a finger or mouse would.

@@ -48,14 +48,15 @@ struct SignedInApp
     QPointer<QObject> ShownHome()
     {
         QPointer<QObject> control;
-        QTest::qWaitFor([&] {
+        const bool shown = QTest::qWaitFor([&] {
             if (ShownPage() != QLatin1String(PageTypes::HomeTimelinePage)) return false;
             QQuickItem *list = FindShown(QStringLiteral("ZupoMainList"), &Window, true);
             control = list ? list->parentItem()->property("control").value<QObject *>() : nullptr;
             return control && control->property("ActiveIndex").toInt() == 0
                    && control->property("CommentsViewModel").value<QObject *>();
         }, 20000);
-        if (control) Window->requestActivate();
+        if (!shown) return nullptr;
+        Window->requestActivate();
         return control;
     }
 
