@@ -1,6 +1,7 @@
 #include "support/SampleServerProcess.h"
 
 #include "support/ChildProcess.h"
+#include "support/TimeoutScale.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -32,6 +33,9 @@ bool SampleServerProcess::Start(int timeoutMs)
 {
     Stop();
     _error.clear();
+    // A server making many posts, built with the sanitizers, on a busy
+    // machine takes longer than the default before it listens.
+    timeoutMs *= TimeoutScale();
     _process.setStandardErrorFile(_logDir.filePath(QStringLiteral("server.log")), QIODevice::Append);
     const QString program = Program();
     if (!QFileInfo(program).isExecutable()) {
