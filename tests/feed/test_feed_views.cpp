@@ -9,8 +9,10 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QtTest>
 #include <QCoroTask>
+#include <QCoroSignal>
 
 #include "app/navigation/ViewContext.h"
 #include "feed/FeedServices.h"
@@ -40,16 +42,24 @@ class TestFeedViews : public QObject
     Q_OBJECT
     int _served = 0;
     int _firstPages = 0; // timeline requests without an anchor: loads and refreshes
+    bool _holdFirstPages = false; // such a request waits for reloadsLetGo()
+    QString _firstOfFirstPage; // the first post the last of them served
+
+signals:
+    void reloadsLetGo();
 
 private slots:
     void init()
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
         FeedServices::Reset();
+        _holdFirstPages = false;
         auto &s = FeedServices::Current();
         s.Session = [] { return std::optional<FeedSession>(FeedSession{"42", "k"}); };
         s.FetchTimeline = [this](TimelineQuery query) -> QCoro::Task<TimelineFetch> {
             if (query.Anchor.isEmpty()) ++_firstPages;
+            if (query.Anchor.isEmpty() && _holdFirstPages) co_await qCoro(this, &TestFeedViews::reloadsLetGo);
+            if (query.Anchor.isEmpty()) _firstOfFirstPage = QString::number(_served + 1);
             TimelineFetch f;
             f.HasError = false;
             for (int i = 0; i < 6; ++i) f.Records.append(test::MakePost(QString::number(++_served), {{"ThumbnailUrl", QString()}}));
@@ -87,32 +97,61 @@ private slots:
         QTRY_COMPARE(list->ActiveIndex(), 0);
     }
 
-    // Two pulls back to back load the list once: the ring shows for at
-    // least its minimum time and a pull while it turns starts nothing. Once
-    // it is gone a pull loads again.
+    // Two pulls back to back load the list once: a pull while the ring turns
+    // starts nothing, whether the reload still runs or it came back at once
+    // and the ring shows out its shortest time. Once the ring is gone a pull
+    // loads again. Neither depends on how fast the pulls are: the reload is
+    // held until the test lets it go, or the shortest time outlasts the test.
+    void aPullWhileTheRingTurnsStartsNothing_data()
+    {
+        QTest::addColumn<bool>("reloadHeld");
+        QTest::newRow("while the reload runs") << true;
+        QTest::newRow("after a reload that took no time") << false;
+    }
     void aPullWhileTheRingTurnsStartsNothing()
     {
+        QFETCH(bool, reloadHeld);
         HomeView home;
         QVERIFY2(home.Show(), qPrintable(home.Error()));
-        // The second pull must reach the top while the ring still turns: where
-        // the process runs slower (the sanitizer build) a pull takes longer, so
-        // the ring's shortest time grows with it.
-        const int scale = test::TimeoutScale();
-        home.page.ZupoList()->ListModePullToRefreshControl()->SetTimings(std::chrono::milliseconds(1000 * scale),
-                                                                         std::chrono::milliseconds(300));
+        // However the case ends, the held reload comes back while the page is whole.
+        const auto letGo = qScopeGuard([this] {
+            _holdFirstPages = false;
+            emit reloadsLetGo();
+        });
+        using namespace std::chrono_literals;
+        home.page.ZupoList()->ListModePullToRefreshControl()->SetTimings(reloadHeld ? 0ms : 24h, 300ms);
         QVERIFY(home.Load());
+        ZupoListControl *list = home.page.ZupoList();
         auto *mainList = home.Item()->findChild<QQuickItem *>(QStringLiteral("ZupoMainList"));
         QVERIFY(mainList);
-        const int loads = _firstPages;
-        home.PullDown(mainList, 300);
-        QTRY_COMPARE(_firstPages, loads + 1);
         QQuickItem *ring = test::FindItem(home.Item(), QStringLiteral("ProgressRing"));
         QVERIFY(ring);
-        QVERIFY(ring->isVisible()); // the reload itself took no time: the ring stays
+        const int loads = _firstPages;
+        const QString shownFirst = list->ZupoList()->ItemAt(0)->PostId();
+        // the reload is in: its first post heads the list and plays
+        const auto reloaded = [&] {
+            ZupoViewModel *first = list->ZupoList()->ItemAt(0);
+            return first && first->PostId() != shownFirst && first->PostId() == _firstOfFirstPage
+                   && list->ActiveIndex() == 0;
+        };
+        _holdFirstPages = reloadHeld;
         home.PullDown(mainList, 300);
-        QTest::qWait(300);
+        QTRY_COMPARE(_firstPages, loads + 1);
+        if (!reloadHeld) QTRY_VERIFY(reloaded());
+        QVERIFY(ring->isVisible());
+
+        // Pulled all the way again, and back at rest: nothing more was asked for.
+        home.PullDown(mainList, 300);
+        QTRY_VERIFY(!mainList->property("moving").toBool() && mainList->property("pullDistance").toReal() == 0);
         QCOMPARE(_firstPages, loads + 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!ring->isVisible(), 5000 * scale);
+        QVERIFY(ring->isVisible());
+        if (!reloadHeld) return;
+
+        _holdFirstPages = false;
+        emit reloadsLetGo();
+        QTRY_VERIFY(reloaded());
+        QTRY_VERIFY_WITH_TIMEOUT(!ring->isVisible(), 5000 * test::TimeoutScale());
+        QCOMPARE(_firstPages, loads + 1);
         home.PullDown(mainList, 300);
         QTRY_COMPARE(_firstPages, loads + 2);
     }
