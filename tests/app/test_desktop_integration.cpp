@@ -4,6 +4,7 @@
 // handler of "zupo" links and videos in this test's own XDG folders,
 // `xdg-open` of a link or a video reaches the running app.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -171,6 +172,13 @@ private slots:
             executables << QStringLiteral("zupo-background");
         for (const QString &name : executables)
             QVERIFY2(QFileInfo(prefix + QStringLiteral("/bin/") + name).isExecutable(), qPrintable(name));
+        // the media module the app opens on first use, beside the program's libraries
+        QStringList modules;
+        for (QDirIterator it(prefix, {QStringLiteral("zupo-media.so")}, QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();)
+            modules << QDir(prefix).relativeFilePath(it.next());
+        QCOMPARE(modules.size(), 1);
+        QVERIFY2(modules.first().startsWith(QLatin1String("lib")), qPrintable(modules.first()));
 
         const QString entry = prefix + QStringLiteral("/share/applications/zupo.desktop");
         QFile installed(entry), source(Entry);

@@ -106,6 +106,32 @@ private slots:
         QVERIFY(app.Terminate());
     }
 
+    // FFmpeg is opened only for the media work that needs it: the launch,
+    // home page and player included, neither links nor maps it.
+    void launchLeavesFfmpegUnloaded()
+    {
+        QProcess ldd;
+        ldd.start(QStringLiteral("ldd"), {AppRun::Program()});
+        QVERIFY(ldd.waitForFinished(20000));
+        QCOMPARE(ldd.exitCode(), 0);
+        const QString needed = QString::fromUtf8(ldd.readAllStandardOutput());
+        QVERIFY(needed.contains(QLatin1String("libQt6Quick")));
+        for (const char *lib : {"libavcodec", "libavformat", "libavfilter", "libswscale"})
+            QVERIFY2(!needed.contains(QLatin1String(lib)), lib);
+
+        AppRun app({});
+        QVERIFY(app.Started());
+        QVERIFY2(app.WaitFor(QStringLiteral("opening \"Zupo.Views.HomeTimelinePage\"")), qPrintable(app.Output()));
+        QVERIFY2(app.WaitFor(QStringLiteral("end-of-service notice")), qPrintable(app.Output()));
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(app.Pid()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY(mapped.contains("libQt6Quick"));
+        QVERIFY2(!mapped.contains("libavcodec"), "libavcodec mapped at launch");
+        QVERIFY2(!mapped.contains("zupo-media.so"), "the media module opened at launch");
+        QVERIFY(app.Terminate());
+    }
+
     void protocolActivationSendsNothingAndShowsNoNotice()
     {
         // Signed in where a vault exists, so that a user read would be due.
