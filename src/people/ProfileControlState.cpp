@@ -14,6 +14,7 @@
 #include "models/ZupoModel.h"
 #include "models/ZupoUserModel.h"
 #include "platform/media/MediaPlayer.h"
+#include "web/DataConsistencyProvider.h"
 
 namespace zupo {
 
@@ -169,14 +170,19 @@ void ProfileControl::RestoreList(ZupoListViewModel::ZupoListViewModelType type, 
     if (posts) list->SetAreRezuposHidden(PageStateExtensions::LoadValueOrDefault<bool>(args, Key(p, "AreRezuposHidden"), false));
     list->VerticalOffset = PageStateExtensions::LoadValueOrDefault<double>(args, Key(p, "VerticalOffset"), 0);
     QList<ProfileThumbnailViewModel *> tiles;
+    QList<ZupoViewModel *> views;
     const QVariantList saved = PageStateExtensions::LoadValueOrDefault<QVariantList>(args, p);
     for (const QVariant &v : saved) {
         const auto *record = qobject_cast<const ZupoModel *>(v.value<QObject *>());
         if (!record) continue;
         // The state keeps its own records: the page may be left and restored again.
         ZupoModel *copy = Serialization::DeepCopy(record).release();
-        tiles.append(new ProfileThumbnailViewModel(new ZupoViewModel(copy, SecondaryBrush)));
+        views.append(new ZupoViewModel(copy, SecondaryBrush));
+        tiles.append(new ProfileThumbnailViewModel(views.last()));
     }
+    // The saved records predate what the user did meanwhile (a caption edited
+    // from this grid, a like elsewhere): the restored tiles show it too.
+    DataConsistencyProvider::Current().ProcessZupoList(views);
     list->Zupos()->ResetItems(tiles, !anchor.trimmed().isEmpty());
     if (posts && IsCurrentUser()) MergeUploadJobs(list->Zupos());
     list->SetOpacity(1);

@@ -454,6 +454,18 @@ Reply Server::Control(const Request &r)
             all.append(f.ToJson());
         return ok({{K("faults"), all}});
     }
+    if (s.size() == 2 && s[1] == QLatin1String("recent-post") && r.Method == "POST") {
+        // A caption can be edited only shortly after posting and every sample
+        // post is older: this makes a user's newest own post one of just now.
+        const QJsonValue id = QJsonDocument::fromJson(r.Body).object().value(K("userId"));
+        const qint64 userId = id.isString() ? id.toString().toLongLong() : id.toInteger();
+        const QList<qint64> own = _store.PostsOf(userId);
+        if (!userId || own.isEmpty())
+            return ErrorReply(404, K("404"), K("That user has no posts."));
+        _store.posts[own.first()][K("created")] = IsoTime(QDateTime::currentDateTimeUtc());
+        Save();
+        return ok({{K("postId"), QString::number(own.first())}});
+    }
     if (s.size() == 2 && s[1] == QLatin1String("stats") && r.Method == "GET") {
         QJsonObject stats = _store.stats;
         stats[K("users")] = qint64(_store.users.size());
