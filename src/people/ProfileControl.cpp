@@ -430,18 +430,21 @@ void ProfileControl::Retry_Click() { RunDetached(Retry(), "profile retry"); }
 
 QCoro::Task<> ProfileControl::Retry()
 {
-    if (!IsActive) co_return;
+    if (!IsActive || IsRetrying()) co_return;
     QPointer<ProfileControl> self(this);
+    SetIsRetrying(true);
     if (!_user) {
         // the user's fetch failed: activation starts over
         IsActive = false;
         co_await OnActivate(UserId, ShowTutorialHints(), nullptr, nullptr, false);
+        if (self) SetIsRetrying(false);
         co_return;
     }
     SetHasError(false);
     CollapsePanels();
     co_await OnBioStateChanged(CurrentTab, false);
     if (!self) co_return;
+    SetIsRetrying(false);
     // the lists are whole again: a page left now keeps them
     if (!HasError()) IsFinishedLoading = true;
 }

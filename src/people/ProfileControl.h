@@ -67,6 +67,8 @@ class ProfileControl : public NotifyControl,
     // The post menu's edit item (own posts that can be edited).
     Q_PROPERTY(bool IsEditMenuVisible READ IsEditMenuVisible NOTIFY SelectedThumbnailChanged)
     ZUPO_PROPERTY(bool, HasError)
+    // A "Try again" of the error panel is running (the panel gives way to a ring).
+    ZUPO_PROPERTY(bool, IsRetrying)
     ZUPO_PROPERTY(bool, IsMuted)
     ZUPO_PROPERTY(bool, ShowTutorialHints)
     ZUPO_PROPERTY(double, ThumbnailsOpacity)

@@ -29,7 +29,18 @@ QString SampleServerProcess::Program()
     return dir + QStringLiteral("/zupo-sample-server");
 }
 
-bool SampleServerProcess::Start(int timeoutMs)
+bool SampleServerProcess::Restart(int timeoutMs)
+{
+    if (_port == QLatin1String("0")) {
+        _error = QStringLiteral("the server was never started");
+        return false;
+    }
+    return Start(timeoutMs, _port);
+}
+
+bool SampleServerProcess::Start(int timeoutMs) { return Start(timeoutMs, QStringLiteral("0")); }
+
+bool SampleServerProcess::Start(int timeoutMs, const QString &port)
 {
     Stop();
     _error.clear();
@@ -44,7 +55,7 @@ bool SampleServerProcess::Start(int timeoutMs)
     }
     EndWithThisProcess(_process);
     _process.setProgram(program);
-    _process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + _arguments);
+    _process.setArguments(QStringList{QStringLiteral("--port"), port} + _arguments);
     _process.start();
     if (!_process.waitForStarted(timeoutMs)) {
         _error = _process.errorString();
@@ -59,6 +70,7 @@ bool SampleServerProcess::Start(int timeoutMs)
             const auto m = address.match(QString::fromUtf8(out));
             if (m.hasMatch()) {
                 _baseUrl = m.captured(1);
+                _port = _baseUrl.section(u':', -1);
                 // The stand-ins print their lines first.
                 static const QRegularExpression standIn(QStringLiteral("(kwazo|facebook) stand-in listening on (http://127\\.0\\.0\\.1:\\d+)"));
                 for (auto it = standIn.globalMatch(QString::fromUtf8(out)); it.hasNext();) {

@@ -29,6 +29,9 @@ public:
     bool Start(int timeoutMs = 20000);
     // Kills the server and waits for it to end; Start may be called again.
     void Stop();
+    // Starts a stopped server again on the port it had, so an app pointed at
+    // it finds it back (give it --data to keep its state and sessions).
+    bool Restart(int timeoutMs = 20000);
 
     bool IsRunning() const { return _process.state() == QProcess::Running; }
     QString BaseUrl() const { return _baseUrl; }          // "http://127.0.0.1:PORT"
@@ -48,9 +51,12 @@ public:
     bool SignIn(const QString &email, QString *userId, QString *key) const;
 
 private:
+    bool Start(int timeoutMs, const QString &port);
+
     QStringList _arguments;
     QProcess _process;
     QString _baseUrl;
+    QString _port = QStringLiteral("0"); // the port of the last start, for Restart
     QString _kwazoUrl;
     QString _facebookUrl;
     QString _error;

@@ -152,6 +152,12 @@ Item {
         retryable: true
         onRetry: root.control.Retry_Click()
     }
+    BusyIndicator {
+        objectName: "ProfileBusyRing"
+        anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: root.headerHeight + 60 }
+        running: root.control.IsRetrying
+        visible: running
+    }
 
     // ---- the header
     Rectangle {

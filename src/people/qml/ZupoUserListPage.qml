@@ -33,6 +33,7 @@ Rectangle {
         onRetry: root.page.Retry_Click()
     }
     BusyIndicator {
+        objectName: "PageBusyRing"
         anchors.centerIn: parent
         running: root.page.IsLoadingContentGridShowing
         visible: running
