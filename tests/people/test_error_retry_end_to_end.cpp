@@ -33,11 +33,18 @@ QQuickItem *Shown(const QString &name)
 }
 
 // The item named `name` that is shown, inside the window and takes a press
-// at its centre, once there is one.
+// at its centre, once there is one; the pointer is moved onto it meanwhile, as
+// a user's hand goes (a tooltip left by the pointer elsewhere gives way).
 QQuickItem *Pressable(const QString &name, int ms = 30000)
 {
     QQuickItem *item = nullptr;
-    return QTest::qWaitFor([&] { return (item = Shown(name)) && WhyNotPressable(item).isEmpty(); }, ms) ? item : nullptr;
+    return QTest::qWaitFor([&] {
+               if (!(item = Shown(name))) return false;
+               QTest::mouseMove(item->window(), item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+               return WhyNotPressable(item).isEmpty();
+           }, ms)
+               ? item
+               : nullptr;
 }
 
 // The page's content, loaded: shown, and when it is a list, with rows.

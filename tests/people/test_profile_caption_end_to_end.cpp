@@ -39,15 +39,19 @@ QQuickItem *Tile(QQuickWindow *window, const QString &postId)
            }).value(0);
 }
 
-// Clicks the item at its centre with that button once a person could.
+// Clicks the item at its centre with that button once a person could; the
+// pointer goes onto it first (a tooltip it left elsewhere gives way).
 bool ClickWhenPressable(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton)
 {
-    if (!QTest::qWaitFor([&] { return WhyNotPressable(item).isEmpty(); }, 10000)) {
+    const auto centre = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); };
+    if (!QTest::qWaitFor([&] {
+            QTest::mouseMove(item->window(), centre());
+            return WhyNotPressable(item).isEmpty();
+        }, 10000)) {
         qWarning("not pressable: %s", qPrintable(WhyNotPressable(item)));
         return false;
     }
-    QTest::mouseClick(item->window(), button, Qt::NoModifier,
-                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    QTest::mouseClick(item->window(), button, Qt::NoModifier, centre());
     return true;
 }
 
