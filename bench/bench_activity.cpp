@@ -23,6 +23,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -56,17 +57,18 @@ double CpuSeconds()
 }
 
 // Scrolls to the end and loads pages until the list holds `target` items (or
-// nothing more comes).
+// nothing more comes). It waits for each page in the event loop: a loop of
+// short waits would add its own CPU time, the longer the slower the server.
 bool LoadUntil(NotificationsPage &page, QQuickItem *list, int target)
 {
     auto *items = page.Notifications();
+    QSignalSpy pages(items, &IncrementalLoadingCollectionBase::PageLoaded);
     while (items->Count() < target && items->HasMoreItems()) {
         const int before = items->Count();
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
         if (!items->IsLoadingMore()) items->LoadMoreItemsAsync(0);
-        QElapsedTimer t;
-        t.start();
-        while (items->Count() == before && items->HasMoreItems() && t.elapsed() < 30000) QTest::qWait(1);
+        while (items->Count() == before && items->HasMoreItems() && pages.wait(30000)) {
+        }
         if (items->Count() == before && items->HasMoreItems()) return false;
     }
     return items->Count() >= target;

@@ -13,6 +13,9 @@
 #include <QMetaProperty>
 #include <QPointer>
 
+#include <string_view>
+#include <unordered_map>
+
 namespace zupo {
 
 namespace {
@@ -29,12 +32,21 @@ QString ZupoUserModel::DefaultAvatarUrl() { return WebSettings::Current()->Defau
 
 void ZupoUserModel::RaiseAll(std::initializer_list<const char *> names)
 {
-    const QMetaObject *mo = metaObject();
+    // Records are read by the thousand with nobody listening yet: the notify
+    // signals come from a table made once, and only a heard one is raised.
+    static const auto notifies = [] {
+        std::unordered_map<std::string_view, QMetaMethod> out;
+        for (int i = 0; i < staticMetaObject.propertyCount(); ++i)
+            if (const QMetaProperty p = staticMetaObject.property(i); p.hasNotifySignal())
+                out.emplace(p.name(), p.notifySignal());
+        return out;
+    }();
+    static const QMetaMethod changed = QMetaMethod::fromSignal(&ZupoUserModel::PropertyChanged);
+    const bool named = isSignalConnected(changed);
     for (const char *name : names) {
-        const int index = mo->indexOfProperty(name);
-        const QMetaProperty property = index >= 0 ? mo->property(index) : QMetaProperty();
-        if (property.hasNotifySignal()) property.notifySignal().invoke(this);
-        emit PropertyChanged(QString::fromLatin1(name));
+        if (const auto it = notifies.find(name); it != notifies.end() && isSignalConnected(it->second))
+            it->second.invoke(this);
+        if (named) emit PropertyChanged(QString::fromLatin1(name));
     }
 }
 

@@ -1,13 +1,12 @@
 import QtQuick
 
 // A pending follow request; tapping it opens the requester, where it is answered.
-Item {
+ActivityRow {
     id: root
-    required property var row
     implicitHeight: 68
-    ActivityAvatar { id: avatar; row: root.row; x: 16; anchors.verticalCenter: parent.verticalCenter }
+    ActivityAvatar { id: avatar; row: root.item; x: 16; anchors.verticalCenter: parent.verticalCenter }
     ActivityBody {
-        row: root.row
+        row: root.item
         anchors { left: avatar.right; leftMargin: 12; right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
     }
 }

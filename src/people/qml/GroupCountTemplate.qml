@@ -1,12 +1,11 @@
 import QtQuick
 
 // A count of grouped activity.
-Item {
+ActivityRow {
     id: root
-    required property var row
     implicitHeight: 52
     ActivityBody {
-        row: root.row
+        row: root.item
         anchors { left: parent.left; leftMargin: 16; right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
     }
 }

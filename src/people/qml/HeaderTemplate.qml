@@ -1,14 +1,14 @@
 import QtQuick
 
 // A header above new activity, older activity or follow requests.
-Item {
+ActivityRow {
     id: root
-    required property var row
+    selectable: false
     implicitHeight: 36
     Text {
         objectName: "HeaderText"
         anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
-        text: root.row ? root.row.HeaderText : ""
+        text: root.item ? root.item.HeaderText : ""
         color: "#9A9A9A"
         font.pixelSize: 13
         font.bold: true

@@ -4,83 +4,86 @@ import Zupo.App
 
 // An activity: the user's avatar with the kind's glyph, the text and time,
 // a comment, and the post's thumbnail or a follow button.
-Item {
+ActivityRow {
     id: root
-    required property var row
     implicitHeight: Math.max(72, column.implicitHeight + 20)
 
-    ActivityAvatar { id: avatar; row: root.row; x: 16; y: 12 }
+    ActivityAvatar { id: avatar; row: root.item; x: 16; y: 12 }
     // the kind's glyph on the avatar's corner
     Rectangle {
         id: glyph
         objectName: "Glyph"
-        visible: root.row.GlyphVisibility || root.row.GlyphFollowedVisibility || root.row.HeartGlyphVisibility
+        visible: root.item.GlyphVisibility || root.item.GlyphFollowedVisibility || root.item.HeartGlyphVisibility
         x: avatar.x + avatar.width - 14
         y: avatar.y + avatar.height - 14
         width: 20
         height: 20
         radius: 10
-        color: root.row.GlyphFollowedVisibility ? "#00BF8F" : (root.row.GlyphBrush.a > 0 ? root.row.GlyphBrush : "#F2C80F")
-        Shape {
-            visible: root.row.GlyphData !== ""
+        color: root.item.GlyphFollowedVisibility ? "#00BF8F" : (root.item.GlyphBrush.a > 0 ? root.item.GlyphBrush : "#F2C80F")
+        // built only for the kinds that show them
+        Loader {
             anchors.centerIn: parent
-            width: 12
-            height: 12
-            scale: root.row.GlyphFollowedVisibility || root.row.GlyphData.indexOf("M 8.39066") === 0 ? 12 / 53.33 : 1
-            transformOrigin: Item.TopLeft
-            x: (parent.width - width * scale) / 2
-            y: (parent.height - height * scale) / 2
-            ShapePath {
-                fillColor: root.row.GlyphFollowedVisibility ? root.row.GlyphBrush : Theme.textOn(glyph.color)
-                strokeColor: "transparent"
-                PathSvg { path: root.row.GlyphData }
+            active: root.item.GlyphData !== ""
+            sourceComponent: Shape {
+                width: 12
+                height: 12
+                scale: root.item.GlyphFollowedVisibility || root.item.GlyphData.indexOf("M 8.39066") === 0 ? 12 / 53.33 : 1
+                transformOrigin: Item.TopLeft
+                ShapePath {
+                    fillColor: root.item.GlyphFollowedVisibility ? root.item.GlyphBrush : Theme.textOn(glyph.color)
+                    strokeColor: "transparent"
+                    PathSvg { path: root.item.GlyphData }
+                }
             }
         }
-        ZupoIcon {
-            visible: root.row.HeartGlyphVisibility
+        Loader {
             anchors.centerIn: parent
-            icon: "liked"
-            color: Theme.textOn(glyph.color)
-            width: 12
-            height: 12
+            active: root.item.HeartGlyphVisibility
+            sourceComponent: ZupoIcon {
+                icon: "liked"
+                color: Theme.textOn(glyph.color)
+                width: 12
+                height: 12
+            }
         }
     }
     Column {
         id: column
         anchors { left: avatar.right; leftMargin: 12; right: side.left; rightMargin: 12; top: parent.top; topMargin: 12 }
         spacing: 4
-        ActivityBody { width: parent.width; row: root.row }
+        ActivityBody { width: parent.width; row: root.item }
         Text {
             objectName: "CommentText"
-            visible: root.row.HasCommentText
+            visible: root.item.HasCommentText
             width: parent.width
             wrapMode: Text.Wrap
             textFormat: Text.StyledText
-            text: root.row.RichCommentText
+            text: root.item.RichCommentText
             color: "#CCCCCC"
             linkColor: "#00BF8F"
             font.pixelSize: 13
-            onLinkActivated: function(link) { root.row.CommentLinkActivated(link) }
+            onLinkActivated: function(link) { root.item.CommentLinkActivated(link) }
         }
     }
     Item {
         id: side
         anchors { right: parent.right; rightMargin: 16; top: parent.top; topMargin: 12 }
-        width: root.row.HasPost ? 48 : (root.row.FollowVisibility ? follow.implicitWidth : 0)
+        width: root.item.HasPost ? 48 : (root.item.FollowVisibility ? follow.implicitWidth : 0)
         height: 48
         Image {
             objectName: "PostThumbnail"
-            visible: root.row.HasPost
+            visible: root.item.HasPost
             anchors.fill: parent
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
-            source: root.row.HasPost && root.row.PostThumbnailBitmapSource ? root.row.PostThumbnailBitmapSource.Source : ""
+            source: root.item.HasPost && root.item.PostThumbnailBitmapSource ? root.item.PostThumbnailBitmapSource.Source : ""
         }
-        ZupoFollowToggleButton {
+        Loader {
             id: follow
-            visible: root.row.FollowVisibility && followState !== 0
+            active: root.item.FollowVisibility
+            visible: active && item !== null && item.followState !== 0
             anchors.verticalCenter: parent.verticalCenter
-            user: root.row.FollowVisibility ? root.row.Model.User : null
+            sourceComponent: ZupoFollowToggleButton { user: root.item.Model.User }
         }
     }
 }

@@ -63,13 +63,16 @@ Rectangle {
                 contentY = originY + Math.min(root.page.ScrollTarget, Math.max(0, contentHeight - height))
                 root.page.ScrollApplied()
             }
+            // a row's tap, Enter or Space (ActivityRow)
+            signal rowTapped(var row)
+            onRowTapped: function(row) { root.page.NotificationListElement_OnTapped(row) }
             delegate: DelegateChooser {
                 role: "template"
-                DelegateChoice { roleValue: "HeaderTemplate"; delegate: Row_ { kind: "HeaderTemplate" } }
-                DelegateChoice { roleValue: "FollowRequestTemplate"; delegate: Row_ { kind: "FollowRequestTemplate" } }
-                DelegateChoice { roleValue: "MilestoneTemplate"; delegate: Row_ { kind: "MilestoneTemplate" } }
-                DelegateChoice { roleValue: "GroupCountTemplate"; delegate: Row_ { kind: "GroupCountTemplate" } }
-                DelegateChoice { delegate: Row_ { kind: "NotificationTemplate" } }
+                DelegateChoice { roleValue: "HeaderTemplate"; delegate: HeaderTemplate {} }
+                DelegateChoice { roleValue: "FollowRequestTemplate"; delegate: FollowRequestTemplate {} }
+                DelegateChoice { roleValue: "MilestoneTemplate"; delegate: MilestoneTemplate {} }
+                DelegateChoice { roleValue: "GroupCountTemplate"; delegate: GroupCountTemplate {} }
+                DelegateChoice { delegate: NotificationTemplate {} }
             }
             header: Item {
                 width: list.width
@@ -153,31 +156,5 @@ Rectangle {
             active: root.page.ShowUserList && rightPane.visible
             sourceComponent: ZupoUserListControl { control: root.page.UserList; showsErrors: true }
         }
-    }
-
-    component Row_: Item {
-        id: row
-        required property var item
-        required property int index
-        property string kind: ""
-        objectName: "ActivityRow"
-        width: ListView.view ? ListView.view.width : 0
-        height: loader.item ? loader.item.implicitHeight : 0
-        Rectangle {
-            anchors.fill: parent
-            color: row.ListView.isCurrentItem && row.kind !== "HeaderTemplate" ? "#1E1E1E" : "transparent"
-        }
-        Loader {
-            id: loader
-            anchors { left: parent.left; right: parent.right }
-            Component.onCompleted: setSource("qrc:/Zupo/People/" + row.kind + ".qml", { "row": row.item })
-        }
-        Accessible.role: Accessible.ListItem
-        Accessible.name: qsTr("Open activity")
-        activeFocusOnTab: true
-        Accessible.onPressAction: root.page.NotificationListElement_OnTapped(row.item)
-        Keys.onReturnPressed: root.page.NotificationListElement_OnTapped(row.item)
-        Keys.onSpacePressed: root.page.NotificationListElement_OnTapped(row.item)
-        TapHandler { onTapped: root.page.NotificationListElement_OnTapped(row.item) }
     }
 }
