@@ -155,8 +155,9 @@ bool ZupoTextEditBox::PickHighlighted()
 
 void ZupoTextEditBox::SetIsAutoCompleteListOpen(bool open)
 {
-    SetHighlightedIndex(-1);
+    // A list that stays open keeps the suggestion the user moved to.
     if (_isAutoCompleteListOpen == open) return;
+    SetHighlightedIndex(-1);
     _isAutoCompleteListOpen = open;
     emit IsAutoCompleteListOpenChanged();
     emit PropertyChanged(QStringLiteral("IsAutoCompleteListOpen"));
@@ -194,9 +195,23 @@ void ZupoTextEditBox::RebuildEntities(const QString &text)
 
 void ZupoTextEditBox::ReplaceSuggestions(QList<Entity *> items)
 {
+    const Entity *highlighted = _highlightedIndex >= 0 && _highlightedIndex < _autoCompleteList.size()
+                                    ? _autoCompleteList.at(_highlightedIndex)
+                                    : nullptr;
     const QList<Entity *> old = std::exchange(_autoCompleteList, std::move(items));
     for (Entity *e : _autoCompleteList) e->setParent(this);
-    SetHighlightedIndex(-1);
+    // A late answer for a longer query must not take away the suggestion the
+    // user moved to (Enter would then go on instead of picking it): it stays
+    // highlighted while the new list offers it.
+    int kept = -1;
+    for (qsizetype i = 0; highlighted && i < _autoCompleteList.size(); ++i) {
+        const Entity *e = _autoCompleteList.at(i);
+        if (e->EntityType() == highlighted->EntityType() && e->Text() == highlighted->Text()) {
+            kept = int(i);
+            break;
+        }
+    }
+    SetHighlightedIndex(kept);
     emit AutoCompleteListChanged();
     emit PropertyChanged(QStringLiteral("AutoCompleteList"));
     // The list's delegates may still hold the old items until the view updates.

@@ -487,6 +487,44 @@ private slots:
         QVERIFY(!v.editor.IsAutoCompleteListOpen());
     }
 
+    // The user moves down the list still shown for "@b" while the search for
+    // "@bo" runs; its answer then replaces the list before Enter. The
+    // suggestion moved to stays the one Enter picks while the new list offers
+    // it; one the new list lacks is no longer highlighted, and Enter picks nothing.
+    void lateAnswerKeepsTheHighlight_data()
+    {
+        QTest::addColumn<int>("downs");
+        QTest::addColumn<QString>("highlighted");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("in both lists") << 1 << "bob" << "bob ";
+        QTest::newRow("only in the first") << 2 << "" << "@bo";
+    }
+    void lateAnswerKeepsTheHighlight()
+    {
+        QFETCH(int, downs);
+        QFETCH(QString, highlighted);
+        QFETCH(QString, text);
+        EditorView v(140);
+        QVERIFY2(v.Show(), qPrintable(v.error));
+        _delays.insert("bo", 3000);
+        v.Type("@b");
+        QTRY_VERIFY(v.editor.IsAutoCompleteListOpen());
+        QTRY_VERIFY(!v.editor.IsBusy());
+        v.Type("o");
+        v.Key(Qt::Key_Down, Qt::NoModifier, downs);
+        QVERIFY(v.editor.IsBusy()); // what was moved through is the first answer
+        QCOMPARE(v.editor.AutoCompleteList().at(downs - 1)->Text(), QStringList({"bob", "u_b"}).at(downs - 1));
+        QCOMPARE(v.editor.HighlightedIndex(), downs - 1);
+        QTRY_VERIFY(!v.editor.IsBusy());
+        QCOMPARE(v.editor.AutoCompleteList().size(), 2);
+        QCOMPARE(v.editor.AutoCompleteList()[1]->Text(), QString("u_bo"));
+        const int index = v.editor.HighlightedIndex();
+        QCOMPARE(index >= 0 ? v.editor.AutoCompleteList().at(index)->Text() : QString(), highlighted);
+        v.Key(Qt::Key_Return);
+        QTRY_COMPARE(v.Text(), text);
+        QCOMPARE(v.editor.IsAutoCompleteListOpen(), highlighted.isEmpty());
+    }
+
     // Escape closes the list; Clear empties text, entities and suggestions.
     void closeAndClear()
     {

@@ -92,7 +92,8 @@ private:
 
         // The details page: a caption typed into the box, a mention picked
         // from its suggestions with Down and Enter; then Enter goes on.
-        QQuickItem *box = nullptr;
+        // Held weakly: a key that left the page takes the box with it.
+        QPointer<QQuickItem> box;
         QTRY_VERIFY_WITH_TIMEOUT((box = FindShown(QStringLiteral("TextInputBox"))) != nullptr, 10000);
         box->forceActiveFocus();
         const QString prefix = QStringLiteral("made on the desktop %1 with ").arg(QDateTime::currentMSecsSinceEpoch());
@@ -101,8 +102,9 @@ private:
         QTest::keyClick(box->window(), Qt::Key_Down);
         QTest::keyClick(box->window(), Qt::Key_Return);
         const QString caption = prefix + QStringLiteral("bob ");
-        QTRY_COMPARE_WITH_TIMEOUT(box->property("text").toString(), caption, 5000);
-        QVERIFY(FindShown(QStringLiteral("TextInputBox")) == box); // the Enter that picked stays
+        QTRY_VERIFY2_WITH_TIMEOUT(box && box->property("text").toString() == caption,
+                                  box ? qPrintable(box->property("text").toString()) : "the details page was left", 5000);
+        QVERIFY(FindShown(QStringLiteral("TextInputBox")) == box.data()); // the Enter that picked stays
         QTest::keyClick(box->window(), Qt::Key_Return);
 
         // The share page: the channels arrive; the first one is picked; Share.
