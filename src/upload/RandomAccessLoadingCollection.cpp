@@ -272,17 +272,23 @@ QCoro::Task<void> FrameStripLoader::RunPass()
     _isPaging = true;
     emit PassStarted();
     QPointer<FrameStripLoader> self(this);
+    const platform::media::Cancellation cancel = _cancel;
     bool failed = false;
     try {
-        co_await RunBatches();
+        co_await RunBatches(cancel);
     } catch (const std::exception &e) {
-        qCWarning(lcStrip) << "frame strip pass failed:" << e.what();
+        if (cancel.IsCancelled()) qCDebug(lcStrip) << "frame strip pass cancelled:" << e.what();
+        else qCWarning(lcStrip) << "frame strip pass failed:" << e.what();
         failed = true;
     }
     if (!self || _stopped) co_return;
     if (failed && _clearOnFailure && _collection) _collection->ClearAndDispose();
     _isPaging = false;
     emit PassFinished();
+    // Positions the strip asked for while this pass was being cancelled found it
+    // still running and started none of their own.
+    if (cancel.IsCancelled() && _collection && !_collection->ItemsLoading().isEmpty())
+        QMetaObject::invokeMethod(this, &FrameStripLoader::OnItemsLoadStateChanged, Qt::QueuedConnection);
 }
 
 namespace {
@@ -308,13 +314,16 @@ struct Rendered
 };
 } // namespace
 
-QCoro::Task<void> FrameStripLoader::RunBatches()
+QCoro::Task<void> FrameStripLoader::RunBatches(platform::media::Cancellation cancel)
 {
     QPointer<FrameStripLoader> self(this);
     QPointer<RandomAccessLoadingCollection> collection(_collection);
     const QSize size = _isLandscape ? QSize(0, 128) : QSize(128, 0);
-    while (self && collection
+    while (self && collection && !cancel.IsCancelled()
            && (!collection->ItemsLoading().isEmpty() || !collection->ItemsUnLoading().isEmpty())) {
+        // A strip cleared or laid out again while the batch renders asks anew:
+        // the batch's frames and positions are no longer its own.
+        const quint64 generation = _aheadGeneration;
         const QList<int> loading = collection->TakeTopTenLoading();
         const QList<ThumbnailItem> released = collection->TakeTopTenUnloading();
         QList<ThumbnailItem> made;
@@ -341,7 +350,6 @@ QCoro::Task<void> FrameStripLoader::RunBatches()
                 for (int position : passing)
                     passingTimes.append(TrimController::FrameTimeUs(position, _previewWindowWidth, _thumbnailSize));
                 const QString video = _video;
-                const platform::media::Cancellation cancel = _cancel;
                 // On the pool: the frames, each encoded, and decoded again at the strip's size.
                 auto job = [video, times, passingTimes, size, cancel, render, passing]() {
                     const auto frames = platform::media::FrameStripPassing(video, times, passingTimes, size, cancel);
@@ -357,13 +365,13 @@ QCoro::Task<void> FrameStripLoader::RunBatches()
                     }
                     return r;
                 };
-                const quint64 generation = _aheadGeneration;
                 auto task = DispatcherEx::RunOnThreadPool(std::move(job));
                 try {
                     rendered = co_await task;
                 } catch (...) {
                     // nothing more is asked of these positions until they are asked for again
-                    if (self && !_stopped && collection) collection->PopLoadingItems(loading, released);
+                    if (self && !_stopped && collection && generation == _aheadGeneration)
+                        collection->PopLoadingItems(loading, released);
                     throw;
                 }
                 if (!self || !collection || _stopped) co_return;
@@ -375,6 +383,10 @@ QCoro::Task<void> FrameStripLoader::RunBatches()
         }
         if (!self || !collection || _stopped) co_return;
         collection->ReleaseStreams(released);
+        if (generation != _aheadGeneration) {
+            collection->PopLoadingItems({}, released);
+            continue;
+        }
         collection->PopLoadingItems(loading, released);
         // what no longer waits is not kept
         const QList<int> waiting = collection->ItemsLoading();

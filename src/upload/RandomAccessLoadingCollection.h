@@ -108,7 +108,8 @@ public:
 
 // The frame-strip loading pass of one page: renders what the collection
 // waits for, ten frames at a time, until both queues are empty. One pass at
-// a time; a failed pass clears its mark and logs, so the next request tries again.
+// a time; a failed pass clears its mark and logs, so the next request tries
+// again. A cancelled pass ends; what was asked for meanwhile gets a new pass.
 class FrameStripLoader : public QObject
 {
     Q_OBJECT
@@ -121,7 +122,13 @@ public:
     // Starts a pass unless one runs.
     void OnItemsLoadStateChanged();
     QCoro::Task<void> RunPass();
-    void Cancel() { _cancel.Cancel(); }
+    // Stops the running pass (the strip is left or cleared); a pass started
+    // afterwards renders again.
+    void Cancel()
+    {
+        _cancel.Cancel();
+        _cancel = {};
+    }
     // Cancels for good: a pass that ends afterwards leaves the collection alone.
     void Stop()
     {
@@ -136,7 +143,7 @@ signals:
     void PassFinished();
 
 private:
-    QCoro::Task<void> RunBatches();
+    QCoro::Task<void> RunBatches(platform::media::Cancellation cancel);
     void ForgetAhead();
     RandomAccessLoadingCollection *_collection;
     QString _video;
@@ -146,7 +153,7 @@ private:
     bool _isPaging = false;
     bool _stopped = false;
     bool _clearOnFailure = false;
-    platform::media::Cancellation _cancel;
+    platform::media::Cancellation _cancel; // the next pass's; each pass keeps the one it started with
     // Waiting positions whose frames a batch went by, kept for their own batch.
     std::map<int, ThumbnailItem> _ahead;
     quint64 _aheadGeneration = 0;

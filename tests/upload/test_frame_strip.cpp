@@ -71,6 +71,42 @@ private slots:
                      qPrintable(QStringLiteral("position %1: gray %2, not frame %3").arg(p).arg(gray).arg(frame)));
         }
     }
+
+    // The page stops the pass while a batch renders and lets go of the strip
+    // (it was left or hidden), and the strip then asks for its positions again:
+    // the cancelled batch takes none of the new requests with it, and a pass
+    // after the cancel renders every position.
+    void cancelledWhileRenderingThenAskedAgain()
+    {
+        const QString path = _dir.filePath(QStringLiteral("counting.mp4"));
+        if (!QFile::exists(path)) QVERIFY(test::MakeClip(path, test::CountingClip(256, 144, 20.0)));
+        const int positions = 30;
+        const double previewWindowWidth = 120.0;
+        RandomAccessLoadingCollection strip(std::make_shared<ThumbnailStreamViewModel>(), positions);
+        FrameStripLoader loader(&strip);
+        loader.Configure(path, previewWindowWidth, 10, true);
+        bool cancelled = false;
+        connect(&strip, &QAbstractItemModel::dataChanged, this, [&] {
+            if (std::exchange(cancelled, true)) return;
+            // after the first batch is in place the pass has sent the second to the pool
+            QTimer::singleShot(0, this, [&] {
+                QVERIFY(loader.IsPaging());
+                loader.Cancel();
+                strip.Clear();
+                for (int i = 0; i < positions; ++i) strip.At(i);
+            });
+        });
+        for (int i = 0; i < positions; ++i) strip.At(i);
+        QTRY_VERIFY_WITH_TIMEOUT(cancelled && strip.ItemsLoading().isEmpty() && !loader.IsPaging(), 60000);
+        for (int p = 0; p < positions; ++p) {
+            const QImage thumb = strip.ThumbAt(p);
+            QVERIFY2(!thumb.isNull(), qPrintable(QStringLiteral("position %1 has no frame").arg(p)));
+            const int frame = test::NearestFrame(TrimController::FrameTimeUs(p, previewWindowWidth, 10));
+            const int gray = qGray(thumb.pixel(thumb.width() / 2, thumb.height() / 2));
+            QVERIFY2(qAbs(gray - test::CountingGray(frame)) < 2.5,
+                     qPrintable(QStringLiteral("position %1: gray %2, not frame %3").arg(p).arg(gray).arg(frame)));
+        }
+    }
 };
 
 ZUPO_TEST_MAIN(TestFrameStrip)

@@ -80,15 +80,6 @@ class TestPostingWindow : public QObject
         return {};
     }
 
-    static bool FramesShown(QQuickItem *strip)
-    {
-        const auto images = test::FindItems(strip, [](QQuickItem *i) { return i->inherits("QQuickImage") && i->isVisible(); });
-        if (images.isEmpty()) return false;
-        for (QQuickItem *image : images)
-            if (image->property("status").toInt() != 1 || image->property("source").toUrl().isEmpty()) return false;
-        return true;
-    }
-
     bool StripAtRest() const
     {
         QQuickItem *strip = Shown("ThumbnailListView");
@@ -187,7 +178,7 @@ private slots:
             QTRY_VERIFY(StripAtRest());
             QTRY_VERIFY2(WindowMismatch(trim).isEmpty(), qPrintable(WindowMismatch(trim)));
             // the strip's frames are rendered on the pool: every frame in view has its picture
-            QTRY_VERIFY_WITH_TIMEOUT(FramesShown(strip), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(test::FramesShown(strip), 20000);
             QVERIFY(_frames.Window.grabWindow().save(shot));
             QVERIFY(test::DragSliderHandle(slider, -60));
             QTRY_COMPARE(trim->TrimSliderValue(), 100.0 / 3);

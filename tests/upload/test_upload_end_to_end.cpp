@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "app/application/AppHost.h"
@@ -184,6 +185,38 @@ private slots:
         PostOne(4.0, 0.75, -3000.0);
         if (QTest::currentTestFailed()) return;
         PostOne(10.0, 0.7, -90.0);
+    }
+
+    // The window minimized on the trim page (the app saves its session, and the
+    // page lets go of its strip and stops its rendering) and shown again: the
+    // strip fills with its frames again.
+    void trimStripFillsAgainAfterTheWindowCameBack()
+    {
+        AppHost host({});
+        QVERIFY(!host.Forwarded());
+        _clip = _world.Dir.filePath(QStringLiteral("counting-strip.mp4"));
+        QVERIFY(test::MakeClip(_clip, test::CountingClip(320, 240, 10.0)));
+        QQuickItem *upload = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((upload = FindShown(QStringLiteral("Upload"))) != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(FindShown(QStringLiteral("ZupoMainList")) != nullptr, 20000);
+        Click(upload);
+        QQuickItem *choose = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((choose = FindShown(QStringLiteral("ChooseAFileButton"))) != nullptr, 10000);
+        Click(choose);
+
+        QPointer<QQuickItem> strip;
+        QTRY_VERIFY_WITH_TIMEOUT((strip = FindShown(QStringLiteral("ThumbnailListView"))) != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(test::FramesShown(strip), 30000);
+        auto *trim = qobject_cast<UploadEditPage *>(FindShown(QStringLiteral("FilmStripGrid"))->property("page").value<QObject *>());
+        QVERIFY(trim);
+        QSignalSpy letGo(trim->Thumbnails(), &QAbstractItemModel::modelReset);
+        QQuickWindow *window = strip->window();
+        window->showMinimized();
+        QTRY_VERIFY_WITH_TIMEOUT(letGo.count() > 0, 20000);
+        window->showNormal();
+        QTRY_VERIFY(window->isVisible() && window->visibility() != QWindow::Minimized);
+        QTRY_VERIFY2_WITH_TIMEOUT(test::FramesShown(strip), "the strip shows no frames after the window came back", 30000);
+        QVERIFY(FindShown(QStringLiteral("ThumbnailListView")) == strip.data());
     }
 };
 

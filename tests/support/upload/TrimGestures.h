@@ -7,9 +7,21 @@
 #include <QQuickWindow>
 #include <QtTest>
 
+#include "support/EndToEnd.h"
 #include "support/MediaFixtures.h"
 
 namespace zupo::test {
+
+// Every frame the strip shows has its picture (none still a placeholder).
+inline bool FramesShown(QQuickItem *strip)
+{
+    if (!strip) return false;
+    const auto images = FindItems(strip, [](QQuickItem *i) { return i->inherits("QQuickImage") && i->isVisible(); });
+    if (images.isEmpty()) return false;
+    for (QQuickItem *image : images)
+        if (image->property("status").toInt() != 1 || image->property("source").toUrl().isEmpty()) return false;
+    return true;
+}
 
 // Presses at from, moves to to in steps, and lets go there.
 inline void MouseDrag(QQuickWindow *window, QPointF from, QPointF to, int steps = 12)
