@@ -25,8 +25,18 @@ Item {
             }
         }
     }
-    Component.onCompleted: if (row && row.AvatarBitmapSource) row.AvatarBitmapSource.Refresh()
-    Component.onDestruction: if (row && row.AvatarBitmapSource) row.AvatarBitmapSource.CleanUp()
+    // The picture is asked for while its row shows it: a list that reuses
+    // the row for another lets the last one's go.
+    property var shown: null
+    function show(r) {
+        if (r === shown) return
+        if (shown && shown.AvatarBitmapSource) shown.AvatarBitmapSource.CleanUp()
+        shown = r
+        if (r && r.AvatarBitmapSource) r.AvatarBitmapSource.Refresh()
+    }
+    onRowChanged: show(row)
+    Component.onCompleted: show(row)
+    Component.onDestruction: show(null)
     Accessible.role: Accessible.Button
     Accessible.name: avatar.row && avatar.row.User ? avatar.row.User.Username : qsTr("Profile")
     activeFocusOnTab: true

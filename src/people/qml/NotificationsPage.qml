@@ -49,6 +49,9 @@ Rectangle {
             visible: !root.page.HasError
             clip: true
             model: root.page.Notifications
+            // rows that scroll out come back for the rows that scroll in
+            // (of the same kind): a row is costly to build and cheap to rebind
+            reuseItems: true
             currentIndex: root.page.SelectedNotificationIndex
             boundsBehavior: Flickable.DragOverBounds
             // the pull that refreshes: let go after dragging the top down far enough
