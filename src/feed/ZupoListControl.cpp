@@ -5,6 +5,7 @@
 
 #include "core/async/Async.h"
 #include "feed/QuickSnapListView.h"
+#include "feed/TimelinePrefetch.h"
 #include "platform/media/MediaPlayer.h"
 #include "upload/ZupoTextEditBox.h"
 
@@ -270,7 +271,10 @@ QCoro::Task<PagedItemsResult<ZupoViewModel>> ZupoListControl::GetPagedItems(int 
         q.SearchText = SearchText;
         q.TimelinePath = TimelinePath;
         if (Source == ZupoListTypes::LoggedOut && services.GeographicCode) q.GeographicCode = services.GeographicCode();
-        fetch = co_await services.FetchTimeline(q);
+        // the launch may have asked for this page already
+        std::optional<QCoro::Task<TimelineFetch>> started = TimelinePrefetch::Take(q);
+        if (started) fetch = co_await std::move(*started);
+        else fetch = co_await services.FetchTimeline(q);
     }
     if (!self) {
         qDeleteAll(fetch.Records);

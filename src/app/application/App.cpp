@@ -20,6 +20,7 @@
 #include "app/navigation/RootVisual.h"
 #include "app/application/SuspensionManager.h"
 #include "core/async/TaskManager.h"
+#include "feed/TimelinePrefetch.h"
 #include "app/navigation/ViewContext.h"
 #include "web/ClientEvents.h"
 #include "web/NavigationSectionObserver.h"
@@ -350,6 +351,9 @@ QCoro::Task<> App::SetRootFrame(platform::appmodel::ApplicationExecutionState pr
             else
                 g_launchParams->Navigate();
         } else {
+            // Signed out the home list's first page needs no session: it is
+            // asked for now, while the splash, window and list are built.
+            if (!HasSession()) TimelinePrefetch::Start(TimelinePrefetch::LoggedOutHome());
             LaunchParameters home;
             home.SetType(QString::fromLatin1(PageTypes::HomeTimelinePage));
             NavigationExtensions::NavigateWithObject(root, QString::fromLatin1(PageTypes::SplashPage), &home);
