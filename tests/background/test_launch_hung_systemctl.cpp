@@ -1,7 +1,8 @@
 // The app's real start (AppHost, offscreen in this process) against the
 // sample server while systemctl hangs (a stand-in first on PATH that sleeps):
-// the launch asks it to enable the background units, and meanwhile the window
-// is shown and answers a click in the navigation pane at once.
+// the launch asks it to enable the background units, and meanwhile the
+// window's thread goes on (this test's own waits run on it) and the window is
+// shown and answers a click in the navigation pane.
 
 #include "app/application/AppHost.h"
 #include "app/navigation/ViewContext.h"
@@ -9,6 +10,7 @@
 #include "support/EndToEnd.h"
 #include "support/SampleServerProcess.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -53,20 +55,26 @@ private slots:
         QVERIFY(pids.open(QIODevice::ReadOnly));
         const pid_t hanging = pid_t(pids.readLine().trimmed().toLongLong());
         QVERIFY(hanging > 0);
+        // Seen from this thread while the stand-in hangs: had systemctl run on
+        // the window's thread, the wait above would have ended only once the
+        // app gave up on it (15 s) and killed it. Checked here, at once: the
+        // window below may take longer than that on a slow machine.
+        QCOMPARE(::kill(hanging, 0), 0);
 
         const auto shown = [] {
             auto *frame = ViewContext::Main()->RootFrame();
             return frame && frame->Content() ? frame->Content()->TypeName() : QString();
         };
-        QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("Zupo.Views.HomeTimelinePage"), 30000);
+        const int scale = test::TimeoutScale();
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("Zupo.Views.HomeTimelinePage"), 30000 * scale);
         QQuickWindow *window = nullptr;
         QQuickItem *search = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((search = test::FindShown(QStringLiteral("Search"), &window, true)) != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((search = test::FindShown(QStringLiteral("Search"), &window, true)) != nullptr,
+                                 10000 * scale);
         test::Click(window, search);
-        // answered while systemctl still hangs (it waits 40 s; the app gives up on it after 15)
-        QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("Zupo.Views.SearchPage"), 5000);
-        QCOMPARE(::kill(hanging, 0), 0);
-        // the stand-in this test started ends here; the launch then goes on without systemd
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("Zupo.Views.SearchPage"), 5000 * scale);
+        // the stand-in this test started ends here (unless the app gave up on
+        // it already); the launch then goes on without systemd
         ::kill(hanging, SIGTERM);
         QTRY_VERIFY_WITH_TIMEOUT(::kill(hanging, 0) != 0, 10000);
     }

@@ -140,8 +140,10 @@ private slots:
             auto *active = control->property("ActiveZupo").value<QObject *>();
             return active && active->property("LoopZupo").toBool();
         };
+        // Until now the first post was left alone, so it may have moved on.
+        QTRY_VERIFY_WITH_TIMEOUT(activeLoops(), 20000);
         int next = -1;
-        for (int i = 1; i < 80 && next < 0; ++i) {
+        for (int i = control->property("ActiveIndex").toInt() + 1; i < 80 && next < 0; ++i) {
             QTRY_VERIFY_WITH_TIMEOUT(activeLoops(), 20000);
             QTest::keyClick(window, Qt::Key_Down);
             QTRY_COMPARE_WITH_TIMEOUT(control->property("ActiveIndex").toInt(), i, 10000);

@@ -20,6 +20,7 @@
 #include "support/EndToEnd.h"
 #include "support/PointerProbe.h"
 #include "support/SampleWorld.h"
+#include "support/TimeoutScale.h"
 
 namespace zupo::test {
 
@@ -44,7 +45,7 @@ struct SignedInApp
     }
 
     // The control of the shown home feed once its first post is active and
-    // that post's comments are read; null after 20 s.
+    // that post's comments are read; null after 20 s (longer in a slower build).
     QPointer<QObject> ShownHome()
     {
         QPointer<QObject> control;
@@ -54,7 +55,7 @@ struct SignedInApp
             control = list ? list->parentItem()->property("control").value<QObject *>() : nullptr;
             return control && control->property("ActiveIndex").toInt() == 0
                    && control->property("CommentsViewModel").value<QObject *>();
-        }, 20000);
+        }, 20000 * TimeoutScale());
         if (!shown) return nullptr;
         Window->requestActivate();
         return control;
