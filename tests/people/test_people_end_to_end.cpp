@@ -286,6 +286,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((reason = FindShown(QStringLiteral("Reason0"), &window)) != nullptr, 20000);
         QQuickItem *report = FindShown(QStringLiteral("ReportCheck"), &window);
         QVERIFY(report);
+        // The modal slides in: a press before it rests lands beside its control.
+        QTRY_COMPARE_WITH_TIMEOUT(test::WhyNotPressable(report), QString(), 10000);
         if (!report->property("checked").toBool()) Click(window, report);
         Click(window, FindShown(QStringLiteral("Reason0"), &window));
         from = int(LogLines(_log).size());
@@ -293,6 +295,9 @@ private slots:
         QTRY_VERIFY(submit->isEnabled());
         Click(window, submit);
         QTRY_VERIFY_WITH_TIMEOUT(!PopupPageManager::Current()->IsOpen(), 20000);
+        // The closed modal fades out: gone before the next opens, so the
+        // controls found below are the new one's.
+        QTRY_VERIFY_WITH_TIMEOUT(!FindShown(QStringLiteral("SubmitButton"), &window), 10000);
         const QStringList complaints = LinesFrom(_log, from, QStringLiteral("POST /posts/") + postId + QStringLiteral("/complaints"));
         QCOMPARE(complaints.size(), 1);
         QVERIFY2(complaints.first().contains(QStringLiteral("code=")), qPrintable(complaints.first()));
@@ -304,6 +309,7 @@ private slots:
         QVERIFY(FullScreenBlockAndReportModal::Open(user));
         QQuickItem *block = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((block = FindShown(QStringLiteral("BlockCheck"), &window)) != nullptr, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(test::WhyNotPressable(block), QString(), 10000);
         if (!block->property("checked").toBool()) Click(window, block);
         from = int(LogLines(_log).size());
         submit = FindShown(QStringLiteral("SubmitButton"), &window);
