@@ -103,6 +103,10 @@ Item {
                 root.control.ListModePullToRefreshControl.OnViewChanged(100 - pullDistance)
                 return
             }
+            // Only the user's scrolling picks the post: the view also moves when
+            // the control positions it or its posts get their size late (a slow
+            // first layout), and read then it maps to a far post.
+            if (!moving) return
             root.control.ListViewChanged(true)
             settleTimer.restart()
         }
