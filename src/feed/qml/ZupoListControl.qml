@@ -78,7 +78,11 @@ Item {
         delegate: PostDelegate {
             control: root.control
             width: mainList.width
-            height: mainList.height
+            // Until the window's first resize the list has no height (less
+            // than none under the header): posts of that size would all fit
+            // in it, be made at once, and on growing push the view far down
+            // the list. One pixel tall, only the first is made meanwhile.
+            height: Math.max(1, mainList.height)
             // A comment box keeps the focus it was given, and so does a control
             // the keyboard reached with Tab (a click on a button gives none).
             onActiveFocusChanged: {

@@ -1,0 +1,185 @@
+// The home feed's list moves from post to post only by the user's input: the
+// posts that arrive while the window has not given the view its size yet
+// leave the first post in view and active once it has it, and a wheel notch
+// or a touchpad scroll over the list moves one post on (home page view in a
+// window of its own, fake player, scripted timeline).
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QWheelEvent>
+#include <QtTest>
+#include <QCoroTask>
+
+#include "feed/FeedServices.h"
+#include "feed/HomeTimelinePage.h"
+#include "feed/ZupoMediaSource.h"
+#include "support/FakeMediaPlayer.h"
+#include "support/PointerProbe.h"
+#include "support/TempAppData.h"
+#include "support/feed/FakeRecords.h"
+#include "support/feed/HomeView.h"
+
+using namespace zupo;
+
+namespace {
+
+// The post whose delegate lies at the top of the list's view, or -1.
+int PostAtTop(QQuickItem *list)
+{
+    int index = -1;
+    QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, list->property("contentX").toReal() + 1),
+                              Q_ARG(qreal, list->property("contentY").toReal() + 1));
+    return index;
+}
+
+QQuickItem *DelegateOf(QQuickItem *list, int index)
+{
+    QQuickItem *item = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+    return item;
+}
+
+// The post fills the view, its top at the view's top.
+bool Fills(QQuickItem *list, int index)
+{
+    QQuickItem *post = DelegateOf(list, index);
+    return post && list->height() > 0 && qFuzzyCompare(post->height(), list->height())
+           && qAbs(post->y() - list->property("contentY").toReal()) < 0.5;
+}
+
+} // namespace
+
+class TestFeedListMoves : public QObject
+{
+    Q_OBJECT
+    int _pages = 0; // timeline pages asked for
+
+private slots:
+    void init()
+    {
+        _pages = 0;
+        FeedServices::Reset();
+        auto &s = FeedServices::Current();
+        s.Session = [] { return std::optional<FeedSession>(FeedSession{"42", "k"}); };
+        // Pages of 12 posts, three in all: a list that lays out every post
+        // it holds asks for every page at once.
+        s.FetchTimeline = [this](TimelineQuery) -> QCoro::Task<TimelineFetch> {
+            TimelineFetch f;
+            f.HasError = false;
+            const int page = ++_pages;
+            for (int i = 0; i < 12; ++i)
+                f.Records.append(test::MakePost(QString::number(page * 100 + i), {{"ThumbnailUrl", QString()}}));
+            if (page < 3) {
+                f.AnchorStr = QStringLiteral("next");
+                f.NextPage = page + 1;
+            }
+            co_return f;
+        };
+        ZupoListControl::DefaultPlayerFactory() = [](QObject *parent) -> platform::media::IMediaPlayer * {
+            return new test::FakeMediaPlayer(parent);
+        };
+        ZupoMediaSource::DefaultLoopBuilder() = nullptr;
+    }
+
+    // The window's content gets its size from the window's first resize,
+    // which comes late on a loaded machine: the posts may be in the list and
+    // laid out by then, at no height. (Under the signed-out header the list
+    // is less than none high: laid out so, before the mend, the posts were
+    // made without end, so no case here shows it.)
+    void postsBeforeTheViewHasItsSize()
+    {
+        HomeTimelinePage page;
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zupo/Feed/HomeTimelinePage.qml")));
+        QQuickWindow window;
+        window.resize(1024, 720);
+        // as the app's window does: posts out of view are made between frames
+        engine.setIncubationController(window.incubationController());
+        std::unique_ptr<QObject> view(component.createWithInitialProperties({{"page", QVariant::fromValue<QObject *>(&page)}}));
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        QVERIFY2(item, qPrintable(component.errorString()));
+        item->setParentItem(window.contentItem()); // not sized yet
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *list = item->findChild<QQuickItem *>(QStringLiteral("ZupoMainList"));
+        QVERIFY(list);
+        QVERIFY(list->height() <= 0);
+
+        LoadStateEventArgs args(QVariant(), std::nullopt, std::nullopt);
+        QCoro::waitFor(page.LoadStateAsync(args));
+        ZupoListControl *control = page.ZupoList();
+        QTRY_VERIFY(DelegateOf(list, 0)); // laid out at that size
+        QCOMPARE(control->ActiveIndex(), 0);
+        // Only the first post is made meanwhile: made all at once, the posts
+        // ask for the next page, and the one after.
+        QVERIFY(!DelegateOf(list, 1));
+        QCOMPARE(_pages, 1);
+
+        item->setSize(window.size());
+        QTRY_VERIFY(list->height() > 0 && DelegateOf(list, 0) && DelegateOf(list, 0)->height() == list->height());
+        QVERIFY2(Fills(list, 0), qPrintable(QStringLiteral("post %1 in view").arg(PostAtTop(list))));
+        QCOMPARE(control->ActiveIndex(), 0);
+        QCOMPARE(_pages, 1); // the first page holds more than the view shows
+
+        // One Down moves to the second post.
+        list->forceActiveFocus();
+        QTest::keyClick(&window, Qt::Key_Down);
+        QTRY_COMPARE(control->ActiveIndex(), 1);
+        QTRY_VERIFY2(Fills(list, 1), qPrintable(QStringLiteral("post %1 in view").arg(PostAtTop(list))));
+        QCOMPARE(control->ActiveIndex(), 1);
+    }
+
+    // Only a scroll by the user picks the post: a wheel notch and a touchpad
+    // scroll down still do.
+    void wheelMovesOnePost_data()
+    {
+        QTest::addColumn<bool>("touchpad");
+        QTest::newRow("mouse wheel") << false;
+        QTest::newRow("touchpad") << true;
+    }
+    void wheelMovesOnePost()
+    {
+        QFETCH(bool, touchpad);
+        test::HomeView home;
+        QVERIFY2(home.Show(), qPrintable(home.Error()));
+        QVERIFY(home.Load());
+        ZupoListControl *control = home.page.ZupoList();
+        auto *list = home.Item()->findChild<QQuickItem *>(QStringLiteral("ZupoMainList"));
+        QVERIFY(list);
+        QTRY_VERIFY(Fills(list, 0));
+        const QPointF at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        bool overTheList = false;
+        for (QQuickItem *p = test::PointerTargetAt(&home.window, at); p; p = p->parentItem()) overTheList = overTheList || p == list;
+        QVERIFY2(overTheList, "the list's middle is covered");
+
+        const auto send = [&](QPoint pixels, QPoint angle, Qt::ScrollPhase phase) {
+            QWheelEvent e(at, home.window.mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier, phase, false,
+                          touchpad ? Qt::MouseEventSynthesizedBySystem : Qt::MouseEventNotSynthesized);
+            QGuiApplication::sendEvent(&home.window, &e);
+        };
+        // Down by a notch, or by two thirds of a post with the fingers (a
+        // touchpad reports every few milliseconds; the list takes the scroll's
+        // speed from the time between).
+        if (touchpad) {
+            const int step = int(list->height() / 24);
+            send(QPoint(), QPoint(), Qt::ScrollBegin);
+            for (int i = 0; i < 16; ++i) {
+                QTest::qWait(10);
+                send(QPoint(0, -step), QPoint(0, -step * 3), Qt::ScrollUpdate);
+            }
+            send(QPoint(), QPoint(), Qt::ScrollEnd);
+        } else {
+            send(QPoint(), QPoint(0, -120), Qt::NoScrollPhase);
+        }
+        QTRY_COMPARE(control->ActiveIndex(), 1);
+        QTRY_VERIFY2(Fills(list, 1) && !list->property("moving").toBool(),
+                     qPrintable(QStringLiteral("post %1 in view").arg(PostAtTop(list))));
+        QCOMPARE(control->ActiveIndex(), 1);
+    }
+};
+
+ZUPO_TEST_MAIN(TestFeedListMoves)
+#include "test_feed_list_moves.moc"
