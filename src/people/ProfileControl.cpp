@@ -160,6 +160,9 @@ QCoro::Task<> ProfileControl::OnActivate(QString userId, bool showTutorialHints,
 {
     if (IsActive) co_return;
     IsActive = true;
+    // Put away (and perhaps shown again) while this load waited: it stops, so
+    // the control left has no stale list or finished load for the next showing.
+    const quint64 activation = ++_activations;
     UserId = userId;
     if (auto bus = ViewContext::Current() ? ViewContext::Current()->Bus() : nullptr) {
         bus->Unsubscribe(this);
@@ -169,6 +172,7 @@ QCoro::Task<> ProfileControl::OnActivate(QString userId, bool showTutorialHints,
     if (IsFinishedLoading) co_return;
 
     QPointer<ProfileControl> self(this);
+    const auto left = [&] { return !self || _activations != activation; };
     SetHasError(false);
     CollapsePanels();
     SetShowTutorialHints(showTutorialHints);
@@ -192,7 +196,7 @@ QCoro::Task<> ProfileControl::OnActivate(QString userId, bool showTutorialHints,
         SetUser(saved ? Serialization::DeepCopy(saved).release() : nullptr);
         if (!_user) {
             co_await FetchAndSetUser(userId);
-            if (!self) co_return;
+            if (left()) co_return;
         }
     } else {
         // A control that held no user (a new one) always loads its lists.
@@ -201,7 +205,7 @@ QCoro::Task<> ProfileControl::OnActivate(QString userId, bool showTutorialHints,
             SetUser(Serialization::DeepCopy(userToLoad).release());
         } else {
             co_await FetchAndSetUser(userId);
-            if (!self) co_return;
+            if (left()) co_return;
         }
     }
     if (HasError()) co_return;
@@ -213,9 +217,9 @@ QCoro::Task<> ProfileControl::OnActivate(QString userId, bool showTutorialHints,
         const QString prefixFollowers = QStringLiteral("ProfileControl.Followers");
         const QString prefixFollowing = QStringLiteral("ProfileControl.Following");
         co_await RestoreUsers(_followersList, ZupoUserListTypes::Followers, loadStateEventArgs, prefixFollowers);
-        if (!self) co_return;
+        if (left()) co_return;
         co_await RestoreUsers(_followingList, ZupoUserListTypes::Following, loadStateEventArgs, prefixFollowing);
-        if (!self) co_return;
+        if (left()) co_return;
         switch (CurrentTab) {
         case Posts: _verticalScrollOffset = _posts ? _posts->VerticalOffset : 0; break;
         case Likes: _verticalScrollOffset = _likes ? _likes->VerticalOffset : 0; break;
@@ -234,7 +238,7 @@ QCoro::Task<> ProfileControl::OnActivate(QString userId, bool showTutorialHints,
         }
         const QString id = _user->UserId();
         co_await RefreshZupos(id, postsSort, hidden, likesSort);
-        if (!self) co_return;
+        if (left()) co_return;
         if (!HasError()) IsFinishedLoading = true;
     }
 
@@ -247,9 +251,9 @@ QCoro::Task<> ProfileControl::OnActivate(QString userId, bool showTutorialHints,
     }
     if (IsProtected(_user)) SetIsProtectedAccountGridShowing(true);
     co_await OnBioStateChanged(CurrentTab, true);
-    if (!self) co_return;
+    if (left()) co_return;
     co_await OnStateChanged(CurrentTab);
-    if (!self) co_return;
+    if (left()) co_return;
     HandleSizeChanged();
 }
 

@@ -296,6 +296,7 @@ signals:
     void uploadMenuRequested(QObject *item, double x, double y);
 
 private:
+    quint64 _activations = 0; // each activation and deactivation (see OnActivate)
     struct TabLoad
     {
         QFuture<void> Future;

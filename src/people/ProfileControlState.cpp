@@ -65,6 +65,7 @@ QObject *ProfileControl::NewSavedRecordsHolder()
 void ProfileControl::OnDeactivate(StateDictionary *pageState)
 {
     if (!IsActive) return;
+    ++_activations;
     DetachHandlers();
     if (auto bus = ViewContext::Current() ? ViewContext::Current()->Bus() : nullptr) bus->Unsubscribe(this);
 

@@ -40,12 +40,18 @@ ProfileNavigationViewModel *ProfilePage::NavigationParameter() const
 void ProfilePage::LoadState(QObject *sender, LoadStateEventArgs &e)
 {
     BasePage::LoadState(sender, e);
+    ++_showing;
     RunDetached(LoadStateAsync(e), "profile page");
 }
 
 QCoro::Task<> ProfilePage::LoadStateAsync(LoadStateEventArgs e)
 {
     QPointer<ProfilePage> self(this);
+    // Left (or shown again) while this load waited: the control was put away
+    // then, and activating it now would leave a hidden page's control active,
+    // so that the page reused for the next user loads nothing.
+    const quint64 showing = _showing;
+    const auto gone = [&] { return !self || _showing != showing; };
     const ProfileNavigationViewModel *parameter = NavigationParameter();
     const QString requested = parameter ? parameter->UserId() : QString();
     // The parameter's tab is for a new visit, set before the control shows
@@ -59,7 +65,7 @@ QCoro::Task<> ProfilePage::LoadStateAsync(LoadStateEventArgs e)
     // showed: reused for another user it loads that user instead.
     if (IsFinishedLoading && (requested.isEmpty() || requested == UserId)) {
         co_await _profile->OnActivate(UserId, true, &e, nullptr, false);
-        if (!self) co_return;
+        if (gone()) co_return;
     }
     SetIsLoading(true);
     App::SkrivoService().Log(new ViewImpressionEvent(Views::Profile));
@@ -75,7 +81,7 @@ QCoro::Task<> ProfilePage::LoadStateAsync(LoadStateEventArgs e)
     } else {
         co_await _profile->OnActivate(UserId, true, nullptr, nullptr, false);
     }
-    if (!self) co_return;
+    if (gone()) co_return;
     SetIsLoading(false);
     IsFinishedLoading = true;
     ITilePins *pins = TilePins::Current();
@@ -84,6 +90,7 @@ QCoro::Task<> ProfilePage::LoadStateAsync(LoadStateEventArgs e)
 
 void ProfilePage::SaveState(QObject *, SaveStateEventArgs &e)
 {
+    ++_showing;
     _profile->OnDeactivate(_profile->IsFinishedLoading ? &e.PageState : nullptr);
     _profile->Clear();
     App::PublishPinState(this, false, false);

@@ -41,6 +41,7 @@ protected:
 
 private:
     ProfileControl *_profile;
+    quint64 _showing = 0; // counts the page's showings and leavings (see LoadStateAsync)
 };
 
 class MePage : public BasePage, public IEventHandler<SigningOut>, public IEventHandler<LoggedIn>
