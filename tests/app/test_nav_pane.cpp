@@ -169,6 +169,36 @@ private slots:
         QCOMPARE(Root()->Content()->TypeName(), QString::fromLatin1(PageTypes::UploadStartPage));
     }
 
+    // A tap right after a navigation, before the pane has looked at the new
+    // page (it still highlights the tab left), goes by the page shown: it
+    // opens its tab's page again instead of scrolling the page left.
+    void tapsBeforeThePaneFollows_data()
+    {
+        QTest::addColumn<QString>("tabPage");
+        QTest::addColumn<int>("tap");
+        QTest::newRow("home") << QString::fromLatin1(PageTypes::HomeTimelinePage) << 0;
+        QTest::newRow("activity") << QString::fromLatin1(PageTypes::NotificationsPage) << 1;
+        QTest::newRow("friends") << QString::fromLatin1(PageTypes::FindFriendsPage) << 2;
+    }
+    void tapsBeforeThePaneFollows()
+    {
+        QFETCH(QString, tabPage);
+        QFETCH(int, tap);
+        NavigateAndFollow(tabPage);
+        const QString before = ActiveFlags(*_pane);
+        QVERIFY(!before.isEmpty());
+        _pane->SetFollowDelay(std::chrono::hours(1)); // the pane does not follow within this test
+        QVERIFY(Root()->Navigate(QString::fromLatin1(PageTypes::ProfilePage)));
+        QCOMPARE(ActiveFlags(*_pane), before);
+        switch (tap) {
+        case 0: _pane->TapHome(); break;
+        case 1: _pane->TapNotifications(); break;
+        case 2: _pane->TapFindFriends(); break;
+        }
+        QCOMPARE(Root()->Content()->TypeName(), tabPage);
+        QCOMPARE(_listener.ScrollToTops, 0);
+    }
+
     void badge()
     {
         NavigateAndFollow(QString::fromLatin1(PageTypes::NotificationsPage));

@@ -128,9 +128,19 @@ void LeftNavPaneControl::NavigateRoot(const char *pageType)
     if (auto *f = Root()) f->Navigate(QString::fromLatin1(pageType));
 }
 
+bool LeftNavPaneControl::Shows(const char *pageType) const
+{
+    auto *f = Root();
+    auto *page = f ? qobject_cast<BasePage *>(f->Content()) : nullptr;
+    return page && page->TypeName() == QLatin1String(pageType);
+}
+
+// A tap goes by the page shown, not by the highlight, which follows a
+// navigation a moment later: Home tapped right after a profile opened from
+// the feed goes home.
 void LeftNavPaneControl::TapHome()
 {
-    if (IsHomeActive()) Bus()->Publish(ScrollToTop{});
+    if (Shows(PageTypes::HomeTimelinePage)) Bus()->Publish(ScrollToTop{});
     else NavigateRoot(PageTypes::HomeTimelinePage);
 }
 
@@ -138,7 +148,7 @@ void LeftNavPaneControl::TapSearch() { NavigateRoot(PageTypes::SearchPage); }
 
 void LeftNavPaneControl::TapNotifications()
 {
-    if (IsNotificationsActive()) {
+    if (Shows(PageTypes::NotificationsPage)) {
         Bus()->Publish(ScrollToTop{});
         return;
     }
@@ -150,7 +160,7 @@ void LeftNavPaneControl::TapMe() { NavigateRoot(PageTypes::MePage); }
 
 void LeftNavPaneControl::TapFindFriends()
 {
-    if (!IsFriendsActive()) NavigateRoot(PageTypes::FindFriendsPage);
+    if (!Shows(PageTypes::FindFriendsPage)) NavigateRoot(PageTypes::FindFriendsPage);
 }
 
 void LeftNavPaneControl::TapUpload()

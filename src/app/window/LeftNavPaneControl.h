@@ -119,6 +119,7 @@ signals:
 private:
     QCoro::Task<> OnLoggedIn();
     platform::ui::Frame *Root() const;
+    bool Shows(const char *pageType) const; // the root frame shows a page of that type now
     void NavigateRoot(const char *pageType);
     std::shared_ptr<EventAggregator> Bus() const;
     QPointer<ViewContext> _context;
