@@ -69,11 +69,13 @@ QString Describe(QQuickItem *item, const QString &name)
 // window, not covered. False (with why) otherwise.
 bool ClickPressable(QQuickItem *item, QString *why)
 {
-    if (!QTest::qWaitFor([&] { return WhyNotPressable(item).isEmpty(); }, 5000)) {
-        *why = WhyNotPressable(item);
+    // the item may go while the window settles (a delegate made again)
+    const QPointer<QQuickItem> target(item);
+    if (!QTest::qWaitFor([&] { return target && WhyNotPressable(target).isEmpty(); }, 5000)) {
+        *why = target ? WhyNotPressable(target) : QStringLiteral("gone before it could be pressed");
         return false;
     }
-    test::Click(item->window(), item);
+    test::Click(target->window(), target);
     return true;
 }
 

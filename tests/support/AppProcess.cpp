@@ -1,6 +1,7 @@
 #include "support/AppProcess.h"
 
 #include "support/ChildProcess.h"
+#include "support/SanitizerOptions.h"
 
 #include "platform/storage/LocalSettings.h"
 
@@ -23,6 +24,9 @@ AppProcess::AppProcess(const QStringList &args, QProcessEnvironment env, Screen 
     } else {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                       QString::fromLocal8Bit(AsanOptionsOnDisplay(env.value(QStringLiteral("ASAN_OPTIONS")).toLocal8Bit())));
     }
     QString rules = QStringLiteral("zupo.app.info=true;zupo.splash.info=true;zupo.host.info=true");
     if (env.contains(QStringLiteral("QT_LOGGING_RULES")))

@@ -4,6 +4,7 @@
 // again under a virtual X server (xvfb-run, a project dependency) with the
 // ordinary scene graph.
 
+#include "support/SanitizerOptions.h"
 #include "support/TempAppData.h"
 
 #include <QByteArray>
@@ -26,6 +27,7 @@ inline void RunOnDisplay(int argc, char *argv[])
     for (char *p : {xvfb, a, s, screen, env, unset, backend, platform, mark}) args.push_back(p);
     for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
     args.push_back(nullptr);
+    if (const QByteArray asan = qgetenv("ASAN_OPTIONS"); !asan.isEmpty()) qputenv("ASAN_OPTIONS", AsanOptionsOnDisplay(asan));
     execvp(args[0], args.data());
     std::perror("xvfb-run"); // not installed: the test runs offscreen and its picture checks fail
 }

@@ -30,6 +30,20 @@ inline bool TakesPointer(const QQuickItem *item)
 }
 
 namespace detail {
+// The popups' overlay takes a press itself only while a modal popup is open;
+// otherwise a press outside the popups goes on to the items under it (a
+// tooltip shown under a resting pointer covers nothing but itself).
+inline bool OverlayPassesPressesOn(const QQuickItem *item)
+{
+    if (!item->inherits("QQuickOverlay")) return false;
+    for (const QQuickItem *child : item->childItems()) {
+        if (!child->isVisible() || !child->inherits("QQuickPopupItem")) continue;
+        const QObject *popup = child->parent(); // a popup item belongs to its popup
+        if (!popup || !popup->property("modal").isValid() || popup->property("modal").toBool()) return false;
+    }
+    return true;
+}
+
 inline QQuickItem *PointerTargetIn(QQuickItem *item, QPointF scenePoint)
 {
     if (!item->isVisible() || !item->isEnabled()) return nullptr;
@@ -41,7 +55,7 @@ inline QQuickItem *PointerTargetIn(QQuickItem *item, QPointF scenePoint)
     std::stable_sort(children.begin(), children.end(), [](QQuickItem *a, QQuickItem *b) { return a->z() < b->z(); });
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         if (QQuickItem *found = PointerTargetIn(*it, scenePoint)) return found;
-    return inside && TakesPointer(item) ? item : nullptr;
+    return inside && TakesPointer(item) && !OverlayPassesPressesOn(item) ? item : nullptr;
 }
 } // namespace detail
 
