@@ -52,6 +52,19 @@ private slots:
     }
 
 private:
+    // From home, the pane's Upload and then "Choose a file": the picker
+    // answers with the clip at _clip.
+    void ChooseTheClip()
+    {
+        QQuickItem *upload = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((upload = FindShown(QStringLiteral("Upload"))) != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(FindShown(QStringLiteral("ZupoMainList")) != nullptr, 20000);
+        Click(upload);
+        QQuickItem *choose = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((choose = FindShown(QStringLiteral("ChooseAFileButton"))) != nullptr, 10000);
+        Click(choose);
+    }
+
     // One clip posted from the Upload tab: the slider dragged to `slider` of its width,
     // the strip dragged by `stripDx`.
     void PostOne(double seconds, double slider, double stripDx)
@@ -62,14 +75,8 @@ private:
         const int videosBefore = _world.LogLinesStartingWith(QStringLiteral("PUT /upload/videos/"));
         const int thumbsBefore = _world.LogLinesStartingWith(QStringLiteral("PUT /upload/thumbs/"));
         const int postsBefore = _world.LogLinesStartingWith(QStringLiteral("POST /posts"));
-        QQuickItem *upload = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((upload = FindShown(QStringLiteral("Upload"))) != nullptr, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(FindShown(QStringLiteral("ZupoMainList")) != nullptr, 20000);
-        Click(upload);
-
-        QQuickItem *choose = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((choose = FindShown(QStringLiteral("ChooseAFileButton"))) != nullptr, 10000);
-        Click(choose);
+        ChooseTheClip();
+        if (QTest::currentTestFailed()) return;
 
         // The trim page: the strip fills with frames, the crop starts centred.
         QQuickItem *strip = nullptr;
@@ -196,13 +203,8 @@ private slots:
         QVERIFY(!host.Forwarded());
         _clip = _world.Dir.filePath(QStringLiteral("counting-strip.mp4"));
         QVERIFY(test::MakeClip(_clip, test::CountingClip(320, 240, 10.0)));
-        QQuickItem *upload = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((upload = FindShown(QStringLiteral("Upload"))) != nullptr, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(FindShown(QStringLiteral("ZupoMainList")) != nullptr, 20000);
-        Click(upload);
-        QQuickItem *choose = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((choose = FindShown(QStringLiteral("ChooseAFileButton"))) != nullptr, 10000);
-        Click(choose);
+        ChooseTheClip();
+        if (QTest::currentTestFailed()) return;
 
         QPointer<QQuickItem> strip;
         QTRY_VERIFY_WITH_TIMEOUT((strip = FindShown(QStringLiteral("ThumbnailListView"))) != nullptr, 20000);
