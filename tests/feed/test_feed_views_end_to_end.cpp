@@ -123,13 +123,14 @@ class TestFeedViewsEndToEnd : public QObject
         if (!_control->property("IsListMode").toBool()) {
             QQuickWindow *w = nullptr;
             if (!test::ClickShown(QStringLiteral("ShowGridButton"), &w)) return false;
-            QTest::qWaitFor([&] { return _control->property("IsListMode").toBool(); }, 10000);
-            QTest::qWaitFor([&] { return _control->property("ActiveIndex").toInt() >= 0; }, 10000);
+            if (!QTest::qWaitFor([&] { return _control->property("IsListMode").toBool(); }, 10000)
+                || !QTest::qWaitFor([&] { return _control->property("ActiveIndex").toInt() >= 0; }, 10000))
+                return false;
         }
         for (int i = 0; i < 60 && _control->property("ActiveIndex").toInt() > 0; ++i) {
             const int index = _control->property("ActiveIndex").toInt();
             QTest::keyClick(_window, Qt::Key_Up);
-            QTest::qWaitFor([&] { return _control->property("ActiveIndex").toInt() < index; }, 5000);
+            if (!QTest::qWaitFor([&] { return _control->property("ActiveIndex").toInt() < index; }, 5000)) break;
         }
         return QTest::qWaitFor([&] { return _control->property("ActiveIndex").toInt() == 0; }, 20000);
     }
@@ -373,7 +374,7 @@ private slots:
         QVERIFY(OpenHome());
         _window->resize(1024, 720);
         QVERIFY2(MoveTo([&](ZupoViewModel *p) { return AuthorId(p) != _me; }), "no post of someone else");
-        for (const QString part : {QStringLiteral("AuthorName"), QStringLiteral("AuthorAvatar")}) {
+        for (const QString &part : {QStringLiteral("AuthorName"), QStringLiteral("AuthorAvatar")}) {
             ZupoViewModel *post = Active(_control);
             const QString author = AuthorId(post);
             const QString name = post->UserName();
