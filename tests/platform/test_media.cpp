@@ -161,6 +161,37 @@ private slots:
         qRegisterMetaType<MediaErrorCode>();
     }
 
+    // The build tree's programs may open the module where the build put it;
+    // anything else (an installed app) opens only the one next to it.
+    void moduleCandidates_data()
+    {
+        const QString build = QFileInfo(QStringLiteral(ZUPO_BINARY_DIR)).canonicalFilePath();
+        QTest::addColumn<QString>("exe");
+        QTest::addColumn<int>("count");
+        QTest::newRow("the build's app") << build + QStringLiteral("/bin/zupo") << 2;
+        QTest::newRow("a test of the build") << build + QStringLiteral("/tests/platform_test_media") << 2;
+        QTest::newRow("installed") << QStringLiteral("/usr/bin/zupo") << 1;
+        QTest::newRow("a folder beside the build, named like it") << build + QStringLiteral("-other/bin/zupo") << 1;
+        QTest::newRow("no executable path") << QString() << 0;
+    }
+    void moduleCandidates()
+    {
+        QFETCH(QString, exe);
+        QFETCH(int, count);
+        const QStringList candidates = MediaModuleCandidates(exe);
+        QCOMPARE(candidates.size(), count);
+        if (count == 0) return;
+        // first, the installed layout's place beside the executable's folder
+        const QString prefix = QDir::cleanPath(QFileInfo(exe).absolutePath() + QStringLiteral("/.."));
+        QVERIFY2(candidates.first().startsWith(prefix + QLatin1Char('/')), qPrintable(candidates.first()));
+        if (count == 2) {
+            const QString build = QFileInfo(QStringLiteral(ZUPO_BINARY_DIR)).canonicalFilePath();
+            QVERIFY2(candidates[1].startsWith(build + QLatin1Char('/')), qPrintable(candidates[1]));
+        }
+        for (const QString &c : candidates)
+            QVERIFY2(c.endsWith(QStringLiteral("/zupo/zupo-media.so")), qPrintable(c));
+    }
+
     void probe_data()
     {
         QTest::addColumn<int>("rotation");

@@ -25,26 +25,14 @@ struct LoadedCodec
     QString Error;
 };
 
-// Next to an installed executable (ZUPO_MEDIA_MODULE_RELATIVE, from the install
-// layout), then where the build put it, for the build tree's own programs.
-QStringList ModuleCandidates()
-{
-    QStringList out;
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    if (!exe.isEmpty())
-        out << QDir::cleanPath(QFileInfo(exe).absolutePath() + QLatin1Char('/') +
-                               QStringLiteral(ZUPO_MEDIA_MODULE_RELATIVE));
-    out << QStringLiteral(ZUPO_MEDIA_MODULE_BUILD_PATH);
-    return out;
-}
-
 const LoadedCodec &Codec()
 {
     static LoadedCodec loaded;
     static std::once_flag once;
     std::call_once(once, [] {
         QStringList tried;
-        for (const QString &path : ModuleCandidates()) {
+        const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+        for (const QString &path : MediaModuleCandidates(exe)) {
             if (!QFileInfo::exists(path)) {
                 tried << path;
                 continue;
@@ -73,6 +61,22 @@ const LoadedCodec &Codec()
 MediaError Missing() { return {MediaErrorCode::Unsupported, Codec().Error}; }
 
 } // namespace
+
+QStringList MediaModuleCandidates(const QString &exePath)
+{
+    QStringList out;
+    if (exePath.isEmpty()) return out;
+    // next to an installed executable (ZUPO_MEDIA_MODULE_RELATIVE, from the install layout)
+    const QString exeDir = QFileInfo(exePath).absolutePath();
+    out << QDir::cleanPath(exeDir + QLatin1Char('/') + QStringLiteral(ZUPO_MEDIA_MODULE_RELATIVE));
+    // (the executable's path is canonical: so is the root compared with it)
+    const QString root = QStringLiteral(ZUPO_MEDIA_BUILD_ROOT);
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    const QString buildRoot = canonicalRoot.isEmpty() ? root : canonicalRoot;
+    if (QDir::cleanPath(exePath).startsWith(buildRoot + QLatin1Char('/')))
+        out << QStringLiteral(ZUPO_MEDIA_MODULE_BUILD_PATH);
+    return out;
+}
 
 MediaResult<MediaInfo> Probe(const QString &path)
 {

@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include <qcoro/qcorotask.h>
@@ -43,6 +44,12 @@ constexpr int MaxVideoSide = 8192;
 constexpr qint64 MaxVideoPixels = 8192LL * 4320;
 
 MediaResult<MediaInfo> Probe(const QString &path);
+
+// Where the media module is looked for, for the executable at exePath: next to
+// it as installed, then where the build put it, but that only for a program of
+// this build tree: an installed app never opens code from a build folder,
+// which may be gone or writable by others.
+QStringList MediaModuleCandidates(const QString &exePath);
 
 // The frame nearest to timeUs, upright, at size: width or height 0 keeps the
 // aspect ratio from the other, both 0 give the displayed size.
