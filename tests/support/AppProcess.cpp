@@ -90,12 +90,12 @@ bool AppProcess::Exits(int ms)
     return _process.waitForFinished(ms) && _process.exitStatus() == QProcess::NormalExit && _process.exitCode() == 0;
 }
 
-bool AppProcess::Xdotool(const QStringList &args, QString *out)
+bool AppProcess::Xdotool(const QStringList &args, QString *out, bool logged)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
     const bool ok = p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (!ok)
+    if (!ok && logged)
         _lines << Line{QStringLiteral("xdotool %1: %2 %3")
                            .arg(args.join(u' '), p.errorString(), QString::fromUtf8(p.readAllStandardError())),
                        _clock.elapsed()};
@@ -105,10 +105,16 @@ bool AppProcess::Xdotool(const QStringList &args, QString *out)
 
 QString AppProcess::Window()
 {
+    // The app's window, once the display shows it (it is not mapped for a
+    // moment at the start, and a search then finds nothing).
     QString windows;
-    if (!Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(Pid())},
-                 &windows))
+    const QStringList search{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                             QString::number(Pid())};
+    const auto found = [&] { return Xdotool(search, &windows, false) && !windows.isEmpty(); };
+    if (!found() && !QTest::qWaitFor(found, 10000)) {
+        Xdotool(search); // its failure, into the output
         return {};
+    }
     return windows.split(u'\n').value(0);
 }
 

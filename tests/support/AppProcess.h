@@ -50,7 +50,8 @@ public:
     static QString Program();
 
 private:
-    bool Xdotool(const QStringList &args, QString *out = nullptr);
+    // `logged`: a failure goes into Output() (not for a search repeated until it finds)
+    bool Xdotool(const QStringList &args, QString *out = nullptr, bool logged = true);
     QString Window();
     struct Line
     {
