@@ -21,15 +21,6 @@ struct Started
 };
 std::optional<Started> g_started;
 
-bool Same(const TimelineQuery &a, const TimelineQuery &b)
-{
-    return a.Source == b.Source && a.Page == b.Page && a.Count == b.Count && a.Anchor == b.Anchor
-           && a.UserId == b.UserId && a.Sort == b.Sort && a.HideRezupos == b.HideRezupos
-           && a.SearchTag == b.SearchTag && a.ChannelId == b.ChannelId && a.ZupoId == b.ZupoId
-           && a.SearchText == b.SearchText && a.TimelinePath == b.TimelinePath
-           && a.GeographicCode == b.GeographicCode;
-}
-
 // A named coroutine taking its values as parameters: g++ 12 destroys the
 // captures of a lambda coroutine twice.
 QCoro::Task<> Run(TimelineQuery query, TaskCompletionSource<TimelineFetch> reply)
@@ -68,7 +59,7 @@ void Start(const TimelineQuery &query)
 
 std::optional<QCoro::Task<TimelineFetch>> Take(const TimelineQuery &query)
 {
-    if (!g_started || !Same(g_started->Query, query)) return std::nullopt;
+    if (!g_started || g_started->Query != query) return std::nullopt;
     QCoro::Task<TimelineFetch> task = g_started->Reply.Task();
     g_started.reset();
     return task;

@@ -51,6 +51,8 @@ struct TimelineQuery
     QString SearchText;
     QString TimelinePath;
     QString GeographicCode;
+
+    bool operator==(const TimelineQuery &) const = default;
 };
 
 } // namespace zupo
