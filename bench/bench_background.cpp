@@ -44,6 +44,7 @@ namespace {
 struct Measured
 {
     int ExitCode = -1;
+    int Signal = 0;      // the signal that ended it, if one did
     double PeakMiB = 0;  // the child's VmHWM, as the kernel reports it at its end
     double Seconds = 0;
 };
@@ -69,6 +70,7 @@ Measured Run(const QString &program, const QStringList &arguments)
     m.Seconds = clock.elapsed() / 1000.0;
     m.PeakMiB = usage.ru_maxrss / 1024.0; // KiB on Linux
     m.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return m;
 }
 
@@ -226,8 +228,8 @@ int main(int argc, char *argv[])
         qputenv("ZUPO_API_URL", server.BaseUrl().toUtf8());
     }
     if (huge.ExitCode != 0 || hugeSent >= hugeBytes) {
-        std::fprintf(stderr, "bench_background: against the 200 MB reply: exit code %d, %lld bytes taken\n", huge.ExitCode,
-                     static_cast<long long>(hugeSent));
+        std::fprintf(stderr, "bench_background: against the 200 MB reply: exit code %d (signal %d), %lld bytes taken\n",
+                     huge.ExitCode, huge.Signal, static_cast<long long>(hugeSent));
         return 1;
     }
 

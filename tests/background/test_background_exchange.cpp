@@ -23,6 +23,9 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <memory>
+#include <optional>
+
 using namespace zupo;
 using zupo::test::StubReply;
 
@@ -244,6 +247,51 @@ private slots:
         QCOMPARE(bool(result.Model), model);
         QCOMPARE(result.HasError(), error);
         if (status == 200 && model) QCOMPARE(result.Model->Data->Notifications(), 2);
+    }
+
+    // The task's provider is a local of its work: it ends as soon as the
+    // work's last request resumes it, which is inside that reply's finished
+    // or abort. The reply must outlive that call (the sanitizers see it).
+    void providerEndsAsItsLastRequestEnds_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("answered") << 0;
+        QTest::newRow("larger than the limit, stopped by the provider") << 1;
+        QTest::newRow("closed while it waits") << 2;
+    }
+    void providerEndsAsItsLastRequestEnds()
+    {
+        QFETCH(int, how);
+        test::StubServer server;
+        QVERIFY(server.Start());
+        qputenv("ZUPO_API_URL", server.BaseUrl().toString().toUtf8());
+        StubReply reply = StubReply::Json("{\"data\":{\"notifications\":2}}");
+        if (how == 1) {
+            reply.Body = QByteArray(background::WebDataProvider::MaxRecordBytes + 1, ' ');
+            reply.SendOnly = 1024;
+        }
+        if (how == 2) reply.SendOnly = 4;
+        server.Enqueue(reply);
+        auto api = std::make_unique<background::WebDataProvider>();
+        std::optional<bool> failed;
+        auto task = EndWithRequest(&api, &failed);
+        if (how == 2) {
+            QTRY_COMPARE(server.Requests().size(), 1);
+            api->Close();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(failed.has_value(), 20000);
+        QVERIFY(!api);
+        QCOMPARE(*failed, how != 0);
+        // the replies let go of are deleted here, after their own calls returned
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+private:
+    static QCoro::Task<> EndWithRequest(std::unique_ptr<background::WebDataProvider> *api, std::optional<bool> *failed)
+    {
+        const auto result = co_await (*api)->GetActivityCounts(QStringLiteral("42"));
+        api->reset();
+        *failed = result.HasError();
     }
 };
 

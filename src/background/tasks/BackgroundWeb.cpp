@@ -108,6 +108,10 @@ QCoro::Task<WebDataProvider::Raw> WebDataProvider::Send(QString url, qint64 maxB
     _running.append(reply);
     if (!reply->isFinished()) co_await reply;
     _running.removeAll(reply);
+    // The caller resumes here inside the reply's own finished (or abort), and
+    // the provider may end before that call returns: a reply still on its own
+    // stack must not go with the manager, so it is ours to delete later.
+    reply->setParent(nullptr);
     QObject::disconnect(metaData);
     QObject::disconnect(arriving);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -169,6 +169,8 @@ int TaskHost::Main(const QStringList &arguments)
     std::optional<QCoro::Task<>> running;
     QTimer::singleShot(0, [&run, &running] { running.emplace(run()); });
     QCoreApplication::exec();
+    // replies and objects let go of in the run's last turn
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return code;
 }
 
