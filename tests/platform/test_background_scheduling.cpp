@@ -21,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <memory>
+
 using namespace platform::background;
 using platform::notifications::SecondaryTile;
 using platform::notifications::SecondaryTiles;
@@ -155,6 +158,33 @@ private slots:
         const QList<BackgroundTaskRegistration> left = registry.AllTasks();
         QVERIFY(std::none_of(left.begin(), left.end(),
                              [&](const BackgroundTaskRegistration &t) { return t.TaskId == notify.TaskId; }));
+    }
+
+    // The app quits (its scheduler goes) while systemctl hangs: the call is
+    // ended with it, and the scheduling ends too, instead of a thread and a
+    // systemctl left running into the process's end.
+    void anEndingSchedulerEndsAHungSystemctl()
+    {
+        QTemporaryDir bin;
+        const QString started = bin.filePath(QStringLiteral("started"));
+        QFile script(bin.filePath(QStringLiteral("systemctl")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\necho $$ >> '%1'\nexec sleep 60\n").arg(started).toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("PATH", bin.path().toUtf8() + ':' + _path);
+        platform::storage::LocalSettings::Current().Remove(QStringLiteral("BackgroundUnitsEnabled"));
+        auto scheduler = std::make_unique<TaskScheduler>();
+        auto scheduling = scheduler->Schedule({Task(QStringLiteral("Zupo.Background.ZupoBackgroundTask"))});
+        QTRY_VERIFY_WITH_TIMEOUT(!ReadAll(started).isEmpty(), 20000);
+        const pid_t hanging = pid_t(ReadAll(started).trimmed().toLongLong());
+        QVERIFY(hanging > 0);
+        QCOMPARE(::kill(hanging, 0), 0);
+        scheduler.reset();
+        QVERIFY(scheduling.isReady());
+        QVERIFY(!zupo::test::Await(std::move(scheduling)));
+        // sleep 60 outlives a scheduler that only let go of it
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(hanging, 0) != 0, 10000);
     }
 
     void withoutAUserManagerTheAppsTimerRuns_data()

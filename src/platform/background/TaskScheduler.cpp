@@ -4,7 +4,6 @@
 #include "platform/storage/LocalSettings.h"
 
 #include <QCoreApplication>
-#include <QCoroTimer>
 #include <QCryptographicHash>
 #include <QPointer>
 #include <QThread>
@@ -15,7 +14,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtDebug>
-#include <limits>
+#include <QDeadlineTimer>
+#include <coroutine>
+#include <utility>
 
 namespace platform::background {
 
@@ -63,6 +64,35 @@ bool WriteFile(const QString &path, const QString &text, bool &changed)
     return file.commit();
 }
 
+// co_await Gone(object): continues when object is destroyed, from its
+// destruction.
+class Gone
+{
+public:
+    explicit Gone(QObject *object) : _state(std::make_shared<State>())
+    {
+        QObject::connect(object, &QObject::destroyed, [state = _state] {
+            state->gone = true;
+            if (const auto waiting = std::exchange(state->waiting, {})) waiting.resume();
+        });
+    }
+    // a frame destroyed while it waits is not resumed
+    ~Gone() { _state->waiting = {}; }
+    Gone(const Gone &) = delete;
+    Gone &operator=(const Gone &) = delete;
+    bool await_ready() const noexcept { return _state->gone; }
+    void await_suspend(std::coroutine_handle<> handle) const noexcept { _state->waiting = handle; }
+    void await_resume() const noexcept {}
+
+private:
+    struct State
+    {
+        bool gone = false;
+        std::coroutine_handle<> waiting;
+    };
+    std::shared_ptr<State> _state;
+};
+
 // The last unit texts systemd took, so an unchanged set is not enabled again.
 const QString kEnabledKey = QStringLiteral("BackgroundUnitsEnabled");
 } // namespace
@@ -73,7 +103,13 @@ TaskScheduler::TaskScheduler(QObject *parent) : QObject(parent)
     connect(&_fallback, &QTimer::timeout, this, &TaskScheduler::RunFallback);
 }
 
-TaskScheduler::~TaskScheduler() = default;
+TaskScheduler::~TaskScheduler()
+{
+    // A systemctl still running is ended, so no thread outlives the app and
+    // no call of it is left behind; the wait in Schedule ends with this object.
+    _stopping->store(true);
+    for (QThread *worker : findChildren<QThread *>(Qt::FindDirectChildrenOnly)) worker->wait();
+}
 
 QString TaskScheduler::UnitsFolder()
 {
@@ -132,17 +168,22 @@ QString TaskScheduler::TimerUnitText(const BackgroundTaskRegistration &task)
     return text;
 }
 
-bool TaskScheduler::Systemctl(const QStringList &arguments)
+bool TaskScheduler::Systemctl(const QStringList &arguments, const std::atomic_bool *stop)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
     if (program.isEmpty()) return false;
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(program, QStringList{QStringLiteral("--user")} + arguments);
-    if (!p.waitForFinished(kSystemctlTimeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return false;
+    const QDeadlineTimer deadline(kSystemctlTimeoutMs);
+    // in short steps, so an app that quits does not wait out the timeout
+    while (!p.waitForFinished(50)) {
+        if (p.state() == QProcess::NotRunning) break;
+        if ((stop && stop->load()) || deadline.hasExpired()) {
+            p.kill();
+            p.waitForFinished();
+            return false;
+        }
     }
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
@@ -179,22 +220,22 @@ QCoro::Task<bool> TaskScheduler::Schedule(QList<BackgroundTaskRegistration> task
         // on a thread of its own so the window never waits for it
         _attempted = digest;
         auto ok = std::make_shared<bool>(false);
-        QThread *worker = QThread::create([ok, timers] {
-            *ok = Systemctl({QStringLiteral("daemon-reload")});
+        QThread *worker = QThread::create([ok, timers, stopping = _stopping] {
+            *ok = Systemctl({QStringLiteral("daemon-reload")}, stopping.get());
             for (const QString &timer : timers) {
                 if (!*ok) break;
-                *ok = Systemctl({QStringLiteral("enable"), QStringLiteral("--now"), timer});
+                *ok = Systemctl({QStringLiteral("enable"), QStringLiteral("--now"), timer}, stopping.get());
             }
         });
-        // the end is heard through a timer of this thread, connected before
-        // the start, so an end that comes before the wait is not missed
-        QTimer ended;
-        ended.setSingleShot(true);
-        ended.start(std::numeric_limits<int>::max());
-        QObject::connect(worker, &QThread::finished, &ended, [&ended] { ended.start(0); });
+        worker->setParent(this);
+        // The wait ends when this marker goes: after the worker's end, on this
+        // thread, or with this object (its destructor ends the worker first).
+        auto *pending = new QObject(this);
+        QObject::connect(worker, &QThread::finished, pending, &QObject::deleteLater);
         QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+        const Gone gone(pending);
         worker->start();
-        co_await qCoro(&ended).waitForTimeout();
+        co_await gone;
         if (!self) co_return *ok;
         systemd = *ok;
         if (systemd) settings.SetValue(kEnabledKey, digest);

@@ -13,6 +13,9 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
+#include <memory>
+
 #include "platform/background/BackgroundTaskRegistry.h"
 
 namespace platform::background {
@@ -55,7 +58,8 @@ signals:
     void FallbackRan(const QString &entryPoint);
 
 private:
-    static bool Systemctl(const QStringList &arguments);
+    // systemctl --user with arguments; given up on after a timeout, or as soon as *stop is set.
+    static bool Systemctl(const QStringList &arguments, const std::atomic_bool *stop = nullptr);
     static QStringList EntryPointsOf(const QList<BackgroundTaskRegistration> &tasks);
     void RunFallback();
     void StopFallback();
@@ -63,6 +67,7 @@ private:
     QTimer _fallback;
     QList<BackgroundTaskRegistration> _fallbackTasks;
     QString _attempted; // the units this process last asked systemd to enable
+    std::shared_ptr<std::atomic_bool> _stopping = std::make_shared<std::atomic_bool>(false);
 };
 
 } // namespace platform::background
