@@ -65,7 +65,7 @@ bool WriteFile(const QString &path, const QString &text, bool &changed)
 }
 
 // co_await Gone(object): continues when object is destroyed, from its
-// destruction.
+// destruction. Shared state, as the awaiter may be copied into co_await.
 class Gone
 {
 public:
@@ -76,10 +76,6 @@ public:
             if (const auto waiting = std::exchange(state->waiting, {})) waiting.resume();
         });
     }
-    // a frame destroyed while it waits is not resumed
-    ~Gone() { _state->waiting = {}; }
-    Gone(const Gone &) = delete;
-    Gone &operator=(const Gone &) = delete;
     bool await_ready() const noexcept { return _state->gone; }
     void await_suspend(std::coroutine_handle<> handle) const noexcept { _state->waiting = handle; }
     void await_resume() const noexcept {}
