@@ -2,6 +2,7 @@
 // grouped under their headers with the follow requests on top, the popup and
 // page errors and the retry, the bus handlers, the pane's routing on wide and
 // narrow windows, the fade, and the saved state; and its view loads and runs.
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -19,6 +20,7 @@
 #include "people/ProfileControl.h"
 #include "people/ZupoUserListControl.h"
 #include "support/Await.h"
+#include "support/EndToEnd.h"
 #include "support/FakeMediaPlayer.h"
 #include "support/TempAppData.h"
 #include "support/people/PeopleFixture.h"
@@ -42,6 +44,62 @@ QJsonObject Page(const QJsonArray &records, const QString &anchor, std::optional
     return QJsonObject{{"records", records}, {"anchor", anchor.isNull() ? QJsonValue() : QJsonValue(anchor)},
                        {"nextPage", next ? QJsonValue(*next) : QJsonValue()}};
 }
+// The colour of user n's avatar (a plain picture served at /avatars/a<n>; the
+// fixture answers pictures ending in .png itself, all grey).
+QColor AvatarColour(int n) { return QColor::fromHsv((n * 47) % 360, 220, 230); }
+StubReply AvatarPng(const QByteArray &path)
+{
+    const int n = path.mid(path.lastIndexOf("/a") + 2).toInt();
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(AvatarColour(n));
+    StubReply reply;
+    QBuffer buffer(&reply.Body);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    reply.ContentType = "image/png";
+    return reply;
+}
+// The visible avatars of the list whose centre does not show their row's
+// user's colour, as "row: got colour" (empty when all do).
+QString WrongAvatars(QQuickWindow &window, QQuickItem *list)
+{
+    const QImage shown = window.grabWindow();
+    QStringList wrong;
+    int seen = 0;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *i) {
+        if (!i->isVisible()) return;
+        if (i->objectName() == QLatin1String("AvatarContainer")) {
+            const QPointF centre = i->mapToItem(list, QPointF(i->width() / 2, i->height() / 2));
+            if (centre.y() < 4 || centre.y() > list->height() - 4) return;
+            auto *vm = qobject_cast<InteractionModelVM *>(i->property("row").value<QObject *>());
+            const QString url = vm ? vm->Model()->AvatarUrl() : QString();
+            const int n = url.mid(url.lastIndexOf(QLatin1String("/a")) + 2).toInt();
+            const QPoint at = i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint();
+            const QColor got = shown.pixelColor(at * shown.devicePixelRatio()), want = AvatarColour(n);
+            ++seen;
+            if (std::abs(got.red() - want.red()) > 24 || std::abs(got.green() - want.green()) > 24
+                || std::abs(got.blue() - want.blue()) > 24)
+                wrong << QStringLiteral("%1: %2 not %3").arg(vm ? vm->Model()->ActivityId() : QStringLiteral("?"), got.name(), want.name());
+            return;
+        }
+        for (QQuickItem *c : i->childItems()) walk(c);
+    };
+    walk(list);
+    if (seen < 3) return QStringLiteral("only %1 avatars in view").arg(seen);
+    return wrong.join(QStringLiteral(", "));
+}
+void Wheel(QQuickWindow &window, QQuickItem *over, int delta)
+{
+    const QPointF p = over->mapToScene(QPointF(over->width() / 2, over->height() / 2));
+    QWheelEvent e(p, window.mapToGlobal(p.toPoint()), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    // the list takes the time between turns for their speed, as a mouse's events carry it
+    static QElapsedTimer clock;
+    if (!clock.isValid()) clock.start();
+    e.setTimestamp(ulong(clock.elapsed()) + 1);
+    QGuiApplication::sendEvent(&window, &e);
+}
+
 // The rows as short texts: "H:<header key>" for headers, else the activity id.
 QStringList Rows(const NotificationsPage &page)
 {
@@ -66,6 +124,7 @@ class TestNotificationsPage : public QObject
     StubReply Answer(const StubRequest &r)
     {
         if (r.Path().endsWith("/followRequests")) return _requests;
+        if (r.Path().startsWith("/avatars/")) return AvatarPng(r.Path());
         for (int i = 0; i < _script.size(); ++i)
             if (r.Target.startsWith(_script[i].first)) return _script.takeAt(i).second;
         if (r.Path().startsWith("/users/profiles/")) return StubReply::Json(Envelope(UserJson(7, "bob")));
@@ -430,6 +489,47 @@ private slots:
         QTRY_COMPARE(page->LayoutState(), QStringLiteral("NarrowState"));
         QVERIFY(page->ShowActivityPlaceholder());
         QTRY_COMPARE(item->opacity(), 1.0);
+        view.reset();
+    }
+
+    // Rows that scroll out are reused for the rows that scroll in: each row
+    // shows its own user's avatar after scrolling down and back, also where
+    // the picture was loaded before for another row of the same user.
+    void reusedRowsShowTheirOwnAvatars()
+    {
+        QJsonArray records;
+        for (int i = 0; i < 40; ++i) {
+            const int user = 1 + i % 7;
+            QJsonObject a = Activity(i % 2 ? "liked" : "reposted", i % 2 ? 16 : 18, false, QStringLiteral("x%1").arg(i));
+            a["userId"] = user;
+            a["user"] = UserJson(user, QStringLiteral("user%1").arg(user));
+            a["avatarUrl"] = _f.Server.BaseUrl().toString() + QStringLiteral("/avatars/a%1").arg(user);
+            records.append(a);
+        }
+        Script("/users/42/notifications/grouped", StubReply::Json(Envelope(Page(records, QString(), std::nullopt))));
+        auto page = std::make_unique<NotificationsPage>();
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zupo/People/NotificationsPage.qml")));
+        std::unique_ptr<QObject> view(component.createWithInitialProperties({{"page", QVariant::fromValue<QObject *>(page.get())}}));
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        QVERIFY2(item, qPrintable(component.errorString()));
+        QQuickWindow window;
+        window.resize(400, 360);
+        item->setParentItem(window.contentItem());
+        item->setSize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Await(page->LoadStateAsync(LoadStateEventArgs(QVariant(), std::nullopt, std::nullopt)));
+        QCOMPARE(page->Notifications()->Count(), 41); // the "older" header and the rows
+        QQuickItem *list = test::FindItem(item, QStringLiteral("NotificationsList"));
+        QVERIFY(list);
+        QTRY_COMPARE(item->opacity(), 1.0);
+        QTRY_COMPARE(WrongAvatars(window, list), QString());
+        QTRY_VERIFY_WITH_TIMEOUT((Wheel(window, list, -120), list->property("atYEnd").toBool()), 20000);
+        QTRY_COMPARE(WrongAvatars(window, list), QString());
+        QTRY_VERIFY_WITH_TIMEOUT((Wheel(window, list, 120), list->property("atYBeginning").toBool()), 20000);
+        QTRY_COMPARE(WrongAvatars(window, list), QString());
         view.reset();
     }
 };

@@ -15,17 +15,26 @@ Item {
         id: image
         visible: false
         asynchronous: true
-        onStatusChanged: canvas.requestPaint()
+        // painted again only when the picture shown changes: a load that
+        // starts over a blank ellipse leaves it as it is. A new source can
+        // come from the cache already loaded, with no change of status.
+        onStatusChanged: repaint()
+        onSourceChanged: repaint()
+        function repaint() {
+            if (status === Image.Ready || canvas.shows) canvas.requestPaint()
+        }
     }
     Canvas {
         id: canvas
         anchors.fill: parent
+        property bool shows: false
         onWidthChanged: requestPaint()
         onHeightChanged: requestPaint()
         onPaint: {
             const ctx = getContext("2d")
             ctx.reset()
-            if (image.status !== Image.Ready || image.implicitWidth <= 0 || image.implicitHeight <= 0) return
+            shows = image.status === Image.Ready && image.implicitWidth > 0 && image.implicitHeight > 0
+            if (!shows) return
             ctx.beginPath()
             ctx.ellipse(0, 0, width, height)
             ctx.closePath()

@@ -26,13 +26,14 @@ Item {
         }
     }
     // The picture is asked for while its row shows it: a list that reuses
-    // the row for another lets the last one's go.
+    // the row for another lets the last one's go. A picture never let go is
+    // already on its way (asking again would start its load over).
     property var shown: null
     function show(r) {
         if (r === shown) return
         if (shown && shown.AvatarBitmapSource) shown.AvatarBitmapSource.CleanUp()
         shown = r
-        if (r && r.AvatarBitmapSource) r.AvatarBitmapSource.Refresh()
+        if (r && r.AvatarBitmapSource && r.AvatarBitmapSource.Source.toString() === "") r.AvatarBitmapSource.Refresh()
     }
     onRowChanged: show(row)
     Component.onCompleted: show(row)
