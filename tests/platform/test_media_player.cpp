@@ -1,6 +1,8 @@
 // The real player on a clip made in the test: it opens, reports its length,
 // plays, raises the markers it passes, ends, and reports a broken file; its
-// picture in a QML video output that comes and goes while it plays.
+// picture in a QML video output that comes and goes while it plays. On a
+// display, so the outputs draw with the ordinary scene graph (and their sinks
+// get its graphics context, as in the app's window).
 #include <QGuiApplication>
 #include <QMediaPlayer>
 #include <QQmlComponent>
@@ -9,11 +11,15 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QtTest>
 
 #include "platform/media/Media.h"
 #include "platform/media/MediaPlayer.h"
+#include "support/BackendWarnings.h"
 #include "support/MediaFixtures.h"
+#include "support/OnDisplay.h"
 #include "support/TempAppData.h"
 
 using platform::media::MediaElementState;
@@ -160,14 +166,18 @@ private slots:
         for (int round = 0; round < 6; ++round) {
             QQuickItem *output = loader->findChild<QQuickItem *>(QStringLiteral("output"));
             QVERIFY(output);
-            QCOMPARE(player->Backend()->videoOutput(), output);
-            QTest::qWait(150); // frames on their way into the item
+            auto *shown = qvariant_cast<QVideoSink *>(output->property("videoSink"));
+            QVERIFY(shown);
+            QCOMPARE(player->FedSink(), shown);
+            // the clip's frames reach the item (a later one than the one it started with)
+            const QVideoFrame first = shown->videoFrame();
+            QTRY_VERIFY_WITH_TIMEOUT(shown->videoFrame().isValid() && shown->videoFrame() != first, 10000);
             if (playerFirst && round == 5) break;
             QPointer<QQuickItem> alive(output);
             loader->setProperty("active", false);
             // Not yet destroyed (a Loader deletes later), yet no longer fed.
             QVERIFY(alive);
-            QCOMPARE(player->Backend()->videoOutput(), nullptr);
+            QCOMPARE(player->FedSink(), nullptr);
             QTRY_VERIFY(!alive);
             QCOMPARE(unloaded.count(), round + 1);
             loader->setProperty("active", true);
@@ -183,6 +193,76 @@ private slots:
             delete player;
         }
         QTest::qWait(100);
+    }
+
+    // The feed's way with its one player: each switch lets go of one post's
+    // output, shows the next post's and sets its clip, often while the last clip
+    // still opens; at the end the player goes while a clip opens. No pipeline
+    // is taken down on the GUI thread while its sink waits for that thread, no
+    // sink goes before its pipeline is down, and the backend of the player that
+    // went is gone once its clip has opened.
+    void switchingWhileOpeningKeepsPipelinesInOrder()
+    {
+        QStringList clips;
+        for (int i = 0; i < 2; ++i) {
+            zupo::test::ClipSpec spec;
+            spec.Width = 320;
+            spec.Height = 240;
+            spec.Seconds = 1.0;
+            clips << _dir.filePath(QStringLiteral("switch%1.mp4").arg(i));
+            if (!QFile::exists(clips.last())) QVERIFY(zupo::test::MakeClip(clips.last(), spec));
+        }
+        zupo::test::BackendWarnings warnings;
+        QQuickWindow window;
+        window.resize(320, 240);
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport QtMultimedia\n"
+                          "Item { id: root; property var player: null; property int shown: 0\n"
+                          "  Component { id: post; VideoOutput { objectName: \"output\"; anchors.fill: parent\n"
+                          "    Component.onCompleted: root.player.SetVideoOutput(this) } }\n"
+                          "  Loader { width: 160; height: 240; active: root.shown === 0; sourceComponent: post }\n"
+                          "  Loader { x: 160; width: 160; height: 240; active: root.shown === 1; sourceComponent: post } }",
+                          QUrl(QStringLiteral("qrc:/test/Posts.qml")));
+        auto *player = new MediaPlayer;
+        player->SetIsMuted(true);
+        player->SetIsLooping(true);
+        player->SetAutoPlay(true);
+        std::unique_ptr<QQuickItem> posts(qobject_cast<QQuickItem *>(
+            component.createWithInitialProperties({{"player", QVariant::fromValue<QObject *>(player)}})));
+        QVERIFY2(posts, qPrintable(component.errorString()));
+        posts->setParentItem(window.contentItem());
+        posts->setSize(QSizeF(320, 240));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const auto shownSink = [&]() -> QVideoSink * {
+            for (QQuickItem *output : posts->findChildren<QQuickItem *>(QStringLiteral("output")))
+                if (output->parentItem() && output->parentItem()->property("active").toBool())
+                    return qvariant_cast<QVideoSink *>(output->property("videoSink"));
+            return nullptr;
+        };
+        for (int round = 0; round < 16; ++round) {
+            posts->setProperty("shown", round % 2);
+            player->SetSource(QUrl::fromLocalFile(clips[round % 2]));
+            QCOMPARE(player->FedSink(), shownSink());
+            // every fourth clip plays before the next switch; the others are left while they open
+            if (round % 4 == 3) QTRY_COMPARE_WITH_TIMEOUT(player->CurrentState(), MediaElementState::Playing, 10000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(player->CurrentState(), MediaElementState::Playing, 10000);
+        QVideoSink *shown = shownSink();
+        QVERIFY(shown);
+        QTRY_VERIFY_WITH_TIMEOUT(shown->videoFrame().isValid(), 10000);
+        // the outputs let go of are destroyed (their sinks with them)
+        QTRY_COMPARE_WITH_TIMEOUT(posts->findChildren<QQuickItem *>(QStringLiteral("output")).size(), 1, 10000);
+
+        player->SetSource(QUrl::fromLocalFile(clips[0]));
+        delete player;
+        const auto backends = [] { return qApp->findChildren<QMediaPlayer *>(Qt::FindDirectChildrenOnly).size(); };
+        QTRY_COMPARE_WITH_TIMEOUT(backends(), 0, 10000);
+        posts.reset();
+        QCOMPARE(warnings.BlockedSurfaces(), 0);
+        QCOMPARE(warnings.GStreamerCriticals(), 0);
     }
 
     void brokenFileFails()

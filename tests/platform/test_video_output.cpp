@@ -5,6 +5,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
+#include <QVideoSink>
 #include <QtTest>
 
 #include "platform/media/MediaPlayer.h"
@@ -24,11 +25,13 @@ private slots:
         platform::media::MediaPlayer player;
         QSignalSpy unloaded(&player, &platform::media::IMediaPlayer::Unloaded);
         player.SetVideoOutput(item);
-        QCOMPARE(player.Backend()->videoOutput(), item);
+        QCOMPARE(player.FedSink(), qvariant_cast<QVideoSink *>(item->property("videoSink")));
+        QVERIFY(player.FedSink());
         QCOMPARE(player.VideoOutput(), item);
         delete item;
         QCOMPARE(unloaded.count(), 1);
         QCOMPARE(player.VideoOutput(), nullptr);
+        QCOMPARE(player.FedSink(), nullptr);
     }
 };
 

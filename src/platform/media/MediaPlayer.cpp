@@ -3,8 +3,13 @@
 #include "platform/media/DecoderThreads.h"
 
 #include <QAudioOutput>
+#include <QCoreApplication>
 #include <QMediaPlayer>
+#include <QMutex>
 #include <QQmlComponent>
+#include <QTimer>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <algorithm>
 #include <cmath>
 
@@ -108,11 +113,82 @@ void MarkerScheduler::OnTimer()
 
 // ---- the real player -----------------------------------------------------
 
+// Between the backend's streaming threads, which bring the frames, and the GUI
+// thread, which hands the newest one to the output shown now. Only the GUI
+// thread touches the output, so an output going away never races a frame.
+struct MediaPlayer::FrameTarget
+{
+    QMutex mutex;
+    QVideoFrame newest; // of the current source; an output that comes later starts with it
+    bool posted = false;
+    QPointer<QVideoSink> output; // GUI thread only
+
+    void Deliver()
+    {
+        QVideoFrame frame;
+        {
+            QMutexLocker lock(&mutex);
+            posted = false;
+            frame = newest;
+        }
+        if (output) output->setVideoFrame(frame);
+    }
+    void Forget()
+    {
+        QMutexLocker lock(&mutex);
+        newest = QVideoFrame();
+    }
+};
+
+namespace {
+// Takes the backend down: the pipeline first, then (as the player's children)
+// its video sink and audio output. A pipeline in its preroll is not taken down
+// on the GUI thread, since its video sink is waiting for that thread: the
+// backend stays until the preroll has ended (or is given up on).
+void TearDown(QMediaPlayer *player)
+{
+    const auto now = [](QMediaPlayer *p) {
+        p->stop();
+        p->setSource(QUrl());
+        delete p;
+    };
+    if (player->mediaStatus() != QMediaPlayer::LoadingMedia || QCoreApplication::closingDown()
+        || !QCoreApplication::instance()) {
+        now(player);
+        return;
+    }
+    player->setParent(QCoreApplication::instance());
+    QObject::connect(player, &QMediaPlayer::mediaStatusChanged, player, [player](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::LoadingMedia) return;
+        player->disconnect();
+        player->stop();
+        player->setSource(QUrl());
+        player->deleteLater();
+    });
+    QTimer::singleShot(3000, player, [player] { player->deleteLater(); });
+}
+} // namespace
+
 MediaPlayer::MediaPlayer(QObject *parent)
-    : IMediaPlayer(parent), _player(new QMediaPlayer(this)), _audio(new QAudioOutput(this))
+    : IMediaPlayer(parent), _player(new QMediaPlayer(this)), _target(std::make_shared<FrameTarget>()),
+      _audio(new QAudioOutput(_player))
 {
     LimitDecoderThreads(); // the first player has loaded GStreamer
     _player->setAudioOutput(_audio);
+    // The backend's one video sink, set while the pipeline is empty.
+    _sink = new QVideoSink(_player);
+    _player->setVideoSink(_sink);
+    connect(
+        _sink, &QVideoSink::videoFrameChanged, _sink,
+        [target = _target, sink = _sink](const QVideoFrame &frame) {
+            QMutexLocker lock(&target->mutex);
+            target->newest = frame;
+            if (target->posted) return;
+            target->posted = true;
+            // the sink outlives every frame it brings: it goes after the pipeline
+            QMetaObject::invokeMethod(sink, [target] { target->Deliver(); }, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
     _endTimer.setSingleShot(true);
     _endTimer.setTimerType(Qt::PreciseTimer);
     connect(&_endTimer, &QTimer::timeout, this, [this] { OnRawPosition(_player->position()); });
@@ -166,10 +242,13 @@ MediaPlayer::~MediaPlayer()
     _audio->disconnect(this);
     _prerollWait.stop();
     _endTimer.stop();
-    _player->stop();
-    _player->setSource(QUrl());
     if (_videoOutput) disconnect(_videoOutput, nullptr, this, nullptr);
-    _player->setVideoOutput(nullptr);
+    if (_outputTeardown) disconnect(_outputTeardown, nullptr, this, nullptr);
+    _target->output = nullptr;
+    _target->Forget();
+    QMediaPlayer *backend = _player;
+    _player = nullptr;
+    TearDown(backend);
 }
 
 void MediaPlayer::UpdateState()
@@ -261,6 +340,7 @@ void MediaPlayer::ApplySource(const PlaybackSource &source)
     _source.TrimStartMs = std::max<qint64>(0, source.TrimStartMs);
     _endedAtTrim = false;
     _endTimer.stop();
+    _target->Forget(); // a later output does not start with the last source's picture
     _player->setLoops(IsLooping() && _source.TrimEndMs < 0 && _source.TrimStartMs == 0 ? QMediaPlayer::Infinite : 1);
     _player->setSource(source.Url);
     UpdateState();
@@ -392,16 +472,25 @@ void MediaPlayer::SetVideoOutput(QObject *videoOutput)
     if (_outputTeardown) disconnect(_outputTeardown, nullptr, this, nullptr);
     _outputTeardown = nullptr;
     _videoOutput = videoOutput;
-    _player->setVideoOutput(videoOutput);
+    // The output's own sink shows what the backend's brings; the backend never sees it.
+    _target->output = videoOutput ? qvariant_cast<QVideoSink *>(videoOutput->property("videoSink")) : nullptr;
+    if (_target->output) {
+        QVideoFrame newest;
+        {
+            QMutexLocker lock(&_target->mutex);
+            newest = _target->newest;
+        }
+        if (newest.isValid()) _target->output->setVideoFrame(newest); // a paused player shows its picture
+    }
     if (videoOutput) {
         // The element's view going away is its "unloaded".
-        connect(videoOutput, &QObject::destroyed, this, &IMediaPlayer::RaiseUnloaded);
-        // Qt Multimedia 6.4 lets go of a QML output only when the output's video
-        // sink, a child, is destroyed: after the item itself, so the GStreamer
-        // pipeline is rebuilt while the item is half destroyed and the heap is
-        // corrupted (a frame format freed twice). The output's QML context is
-        // torn down earlier, while the item is whole (a Loader's clear, a
-        // delegate released, its parent's destruction): the backend lets go then.
+        connect(videoOutput, &QObject::destroyed, this, [this] {
+            _target->output = nullptr;
+            RaiseUnloaded();
+        });
+        // The output's QML context is torn down while the item is still whole (a
+        // Loader's clear, a delegate released, its parent's destruction), before
+        // its sink goes with the item: it stops being fed then.
         if (qmlEngine(videoOutput)) {
             if (QObject *attached = qmlAttachedPropertiesObject<QQmlComponent>(videoOutput, true)) {
                 _outputTeardown = attached;
@@ -415,10 +504,12 @@ void MediaPlayer::SetVideoOutput(QObject *videoOutput)
 void MediaPlayer::DetachVideoOutput()
 {
     // The output stays this player's until it is destroyed (then it is
-    // "unloaded", as before); only the backend stops feeding it.
+    // "unloaded", as before); it only stops being fed.
     if (_outputTeardown) disconnect(_outputTeardown, nullptr, this, nullptr);
     _outputTeardown = nullptr;
-    if (_videoOutput) _player->setVideoOutput(nullptr);
+    _target->output = nullptr;
 }
+
+QVideoSink *MediaPlayer::FedSink() const { return _target->output; }
 
 } // namespace platform::media

@@ -9,10 +9,12 @@
 #include <QString>
 #include <QTimer>
 #include <QUrl>
+#include <memory>
 #include <optional>
 
 class QMediaPlayer;
 class QAudioOutput;
+class QVideoSink;
 
 namespace platform::media {
 
@@ -153,6 +155,15 @@ private:
 // The real player: QMediaPlayer with an audio output. Give it the QML
 // VideoOutput item that shows it through SetVideoOutput (or the VideoOutput
 // property from QML).
+//
+// The backend's pipeline renders into one video sink of the player's own for
+// the player's whole life; the frames are handed on to whichever output shows
+// the player now. Swapping the backend's sink takes the old one down
+// synchronously on the GUI thread, and while the pipeline prerolls that sink
+// waits for the GUI thread: the two blocked each other ("Failed to start video
+// surface due to main thread blocked.") and the old sink was left out of its
+// NULL state when it went. Outputs now come and go without the pipeline
+// noticing, and the sink goes only after the pipeline is down.
 class MediaPlayer : public IMediaPlayer
 {
     Q_OBJECT
@@ -177,6 +188,8 @@ public:
     QObject *VideoOutput() const { return _videoOutput; }
     Q_INVOKABLE void SetVideoOutput(QObject *videoOutput);
     QMediaPlayer *Backend() const { return _player; }
+    // The output's video sink that gets this player's frames now (null when none does).
+    QVideoSink *FedSink() const;
     double PlaybackRate() const override;
 
 signals:
@@ -198,6 +211,9 @@ private:
     void AimEndTimer();
 
     QMediaPlayer *_player = nullptr;
+    QVideoSink *_sink = nullptr; // the backend's, for as long as the backend lives
+    struct FrameTarget;
+    std::shared_ptr<FrameTarget> _target; // shared with the backend's streaming threads
     PlaybackSource _source;
     QTimer _endTimer;
     bool _endedAtTrim = false;
