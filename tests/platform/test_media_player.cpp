@@ -8,7 +8,9 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QLoggingCategory>
 #include <QQuickWindow>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVideoFrame>
@@ -25,6 +27,38 @@
 using platform::media::MediaElementState;
 using platform::media::MediaPlayer;
 using platform::media::TimelineMarker;
+
+namespace {
+// Released, in the backend's streaming threads, for each buffer handed to a
+// video sink's renderer (the backend's own debug log says so).
+struct RendererBuffers
+{
+    QSemaphore Semaphore;
+    static inline RendererBuffers *s_current = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+
+    RendererBuffers()
+    {
+        s_current = this;
+        s_previous = qInstallMessageHandler(&RendererBuffers::OnMessage);
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.multimedia.gstvideorenderer.debug=true"));
+    }
+    ~RendererBuffers()
+    {
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(s_previous);
+        s_current = nullptr;
+    }
+    static void OnMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (qstrcmp(context.category, "qt.multimedia.gstvideorenderer") == 0) {
+            if (text.startsWith(QLatin1String("QGstVideoRenderer::render")) && s_current) s_current->Semaphore.release();
+            return;
+        }
+        if (s_previous) s_previous(type, context, text);
+    }
+};
+} // namespace
 
 class TestMediaPlayer : public QObject
 {
@@ -263,6 +297,31 @@ private slots:
         posts.reset();
         QCOMPARE(warnings.BlockedSurfaces(), 0);
         QCOMPARE(warnings.GStreamerCriticals(), 0);
+    }
+
+    // A clip opens while the GUI thread is busy for longer than the backend
+    // waits for a video surface to start (a page built on a loaded machine):
+    // its first buffer still reaches the sink's renderer, and it plays once
+    // the GUI thread is back.
+    void opensWhileTheGuiThreadIsBusy()
+    {
+        zupo::test::ClipSpec spec;
+        spec.Width = 160;
+        spec.Height = 120;
+        spec.Seconds = 1.0;
+        const QString path = _dir.filePath("busy.mp4");
+        QVERIFY(zupo::test::MakeClip(path, spec));
+        zupo::test::BackendWarnings warnings;
+        RendererBuffers rendered; // only once the surface has started
+        MediaPlayer player;
+        player.SetIsMuted(true);
+        player.SetAutoPlay(true);
+        player.SetSource(QUrl::fromLocalFile(path));
+        // the GUI thread does nothing else until then
+        QVERIFY(rendered.Semaphore.tryAcquire(1, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(player.CurrentState(), MediaElementState::Playing, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.Backend()->videoSink()->videoFrame().isValid(), 10000);
+        QCOMPARE(warnings.BlockedSurfaces(), 0);
     }
 
     void brokenFileFails()

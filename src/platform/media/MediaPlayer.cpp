@@ -7,11 +7,13 @@
 #include <QMediaPlayer>
 #include <QMutex>
 #include <QQmlComponent>
+#include <QThread>
 #include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform::media {
 
@@ -141,23 +143,65 @@ struct MediaPlayer::FrameTarget
 };
 
 namespace {
-// Takes the backend down: the pipeline first, then (as the player's children)
-// its video sink and audio output. A pipeline in its preroll is not taken down
-// on the GUI thread, since its video sink is waiting for that thread: the
-// backend stays until the preroll has ended (or is given up on).
-void TearDown(QMediaPlayer *player)
+// The thread the backends' video sinks live in. A sink starts its surface
+// through an event to its own thread and gives up on the clip when that is not
+// answered within a second ("Failed to start video surface due to main thread
+// blocked."): a GUI thread that is busy (a page being built, a loaded machine)
+// or itself waiting for the pipeline would fail it. This thread only answers.
+QThread *g_sinkThread = nullptr;
+QObject *g_sinkHome = nullptr; // lives there: what a sink is made through
+QList<QPointer<QMediaPlayer>> g_leaving; // backends that wait for their preroll to end
+
+void EndSinkThread()
 {
-    const auto now = [](QMediaPlayer *p) {
+    // the application ends: what still waits goes now, its sink still with a thread to go in
+    for (const QPointer<QMediaPlayer> &player : std::exchange(g_leaving, {}))
+        delete player.data();
+    g_sinkHome->deleteLater();
+    g_sinkThread->quit();
+    g_sinkThread->wait(); // the sinks still posted for deletion go first
+    delete g_sinkThread;
+    g_sinkThread = nullptr;
+    g_sinkHome = nullptr;
+}
+
+QVideoSink *MakeBackendSink()
+{
+    if (!g_sinkThread) {
+        g_sinkThread = new QThread;
+        g_sinkThread->setObjectName(QStringLiteral("VideoSinks"));
+        g_sinkHome = new QObject;
+        g_sinkHome->moveToThread(g_sinkThread);
+        g_sinkThread->start();
+        qAddPostRoutine(EndSinkThread);
+    }
+    // Made there, so the sink's renderer (made with it) lives there too; this
+    // thread waits meanwhile, as the renderers are made one at a time.
+    QVideoSink *sink = nullptr;
+    QMetaObject::invokeMethod(g_sinkHome, [&sink] { sink = new QVideoSink; }, Qt::BlockingQueuedConnection);
+    return sink;
+}
+
+// Takes the backend down: the pipeline first, then its audio output (its
+// child) and its video sink. A pipeline in its preroll is not taken down on
+// the GUI thread, which would wait for the preroll's threads: the backend
+// stays until the preroll has ended (or is given up on).
+void TearDown(QMediaPlayer *player, QVideoSink *sink)
+{
+    const auto now = [](QMediaPlayer *p, QVideoSink *s) {
         p->stop();
         p->setSource(QUrl());
         delete p;
+        s->deleteLater(); // in its own thread
     };
     if (player->mediaStatus() != QMediaPlayer::LoadingMedia || QCoreApplication::closingDown()
         || !QCoreApplication::instance()) {
-        now(player);
+        now(player, sink);
         return;
     }
     player->setParent(QCoreApplication::instance());
+    g_leaving.removeAll(nullptr);
+    g_leaving.append(player);
     QObject::connect(player, &QMediaPlayer::mediaStatusChanged, player, [player](QMediaPlayer::MediaStatus status) {
         if (status == QMediaPlayer::LoadingMedia) return;
         player->disconnect();
@@ -166,6 +210,7 @@ void TearDown(QMediaPlayer *player)
         player->deleteLater();
     });
     QTimer::singleShot(3000, player, [player] { player->deleteLater(); });
+    QObject::connect(player, &QObject::destroyed, [sink] { sink->deleteLater(); });
 }
 } // namespace
 
@@ -176,17 +221,17 @@ MediaPlayer::MediaPlayer(QObject *parent)
     LimitDecoderThreads(); // the first player has loaded GStreamer
     _player->setAudioOutput(_audio);
     // The backend's one video sink, set while the pipeline is empty.
-    _sink = new QVideoSink(_player);
+    _sink = MakeBackendSink();
     _player->setVideoSink(_sink);
     connect(
         _sink, &QVideoSink::videoFrameChanged, _sink,
-        [target = _target, sink = _sink](const QVideoFrame &frame) {
+        [target = _target](const QVideoFrame &frame) {
             QMutexLocker lock(&target->mutex);
             target->newest = frame;
             if (target->posted) return;
             target->posted = true;
-            // the sink outlives every frame it brings: it goes after the pipeline
-            QMetaObject::invokeMethod(sink, [target] { target->Deliver(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [target] { target->Deliver(); },
+                                      Qt::QueuedConnection);
         },
         Qt::DirectConnection);
     _endTimer.setSingleShot(true);
@@ -248,7 +293,7 @@ MediaPlayer::~MediaPlayer()
     _target->Forget();
     QMediaPlayer *backend = _player;
     _player = nullptr;
-    TearDown(backend);
+    TearDown(backend, _sink);
 }
 
 void MediaPlayer::UpdateState()

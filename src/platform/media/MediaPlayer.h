@@ -163,7 +163,9 @@ private:
 // waits for the GUI thread: the two blocked each other ("Failed to start video
 // surface due to main thread blocked.") and the old sink was left out of its
 // NULL state when it went. Outputs now come and go without the pipeline
-// noticing, and the sink goes only after the pipeline is down.
+// noticing, and the sink goes only after the pipeline is down. The sink lives
+// in a thread of its own, which answers its start at once however busy the
+// GUI thread is.
 class MediaPlayer : public IMediaPlayer
 {
     Q_OBJECT
