@@ -81,6 +81,13 @@ bool ClickPressable(QQuickItem *item, QString *why)
 
 ZupoViewModel *Active(QObject *control) { return qobject_cast<ZupoViewModel *>(control->property("ActiveZupo").value<QObject *>()); }
 
+// Empty while no post is active (a step before may have left the list without one).
+QString ActivePostId(QObject *control)
+{
+    ZupoViewModel *post = control ? Active(control) : nullptr;
+    return post ? post->PostId() : QString();
+}
+
 QString AuthorId(ZupoViewModel *post) { return post && post->Model() ? post->Model()->UserId() : QString(); }
 
 } // namespace
@@ -580,7 +587,8 @@ private slots:
         QQuickItem *card = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(!(Shown(_window, QStringLiteral("TimelineInjectionCard"))).isEmpty(), 20000);
         card = Shown(_window, QStringLiteral("TimelineInjectionCard")).first();
-        const QString first = Active(_control)->PostId();
+        QString first;
+        QTRY_VERIFY_WITH_TIMEOUT(!(first = ActivePostId(_control)).isEmpty(), 20000);
         int from = LogSize();
         QString why;
         QVERIFY2(ClickPressable(test::FindItem(card, QStringLiteral("DismissInjectionButton")), &why), qPrintable(why));
@@ -588,14 +596,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Shown(_window, QStringLiteral("TimelineInjectionCard")).isEmpty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(_control->property("TimelineInjection").value<QObject *>() == nullptr, 10000);
         QCOMPARE(_control->property("ActiveIndex").toInt(), 0);
-        QCOMPARE(Active(_control)->PostId(), first);
+        QCOMPARE(ActivePostId(_control), first);
         // Home on the first post reloads the feed: no card comes back.
         from = LogSize();
         QQuickWindow *w = nullptr;
         QVERIFY(test::ClickShown(QStringLiteral("Home"), &w));
         QVERIFY2(WaitFor(from, QStringLiteral("GET /timelines/graph")) >= 0, qPrintable(_world.Dump()));
         QTRY_VERIFY_WITH_TIMEOUT(!_control->property("IsLoading").toBool() && _control->property("ActiveIndex").toInt() == 0, 20000);
-        QCOMPARE(Active(_control)->PostId(), first);
+        QCOMPARE(ActivePostId(_control), first);
         QVERIFY(!_control->property("ShowTimelineInjection").toBool());
         QVERIFY(Shown(_window, QStringLiteral("TimelineInjectionCard")).isEmpty());
     }
