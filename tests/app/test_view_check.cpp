@@ -957,6 +957,10 @@ private slots:
         QVERIFY2(_world.Start(), _world.Server ? qPrintable(_world.Server->ErrorString()) : "no server");
         // Controls name themselves (their text) for assistive technology once it is active.
         QAccessible::setActive(true);
+        // Posts wait for a tap, play glyph shown: a post left playing plays
+        // once and moves on, which on a slow machine came in the middle of a
+        // row's check (the glyph's place is checked with the rest).
+        ApplicationSettings::Current().SetValue(QStringLiteral("AutoPlayZupos"), false);
         // Leaving a posting page asks whether to keep the draft: a person here throws it away.
         platform::ui::DialogHost::SetTestResponder([](const platform::ui::DialogRequest &r) {
             return r.Title == ResourceHelper::GetString(QStringLiteral("Drafts")) && r.Commands.size() == 3 ? 1 : 0;

@@ -200,6 +200,10 @@ private slots:
         _key = session->Key;
         // The hints of a first start are over: the home feed brings its promoted card.
         ApplicationSettings::Current().SetValue(QStringLiteral("IsNewUser"), false);
+        // Nothing plays by itself: a post left playing moves on after one
+        // play (and the card goes with the first post), and on a slow machine
+        // the steps below outlast a 2 s clip.
+        ApplicationSettings::Current().SetValue(QStringLiteral("AutoPlayZupos"), false);
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         // The end-of-service notice is closed; the share sheet is recorded.
         platform::ui::DialogHost::SetTestResponder([this](const platform::ui::DialogRequest &r) {
