@@ -441,11 +441,13 @@ int MemoryBench(bool quick)
 }
 
 // --cpu-app: the app as its executable starts it, plus a watcher that prints
-// "playing PID W H VW VH" (the window's and the video output's sizes) when a
-// frame reaches a video output while a player plays a local file: the post's
-// built loop, once the clip's first showing from its address and the loop's
-// build are over. The end-of-service notice at launch is closed as a user
-// closes it: the post plays once it is gone.
+// "playing PID W H VW VH CLIP" (the window's and the video output's sizes, the
+// path of the post's clip on the server) when a frame reaches a video output
+// while a player plays a local file: a post's built loop. A post that opens
+// paused is tapped once, as a user would, the first showing from its address
+// too: a first post not yet cached plays from there, and the list moves on to
+// the next post, cached by then, at its end. The end-of-service notice at
+// launch is closed as a user closes it: the post plays once it is gone.
 int RunPlayingApp(int argc, char *argv[])
 {
     zupo::test::LiveObjects::Install(); // to find the players; let go once they are found
@@ -455,25 +457,32 @@ int RunPlayingApp(int argc, char *argv[])
     platform::ui::DialogHost::SetTestResponder([](const platform::ui::DialogRequest &) { return 0; });
     zupo::AppHost host({});
     if (host.Forwarded()) return 1;
-    // the state of the player that holds a local file (the built loop), -1: none yet
-    const auto loopState = [] {
+    // the state of the player that holds a local file (the built loop), -1: none yet;
+    // `anyPaused`: some player holds a clip (from its address too) and is paused
+    const auto loopState = [](bool *anyPaused) {
         QMutexLocker lock(&zupo::test::LiveObjects::detail::Lock());
+        int state = -1;
+        *anyPaused = false;
         for (QObject *o : std::as_const(*zupo::test::LiveObjects::detail::Live()))
-            if (auto *player = qobject_cast<QMediaPlayer *>(o))
-                if (player->source().isLocalFile()) return int(player->playbackState());
-        return -1;
+            if (auto *player = qobject_cast<QMediaPlayer *>(o)) {
+                if (!player->source().isEmpty() && player->playbackState() == QMediaPlayer::PausedState)
+                    *anyPaused = true;
+                if (player->source().isLocalFile()) state = int(player->playbackState());
+            }
+        return state;
     };
     bool reported = false, tapped = false;
     QTimer look; // stops once the loop plays: it must cost nothing while the post plays
     QObject::connect(&look, &QTimer::timeout, &look, [&] {
-        const int state = loopState();
-        if (reported || state < 0) return;
+        bool anyPaused = false;
+        const int state = loopState(&anyPaused);
+        if (reported || (state < 0 && !anyPaused)) return;
         for (QWindow *w : QGuiApplication::topLevelWindows()) {
             auto *window = qobject_cast<QQuickWindow *>(w);
             if (!window || !window->isVisible()) continue;
             // A post that opens paused shows its play button: tapped once, as a user would.
             QQuickItem *play = zupo::test::FindItem(window->contentItem(), QStringLiteral("AutoPlayButton"), true);
-            if (state == QMediaPlayer::PausedState && play && !tapped) {
+            if (anyPaused && play && !tapped) {
                 tapped = true;
                 zupo::test::Click(window, play);
                 return;
@@ -487,11 +496,17 @@ int RunPlayingApp(int argc, char *argv[])
             qtHookData[QHooks::AddQObject] = 0;
             qtHookData[QHooks::RemoveQObject] = 0;
             QQuickItem *output = outputs.first();
-            QObject::connect(sink, &QVideoSink::videoFrameChanged, sink, [&reported, tapped, window, output](const QVideoFrame &frame) {
+            // the clip of the post the output stands in: the reference plays that one
+            QString clip;
+            for (QQuickItem *i = output; i && clip.isEmpty(); i = i->parentItem())
+                if (auto *post = i->property("item").value<QObject *>())
+                    clip = post->property("VideoUrlAuthUri").toUrl().path();
+            QObject::connect(sink, &QVideoSink::videoFrameChanged, sink, [&reported, tapped, window, output, clip](const QVideoFrame &frame) {
                 if (reported || !frame.isValid()) return;
                 reported = true;
-                std::printf("playing %lld %d %d %d %d%s\n", QCoreApplication::applicationPid(), window->width(),
-                            window->height(), int(output->width()), int(output->height()), tapped ? " tapped" : "");
+                std::printf("playing %lld %d %d %d %d %s%s\n", QCoreApplication::applicationPid(), window->width(),
+                            window->height(), int(output->width()), int(output->height()),
+                            clip.isEmpty() ? "-" : qPrintable(clip), tapped ? " tapped" : "");
                 std::fflush(stdout);
             });
             return;
@@ -607,10 +622,8 @@ int CpuBench(bool quick)
     const double seconds = quick ? 3 : 20;
     const int runs = quick ? 1 : 3;
     QTemporaryDir logDir;
-    const QString log = logDir.filePath(QStringLiteral("requests.log"));
-    // signed out, a private account's posts are not shown: a few posts, the first one plays
-    zupo::test::SampleServerProcess server({QStringLiteral("--posts"), QStringLiteral("4"),
-                                            QStringLiteral("--request-log"), log});
+    // signed out, a private account's posts are not shown: a few posts
+    zupo::test::SampleServerProcess server({QStringLiteral("--posts"), QStringLiteral("4")});
     if (!server.Start()) {
         std::fprintf(stderr, "bench_feed: %s\n", qPrintable(server.ErrorString()));
         return 1;
@@ -631,13 +644,9 @@ int CpuBench(bool quick)
             std::fprintf(stderr, "bench_feed: the app played no post:\n%s\n", qPrintable(a.Output));
             return 1;
         }
-        if (clip.isEmpty()) { // the clip the app fetched is the reference's clip
-            const QStringList lines = zupo::test::LogLines(log);
-            for (const QString &line : lines)
-                if (line.startsWith(QLatin1String("GET /media/")) && line.contains(QLatin1String(".mp4"))) {
-                    clip = media + line.mid(10).section(QLatin1Char(' '), 0, 0).section(QLatin1Char('?'), 0, 0);
-                    break;
-                }
+        if (clip.isEmpty()) { // the clip of the post the app plays is the reference's clip
+            const QString path = a.Output.section(QLatin1Char(' '), 6, 6);
+            if (path.startsWith(QLatin1String("/media/"))) clip = media + path.mid(6);
             sizes = a.Output.section(QLatin1Char(' '), 2, 5);
             tapped = a.Output.endsWith(QLatin1String(" tapped"));
             if (clip.isEmpty() || !QFile::exists(clip) || sizes.split(QLatin1Char(' ')).size() != 4) {

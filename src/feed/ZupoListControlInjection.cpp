@@ -186,7 +186,10 @@ QImage ZupoListControl::DrawBlurredBackground(const QImage &bitmap, double w, do
         painter.drawImage(square, bitmap);
         painter.fillRect(square, QColor(0, 0, 0, 200));
     }
-    return CustomEffects::GaussianBlur(canvas, kBlurAmount * scale);
+    // Opaque (the canvas is, and the blur extends its edges): drawn as such, the
+    // scene graph draws it among the opaque items, hidden parts left out, not
+    // blended over what lies under it at every frame of the video over it.
+    return CustomEffects::GaussianBlur(canvas, kBlurAmount * scale).convertToFormat(QImage::Format_RGB32);
 }
 
 QCoro::Task<> ZupoListControl::LoadVirtualBitmap()

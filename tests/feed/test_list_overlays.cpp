@@ -308,6 +308,8 @@ private slots:
             for (int x = 50; x < 100; ++x) bitmap.setPixelColor(x, y, Qt::blue);
         const QImage drawn = ZupoListControl::DrawBlurredBackground(bitmap, w, h, 0.125);
         QCOMPARE(drawn.size(), QSize(w / 8, h / 8));
+        // opaque, so the scene graph draws it as such: not blended at every video frame
+        QVERIFY(!drawn.hasAlphaChannel());
         // A third of the way in, away from where the halves meet.
         const QColor at = drawn.pixelColor(w == 400 ? drawn.width() / 2 : drawn.width() / 3, drawn.height() / 2);
         const bool blue = at.blue() > at.red();

@@ -45,10 +45,13 @@ Item {
         activeFocusOnTab: false
     }
 
-    Rectangle { anchors.fill: parent; color: "#101010" }
+    // Only where no picture covers it: an opaque item hidden under another is
+    // still drawn at every frame of the video, which software rendering pays for.
+    Rectangle { anchors.fill: parent; color: "#101010"; visible: !(background.visible && background.status === Image.Ready) }
 
-    // The active post's picture, enlarged, darkened and blurred.
+    // The active post's picture, enlarged, darkened and blurred; opaque.
     Image {
+        id: background
         objectName: "CanvasControlContainer"
         anchors.fill: parent
         visible: source.toString() !== ""
