@@ -802,6 +802,10 @@ class TestViewCheck : public QObject
 
     QList<Finding> Check(QQuickWindow *window, bool modal)
     {
+        // Places as drawn: a control shown or hidden since the last frame
+        // (a pane's button after the page settled) is laid out at the next
+        // polish, and read before it, it sits where its neighbour is.
+        window->grabWindow();
         QList<Finding> findings;
         QQuickItem *scope = window->contentItem();
         QList<QQuickItem *> controls;
@@ -1071,8 +1075,11 @@ private slots:
         for (const TabStop &stop : round) reached.insert(stop.Control);
         if (qEnvironmentVariableIsSet("ZUPO_KEYS_DEBUG"))
             for (const TabStop &stop : round) qInfo("stop %s", qPrintable(stop.Description));
+        // A control the page hid during the round (the pane's sound button
+        // once the search page's explore list came) is not one a person missed.
+        const QList<QQuickItem *> still = KeyControls(window, spec->Modal);
         for (QQuickItem *c : controls)
-            if (!reached.contains(c)) faults << QStringLiteral("unreached: %1").arg(Describe(c));
+            if (!reached.contains(c) && still.contains(c)) faults << QStringLiteral("unreached: %1").arg(Describe(c));
         for (const TabStop &stop : round)
             if (stop.Control && RoleOf(stop.Control) == QAccessible::NoRole)
                 faults << QStringLiteral("no control: Tab stops on %1").arg(stop.Description);
