@@ -5,6 +5,7 @@
 
 #include "background/tasks/TaskHost.h"
 #include "platform/security/CredentialVault.h"
+#include "platform/storage/Files.h"
 #include "platform/storage/LocalSettings.h"
 
 #include <QCoreApplication>
@@ -19,5 +20,6 @@ int main(int argc, char *argv[])
     platform::security::SetVault(&vault);
     const int code = zupo::background::TaskHost::Main(QCoreApplication::arguments().mid(1));
     platform::storage::LocalSettings::Current().Flush(); // the app reads what the task wrote
+    platform::storage::FlushFileWrites();
     return code;
 }

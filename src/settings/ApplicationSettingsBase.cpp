@@ -234,13 +234,9 @@ void ApplicationSettingsBase::SetFileAny(const QString &key, std::any value, con
     CacheStore(key, value); // before any file work: later reads see value at once
     if (!FolderHelper::IsPlainName(key)) throw StorageError(QStringLiteral("not a plain file name: %1").arg(key));
     const QString path = QDir(FolderHelper::GetSettingsExtFolder()).filePath(key);
-    if (text.isNull()) {
-        if (QFile::exists(path) && !QFile::remove(path))
-            throw StorageError(QStringLiteral("cannot remove the settings file %1").arg(key));
-        return;
-    }
-    if (!platform::storage::WriteFileAtomically(path, text.toUtf8()))
-        throw StorageError(QStringLiteral("cannot write the settings file %1").arg(key));
+    // Queued, in order with the file's other writes; its reads see it at once.
+    if (text.isNull()) platform::storage::RemoveFileLater(path);
+    else platform::storage::WriteFileLater(path, text.toUtf8());
 }
 
 QCoro::Task<void> ApplicationSettingsBase::RemoveFileObject(QString key)

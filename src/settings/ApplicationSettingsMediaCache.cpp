@@ -108,10 +108,7 @@ QCoro::Task<void> ApplicationSettings::SaveCacheList(QList<std::shared_ptr<ZupoC
         QList<ZupoCacheModel *> raw;
         for (const auto &i : list) raw.append(i.get());
         const QString path = QDir(FolderHelper::GetCachedZuposFolder()).filePath(kListFile);
-        // Serialised here, written (and synced to disk) on a pool thread.
-        const QByteArray content = Serialization::Serialize(raw).toUtf8();
-        auto write = [path, content] { platform::storage::WriteFileAtomically(path, content); };
-        co_await DispatcherEx::RunOnThreadPool(std::move(write));
+        co_await platform::storage::WriteFileAsync(path, Serialization::Serialize(raw).toUtf8());
     } catch (const std::exception &e) {
         qCWarning(lcMediaCache) << "media cache list not saved:" << e.what();
     }
@@ -263,9 +260,7 @@ QCoro::Task<void> ApplicationSettings::SaveContactCacheList(RecordList<ZupoUserM
     const QString folder = FolderHelper::GetCachedContactsFolder();
     QList<ZupoUserModel *> raw;
     for (const auto &i : items) raw.append(i.get());
-    if (!platform::storage::WriteFileAtomically(QDir(folder).filePath(kContactsFile), Serialization::Serialize(raw).toUtf8()))
-        throw platform::storage::StorageError(QStringLiteral("the contact cache could not be written"));
-    co_return;
+    co_await platform::storage::WriteFileAsync(QDir(folder).filePath(kContactsFile), Serialization::Serialize(raw).toUtf8());
 }
 
 QCoro::Task<std::optional<RecordList<ZupoUserModel>>> ApplicationSettings::GetContactCacheList()
@@ -283,7 +278,7 @@ QCoro::Task<std::optional<RecordList<ZupoUserModel>>> ApplicationSettings::GetCo
 void ApplicationSettings::ClearContactCache()
 {
     try {
-        QFile::remove(QDir(FolderHelper::GetCachedContactsFolder()).filePath(kContactsFile));
+        platform::storage::RemoveFileLater(QDir(FolderHelper::GetCachedContactsFolder()).filePath(kContactsFile));
     } catch (const std::exception &e) {
         qCWarning(lcMediaCache) << "contact cache not cleared:" << e.what();
     }

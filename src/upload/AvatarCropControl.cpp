@@ -142,7 +142,16 @@ QCoro::Task<> AvatarCropControl::LoadAvatarFromUriAsync(QString url)
     }
     const QByteArray bytes = result.Model->readAll();
     const QString draft = LocalFile(AvatarDraftFileName);
-    if (bytes.isEmpty() || !platform::storage::WriteFileAtomically(draft, bytes)) {
+    bool written = !bytes.isEmpty();
+    if (written) {
+        try {
+            co_await platform::storage::WriteFileAsync(draft, bytes);
+        } catch (const platform::storage::StorageError &) {
+            written = false;
+        }
+        if (!self) co_return;
+    }
+    if (!written) {
         Fail();
         co_return;
     }

@@ -299,8 +299,7 @@ QCoro::Task<void> EditingZupoModel::SaveDescriptionAsync()
     PrepareEntities(CaptionEntities());
     SetDuration(TrimEndTime() - TrimStartTime());
     const QByteArray text = Serialization::Serialize(this).toUtf8();
-    if (!platform::storage::WriteFileAtomically(path, text)) throw StorageError(QStringLiteral("cannot write %1").arg(path));
-    co_return;
+    co_await platform::storage::WriteFileAsync(path, text);
 }
 
 QCoro::Task<void> EditingZupoModel::SaveToDrafts()

@@ -30,6 +30,7 @@
 #include "models/ZupoUserModel.h"
 #include "app/pages/SplashPage.h"
 #include "models/ZupoModel.h"
+#include "platform/storage/Files.h"
 #include "platform/appmodel/ShareTarget.h"
 #include "platform/background/BackgroundTaskRegistry.h"
 #include "platform/security/CredentialVault.h"
@@ -356,6 +357,7 @@ private slots:
         QCOMPARE(_checker->Stops, 1);
         QCOMPARE(ApplicationSettings::Current().LastNotificationsCheck(), qint64(0));
         QCOMPARE(_tiles->Resets, QList<bool>{false});
+        platform::storage::FlushFileWrites(); // what the next start reads
         QFile searches(FolderHelper::GetSettingsExtFolder() + QStringLiteral("/RecentSearches"));
         QVERIFY(searches.open(QIODevice::ReadOnly));
         QCOMPARE(searches.readAll().trimmed(), QByteArray("[]"));

@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <future>
 
+#include "platform/storage/Files.h"
 #include "platform/appmodel/Activation.h"
 #include "platform/appmodel/Lifecycle.h"
 #include "platform/appmodel/SingleInstance.h"
@@ -173,6 +174,7 @@ private slots:
         QTRY_COMPARE(suspended.count(), 1);
         QVERIFY(ran);
         QVERIFY(l.IsSuspended());
+        platform::storage::FlushFileWrites(); // what the next start reads
         QFile marker(Lifecycle::MarkerPath());
         QVERIFY(marker.open(QIODevice::ReadOnly));
         QCOMPARE(marker.readAll(), QByteArray("suspended"));

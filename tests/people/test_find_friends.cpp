@@ -8,6 +8,7 @@
 #include <QUrlQuery>
 #include <QtTest>
 
+#include "platform/storage/Files.h"
 #include "core/FolderHelper.h"
 #include "core/ResourceHelper.h"
 #include "core/json/Serialization.h"
@@ -45,6 +46,7 @@ class TestFindFriends : public QObject
     }
     void WriteCache(const QByteArray &json)
     {
+        platform::storage::FlushFileWrites(); // the app's own writes land before the test writes behind it
         const QString file = QDir(FolderHelper::GetCachedContactsFolder()).filePath(QStringLiteral("contacts"));
         QFile::remove(file);
         if (json.isEmpty()) return;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QUrlQuery>
 
+#include "platform/storage/Files.h"
 #include "core/FolderHelper.h"
 #include "core/json/Serialization.h"
 #include "people/ContactCache.h"
@@ -156,6 +157,7 @@ private slots:
     {
         QFETCH(QByteArray, cacheFile);
         QFETCH(int, rows);
+        platform::storage::FlushFileWrites(); // the app's own writes land before the test writes behind it
         const QString file = QDir(FolderHelper::GetCachedContactsFolder()).filePath(QStringLiteral("contacts"));
         QFile::remove(file);
         if (!cacheFile.isEmpty()) {

@@ -59,6 +59,7 @@ class TestMediaCache : public QObject
 private slots:
     void init()
     {
+        platform::storage::FlushFileWrites(); // nothing of the last case lands in this one's folders
         QDir(CacheDir()).removeRecursively();
         QDir(FolderHelper::GetCachedContactsFolder()).removeRecursively();
         QFile::remove(QDir(FolderHelper::GetSettingsExtFolder()).filePath("CachedZuposList"));
@@ -179,8 +180,10 @@ private slots:
             Await(writer.SetFileList<ZupoCacheModel>("CachedZuposList", legacy));
         }
         const QString legacyPath = QDir(FolderHelper::GetSettingsExtFolder()).filePath("CachedZuposList");
+        platform::storage::FlushFileWrites(); // on disk, as an earlier version left it
         QVERIFY(QFile::exists(legacyPath));
         QCOMPARE(Ids(*_settings), (QStringList{ "11", "12" }));
+        platform::storage::FlushFileWrites();
         QVERIFY(!QFile::exists(legacyPath));
 
         Add(*_settings, "13", "x");

@@ -65,6 +65,7 @@ private slots:
         _container = std::make_unique<platform::storage::LocalSettings>(
             QDir::temp().filePath(QStringLiteral("zupo-settings-test-%1-%2.ini").arg(QCoreApplication::applicationPid()).arg(++_round)));
         _vaultPtr = std::make_unique<platform::security::MemoryVault>();
+        platform::storage::FlushFileWrites(); // nothing of the last case lands in this one's folders
         QDir(platform::storage::LocalFolder()).removeRecursively();
     }
     void cleanup() { QFile::remove(_container->Path()); }
@@ -371,6 +372,7 @@ private slots:
         search->SetQuery(QStringLiteral("cats"));
         QCoro::waitFor(settings->SetRecentSearches({search}));
         QCOMPARE(QCoro::waitFor(settings->GetRecentSearches()).front(), search);
+        platform::storage::FlushFileWrites(); // the disk as the next run finds it
         QFile file(SettingsExtFile(QStringLiteral("RecentSearches")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("[{\"Query\":\"cats\"}]"));
@@ -378,8 +380,10 @@ private slots:
 
         // storing null removes the file; later reads give null, not the default
         QCoro::waitFor(settings->SetEditingActiveZupo(std::make_shared<zupo::EditingZupoModel>()));
+        platform::storage::FlushFileWrites();
         QVERIFY(QFile::exists(SettingsExtFile(QStringLiteral("EditingActiveZupo"))));
         QCoro::waitFor(settings->SetEditingActiveZupo(nullptr));
+        platform::storage::FlushFileWrites();
         QVERIFY(!QFile::exists(SettingsExtFile(QStringLiteral("EditingActiveZupo"))));
         QVERIFY(!QCoro::waitFor(settings->GetFileObject(QStringLiteral("EditingActiveZupo"), std::make_shared<zupo::EditingZupoModel>())));
     }

@@ -1,5 +1,7 @@
 #include "TempAppData.h"
 
+#include "platform/storage/Files.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -21,6 +23,7 @@ TempAppData::TempAppData()
 
 TempAppData::~TempAppData()
 {
+    platform::storage::FlushFileWrites(); // before the folders go
     for (int i = 0; i < 3; ++i) {
         if (_saved[i].isNull()) qunsetenv(kVars[i]);
         else qputenv(kVars[i], _saved[i]);
@@ -29,6 +32,7 @@ TempAppData::~TempAppData()
 
 QStringList TempAppData::FilesContaining(const QByteArray &needle) const
 {
+    platform::storage::FlushFileWrites(); // what is on its way to the disk counts
     QStringList hits;
     QDirIterator it(Root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {

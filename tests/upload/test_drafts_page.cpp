@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "platform/storage/Files.h"
 #include "app/application/App.h"
 #include "app/navigation/ViewContext.h"
 #include "core/FolderHelper.h"
@@ -276,6 +277,7 @@ private slots:
     {
         QFETCH(QByteArray, stored);
         Store({});
+        platform::storage::FlushFileWrites(); // the app's own writes land before the test writes behind it
         const QString file = QDir(FolderHelper::GetSettingsExtFolder()).filePath(QStringLiteral("EditingDrafts"));
         QFile::remove(file);
         if (!stored.isEmpty()) {

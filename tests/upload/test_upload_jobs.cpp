@@ -14,6 +14,7 @@
 
 #include <csignal>
 
+#include "platform/storage/Files.h"
 #include "core/FolderHelper.h"
 #include "core/ResourceHelper.h"
 #include "support/ChildProcess.h"
@@ -28,6 +29,7 @@ QString JobFolder(const UploadJob &job) { return QDir(FolderHelper::GetVideoFold
 
 QString StoredJobsText()
 {
+    platform::storage::FlushFileWrites(); // what is on disk once the writes queued so far land
     QFile f(QDir(FolderHelper::GetSettingsExtFolder()).filePath(QStringLiteral("UploadJobs")));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }

@@ -3,8 +3,11 @@
 // folder, another type or a text file named ".mp4" refused), the picker's
 // filter offering mixed-case extensions, a picked file that is no video and
 // its error caption, Close deleting an unsaved import (and keeping a
-// draft), and the message another page returns here with.
+// draft), a video picked while the disk is slow, and the message another
+// page returns here with.
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeData>
 #include <QQuickItem>
 #include <QtTest>
@@ -16,6 +19,7 @@
 #include "platform/storage/FilePicker.h"
 #include "platform/storage/FutureAccessList.h"
 #include "settings/ApplicationSettings.h"
+#include "support/SlowDisk.h"
 #include "support/TempAppData.h"
 #include "support/TestPages.h"
 #include "support/upload/PostingWindow.h"
@@ -210,6 +214,31 @@ private slots:
         QVERIFY(!_window.Dialogs()->IsOpen());
         QVERIFY(!Await(ApplicationSettings::Current().GetEditingActiveZupo()));
         QVERIFY(QFileInfo::exists(*_picked)); // the file itself stays
+    }
+
+    // On a disk so busy that a sync takes minutes, a picked video still goes
+    // on to the trim page, its access token good at once; the token list
+    // reaches the disk once the disk lets it.
+    void aPickedVideoOnASlowDisk()
+    {
+        UploadStartPage *page = ShowStart();
+        QVERIFY(page);
+        _picked = File(QStringLiteral("slow disk.mp4"));
+        test::SlowDisk disk;
+        QVERIFY(_frames.Click("ChooseAFileButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(Current(), QString::fromLatin1(PageTypes::UploadEditPage), 20000);
+        QVERIFY(disk.Holding()); // the page came while a write was still in its sync
+        QVERIFY(!disk.Expired());
+        const auto model = Await(ApplicationSettings::Current().GetEditingActiveZupo());
+        QVERIFY(model);
+        QCOMPARE(platform::storage::FutureAccessList::GetFile(model->VideoAccessToken()), *_picked);
+
+        disk.Open();
+        platform::storage::FlushFileWrites();
+        QFile list(platform::storage::LocalFolder() + QStringLiteral("/futureAccessList.json"));
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        const QJsonObject tokens = QJsonDocument::fromJson(list.readAll()).object();
+        QCOMPARE(tokens.value(model->VideoAccessToken()).toString(), *_picked);
     }
 
     // Close with a saved draft as the active post keeps it.

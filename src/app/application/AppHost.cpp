@@ -22,6 +22,7 @@
 #include "platform/appmodel/SingleInstance.h"
 #include "platform/system/HeapArenas.h"
 #include "platform/media/MediaPlayer.h"
+#include "platform/storage/Files.h"
 #include "platform/storage/LocalSettings.h"
 #include "platform/ui/WindowService.h"
 #include "models/WebSettings.h"
@@ -215,6 +216,7 @@ AppHost::~AppHost()
     _state->engine.reset();
     _state->app.reset();
     platform::storage::LocalSettings::Current().Flush(); // nothing the app wrote is lost at exit
+    platform::storage::FlushFileWrites();
 }
 
 bool AppHost::Forwarded() const { return _state->forwarded; }

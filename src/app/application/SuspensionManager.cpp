@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QLoggingCategory>
 #include <QPointer>
+#include "platform/storage/Files.h"
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -400,10 +401,7 @@ QCoro::Task<> SuspensionManager::SaveAsync()
         const QString text = SerializeSessionState();
         const QString path = SessionStateFilePath();
         QDir().mkpath(QFileInfo(path).absolutePath());
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error(file.errorString().toStdString());
-        file.write(text.toUtf8());
-        if (!file.commit()) throw std::runtime_error(file.errorString().toStdString());
+        co_await platform::storage::WriteFileAsync(path, text.toUtf8());
     } catch (const SuspensionManagerException &) {
         throw;
     } catch (const std::exception &e) {
@@ -416,11 +414,9 @@ QCoro::Task<> SuspensionManager::RestoreAsync(const QString &sessionBaseKey)
 {
     g_sessionState = StateDictionary();
     try {
-        QFile file(SessionStateFilePath());
-        if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("no session state file");
-        const QString text = QString::fromUtf8(file.readAll());
-        file.close();
-        DeserializeSessionState(text);
+        const std::optional<QByteArray> bytes = platform::storage::ReadFile(SessionStateFilePath());
+        if (!bytes) throw std::runtime_error("no session state file");
+        DeserializeSessionState(QString::fromUtf8(*bytes));
         for (const auto &f : QList(g_registeredFrames)) {
             if (!f) continue;
             const QString base = f->property(kBaseKeyProp).toString();

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QLoggingCategory>
+#include "platform/storage/Files.h"
 #include <QSaveFile>
 #include <QSocketNotifier>
 #include <QStandardPaths>
@@ -39,19 +40,15 @@ void Lifecycle::WriteMarker(const char *state)
 {
     const QString path = MarkerPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(state);
-        if (!f.commit()) qCWarning(lcLifecycle) << "cannot write" << path;
-    }
+    platform::storage::WriteFileLater(path, QByteArray(state));
 }
 
 ApplicationExecutionState Lifecycle::Start()
 {
-    QFile f(MarkerPath());
     // Every run ends suspended (closing the window suspends first) or not
     // cleanly at all; both count as terminated.
-    _previous = f.exists() ? ApplicationExecutionState::Terminated : ApplicationExecutionState::NotRunning;
+    _previous = platform::storage::ReadFile(MarkerPath()) ? ApplicationExecutionState::Terminated
+                                                          : ApplicationExecutionState::NotRunning;
     WriteMarker("running");
     return _previous;
 }

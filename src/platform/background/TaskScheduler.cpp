@@ -1,6 +1,7 @@
 #include "platform/background/TaskScheduler.h"
 
 #include "platform/notifications/DesktopEntry.h"
+#include "platform/storage/Files.h"
 #include "platform/storage/LocalSettings.h"
 
 #include <QCoreApplication>
@@ -280,6 +281,7 @@ QStringList TaskScheduler::FallbackEntryPoints() const { return EntryPointsOf(_f
 void TaskScheduler::RunFallback()
 {
     platform::storage::LocalSettings::Current().Flush(); // the host reads the settings file
+    platform::storage::FlushFileWrites(); // and the settings files
     for (const BackgroundTaskRegistration &task : _fallbackTasks) {
         if (!QProcess::startDetached(HostProgram(), {task.EntryPoint, QStringLiteral("--scheduled")}))
             qWarning("background: the host could not be started for a scheduled task");

@@ -33,11 +33,8 @@ QJsonObject Load()
     return doc.object();
 }
 
-void Save(const QJsonObject &list)
-{
-    if (!WriteFileAtomically(ListPath(), QJsonDocument(list).toJson(QJsonDocument::Compact)))
-        throw StorageError(QStringLiteral("cannot write the future-access list"));
-}
+// Queued: the next Load reads it back from the queue until it is on disk.
+void Save(const QJsonObject &list) { WriteFileLater(ListPath(), QJsonDocument(list).toJson(QJsonDocument::Compact)); }
 } // namespace
 
 QString FutureAccessList::Add(const QString &path)
