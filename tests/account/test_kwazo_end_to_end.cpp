@@ -47,9 +47,7 @@ private slots:
         QVERIFY2(WaitForLine(QStringLiteral("GET /timelines/")) >= 0, qPrintable(Dump()));
         QQuickWindow *window = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(FindShown(QStringLiteral("Login"), &window) != nullptr, 20000);
-        // The end-of-service notice may be up first: Escape dismisses it.
-        QTest::qWait(200);
-        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(test::DismissLaunchNotice(window));
         QVERIFY(test::ClickShown(QStringLiteral("Login"), &window));
         if (const QString shot = qEnvironmentVariable("ZUPO_SIGNIN_SCREENSHOT"); !shot.isEmpty()) {
             // The modal over the signed-out home timeline, for the docs.

@@ -86,10 +86,7 @@ private slots:
         QQuickWindow *window = nullptr;
         QQuickItem *login = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((login = FindShown(QStringLiteral("Login"), &window)) != nullptr, 20000);
-        // The end-of-service notice may be up first: Escape dismisses it.
-        QTest::qWait(200);
-        QTest::keyClick(window, Qt::Key_Escape);
-        QTest::qWait(200);
+        QVERIFY(test::DismissLaunchNotice(window));
         Click(window, login);
 
         QQuickItem *email = nullptr;

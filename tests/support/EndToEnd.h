@@ -25,6 +25,7 @@
 
 #include <QQuickStyle>
 
+#include "app/navigation/ViewContext.h"
 #include "platform/ui/Dialogs.h"
 #include "support/SampleServerProcess.h"
 
@@ -148,6 +149,37 @@ inline bool ClickShown(const QString &name, QQuickWindow **window, int ms = 2000
     QTest::qWait(150);
     Click(*window, item);
     return true;
+}
+
+// The shown button of the open dialog labelled `label`, or null.
+inline QQuickItem *DialogButton(QQuickItem *under, const QString &label)
+{
+    for (QQuickItem *child : under->childItems()) {
+        if (!child->isVisible()) continue;
+        if (child->property("text").toString() == label && child->parentItem()
+            && child->parentItem()->property("modelData").toString() == label)
+            return child->parentItem();
+        if (QQuickItem *found = DialogButton(child, label)) return found;
+    }
+    return nullptr;
+}
+
+// Closes the end-of-service notice the app shows at each launch with its
+// "close" button, as a user would, once it is up; false when it never came
+// or did not go. Until then it may come up over whatever the test opens next.
+inline bool DismissLaunchNotice(QQuickWindow *window, int ms = 20000)
+{
+    const auto dialogs = [] { return ViewContext::Main() ? ViewContext::Main()->Dialogs() : nullptr; };
+    QQuickItem *close = nullptr;
+    if (!QTest::qWaitFor([&] {
+            return dialogs() && dialogs()->IsOpen() && !dialogs()->IsClosing()
+                   && (close = DialogButton(window->contentItem(), QStringLiteral("close"))) != nullptr
+                   && close->width() > 0;
+        }, ms))
+        return false;
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint());
+    return QTest::qWaitFor([&] { return !dialogs()->IsOpen(); }, ms);
 }
 
 // Starts the sample server, with its request log at `log` unless that is
