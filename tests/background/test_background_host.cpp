@@ -5,6 +5,7 @@
 #include "platform/background/BackgroundTaskRegistry.h"
 #include "platform/notifications/TileStore.h"
 #include "platform/security/CredentialVault.h"
+#include "platform/storage/Files.h"
 #include "platform/storage/LocalSettings.h"
 #include "support/FakeNotificationServer.h"
 #include "support/EndToEnd.h"
@@ -83,6 +84,7 @@ class TestBackgroundHost : public QObject
     {
         QProcess host;
         platform::storage::LocalSettings::Current().Flush(); // the host reads this process's writes from the file
+        platform::storage::FlushFileWrites();
         host.start(HostProgram(), arguments);
         if (!host.waitForStarted(10000)) return -1;
         QSignalSpy finished(&host, &QProcess::finished);

@@ -88,9 +88,11 @@ private slots:
         QVERIFY(mainList);
 
         const auto pull = [&](int distance) { home.PullDown(mainList, distance); };
+        const auto atRest = [&] { return !mainList->property("moving").toBool() && mainList->property("pullDistance").toReal() == 0; };
         const int loads = _firstPages;
         pull(60);
-        QTest::qWait(300);
+        // once the list is back at rest: a short pull asked for nothing
+        QTRY_VERIFY_WITH_TIMEOUT(atRest(), 5000 * test::TimeoutScale());
         QCOMPARE(_firstPages, loads);
         pull(300);
         QTRY_COMPARE(_firstPages, loads + 1);

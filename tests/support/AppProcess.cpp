@@ -3,6 +3,7 @@
 #include "support/ChildProcess.h"
 #include "support/SanitizerOptions.h"
 
+#include "platform/storage/Files.h"
 #include "platform/storage/LocalSettings.h"
 
 #include <QtTest>
@@ -40,6 +41,7 @@ AppProcess::AppProcess(const QStringList &args, QProcessEnvironment env, Screen 
     EndWithThisProcess(_process);
     _clock.start();
     platform::storage::LocalSettings::Current().Flush(); // the app reads this process's writes from the file
+    platform::storage::FlushFileWrites(); // and from the settings files
     _process.start(Program(), args);
 }
 
