@@ -182,13 +182,14 @@ AppHost::~AppHost()
     if (_state->app) {
         // What the app queued for the event loop (continuations of those calls
         // among it) runs now too, in a few rounds: what runs can hand work to
-        // the pool and come back queued again (a cached video's entry written to
-        // the cache list, the next trim let in). A call it starts ends at once.
+        // the pool or the file writer and come back queued again (a cached video's
+        // entry written to the cache list, the next trim let in). A call it starts ends at once.
         // Bounded, so a long job on the pool does not hold the exit.
         const QDeadlineTimer deadline(2000);
         for (int round = 0; round < 8 && !deadline.hasExpired(); ++round) {
             App::CancelWebCalls();
             QThreadPool::globalInstance()->waitForDone(int(deadline.remainingTime()));
+            platform::storage::FlushFileWrites(); // an awaited write's continuation comes back queued
             QCoreApplication::sendPostedEvents();
         }
         App::CancelWebCalls();
