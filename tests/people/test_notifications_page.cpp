@@ -131,6 +131,29 @@ class TestNotificationsPage : public QObject
         if (r.Path().startsWith("/timelines/posts/")) return StubReply::Json(Envelope(QJsonObject{{"records", QJsonArray{}}}));
         return StubReply::Json(Envelope(UserPage(UsersJson(100, 2))));
     }
+    // The page's view in a window of its own, shown.
+    struct PageView
+    {
+        explicit PageView(QSize size)
+        {
+            Engine.addImportPath(QStringLiteral("qrc:/"));
+            Component.loadUrl(QUrl(QStringLiteral("qrc:/Zupo/People/NotificationsPage.qml")));
+            View.reset(Component.createWithInitialProperties({{"page", QVariant::fromValue<QObject *>(Page.get())}}));
+            Item = qobject_cast<QQuickItem *>(View.get());
+            Window.resize(size);
+            if (!Item) return;
+            Item->setParentItem(Window.contentItem());
+            Item->setSize(Window.size());
+            Window.show();
+        }
+        std::unique_ptr<NotificationsPage> Page = std::make_unique<NotificationsPage>();
+        QQmlEngine Engine;
+        QQmlComponent Component{&Engine};
+        QQuickWindow Window;
+        std::unique_ptr<QObject> View;
+        QQuickItem *Item = nullptr;
+    };
+
     std::unique_ptr<NotificationsPage> Loaded(const QString &layout = QStringLiteral("WideState"))
     {
         auto page = std::make_unique<NotificationsPage>();
@@ -451,19 +474,12 @@ private slots:
                StubReply::Json(Envelope(Page(QJsonArray{comment, Activity("followed", 15, true, "f1", "zupo://user/7"),
                                                         Activity("reposted", 18, false, "p1"), milestone, count},
                                              QString(), std::nullopt))));
-        auto page = std::make_unique<NotificationsPage>();
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zupo/People/NotificationsPage.qml")));
-        std::unique_ptr<QObject> view(component.createWithInitialProperties({{"page", QVariant::fromValue<QObject *>(page.get())}}));
-        auto *item = qobject_cast<QQuickItem *>(view.get());
-        QVERIFY2(item, qPrintable(component.errorString()));
-        QQuickWindow window;
-        window.resize(1200, 800);
-        item->setParentItem(window.contentItem());
-        item->setSize(window.size());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        PageView shown(QSize(1200, 800));
+        QVERIFY2(shown.Item, qPrintable(shown.Component.errorString()));
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.Window));
+        NotificationsPage *page = shown.Page.get();
+        QQuickItem *item = shown.Item;
+        QQuickWindow &window = shown.Window;
         QCOMPARE(page->LayoutState(), QStringLiteral("WideState"));
         Await(page->LoadStateAsync(LoadStateEventArgs(QVariant(), std::nullopt, std::nullopt)));
         QCOMPARE(page->Notifications()->Count(), 9);
@@ -489,7 +505,7 @@ private slots:
         QTRY_COMPARE(page->LayoutState(), QStringLiteral("NarrowState"));
         QVERIFY(page->ShowActivityPlaceholder());
         QTRY_COMPARE(item->opacity(), 1.0);
-        view.reset();
+        shown.View.reset();
     }
 
     // Rows that scroll out are reused for the rows that scroll in: each row
@@ -507,19 +523,12 @@ private slots:
             records.append(a);
         }
         Script("/users/42/notifications/grouped", StubReply::Json(Envelope(Page(records, QString(), std::nullopt))));
-        auto page = std::make_unique<NotificationsPage>();
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Zupo/People/NotificationsPage.qml")));
-        std::unique_ptr<QObject> view(component.createWithInitialProperties({{"page", QVariant::fromValue<QObject *>(page.get())}}));
-        auto *item = qobject_cast<QQuickItem *>(view.get());
-        QVERIFY2(item, qPrintable(component.errorString()));
-        QQuickWindow window;
-        window.resize(400, 360);
-        item->setParentItem(window.contentItem());
-        item->setSize(window.size());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        PageView shown(QSize(400, 360));
+        QVERIFY2(shown.Item, qPrintable(shown.Component.errorString()));
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.Window));
+        NotificationsPage *page = shown.Page.get();
+        QQuickItem *item = shown.Item;
+        QQuickWindow &window = shown.Window;
         Await(page->LoadStateAsync(LoadStateEventArgs(QVariant(), std::nullopt, std::nullopt)));
         QCOMPARE(page->Notifications()->Count(), 41); // the "older" header and the rows
         QQuickItem *list = test::FindItem(item, QStringLiteral("NotificationsList"));
@@ -530,7 +539,7 @@ private slots:
         QTRY_COMPARE(WrongAvatars(window, list), QString());
         QTRY_VERIFY_WITH_TIMEOUT((Wheel(window, list, 120), list->property("atYBeginning").toBool()), 20000);
         QTRY_COMPARE(WrongAvatars(window, list), QString());
-        view.reset();
+        shown.View.reset();
     }
 };
 
