@@ -27,7 +27,6 @@ public:
     double HorizontalOffset() const override;
 
     void PositionAtIndex(int index);
-    QQuickItem *Item() const { return _listView; }
 
 private:
     int IndexAt(double y) const;
