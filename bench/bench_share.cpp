@@ -112,6 +112,8 @@ int main(int argc, char *argv[])
     platform::ui::Frame root;
     ViewContext::Main()->SetRootFrame(&root);
     test::FrameWindow frames;
+    // the strip's frames come from this provider, as in the app's window
+    RegisterUploadImageProviders(&frames.Engine());
     if (!frames.Show(&root, QSize(700, 900)).isEmpty()) return 1;
     int failures = 0;
     QList<QPair<const char *, double>> resident{{"started", RssMiB()}};
