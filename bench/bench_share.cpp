@@ -10,6 +10,7 @@
 //   highest of them under 300 MiB (target).
 // --quick: a short clip and a shorter strip, once.
 #include <QDir>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -170,18 +171,32 @@ int main(int argc, char *argv[])
     double rssAt200 = 0, rssAtEnd = 0;
     const double step = 104;
     const double end = strip->property("contentWidth").toDouble() - strip->width();
-    for (double x = 0; x <= end + step; x += step) {
+    // One step per tick of a running event loop, as the window's input
+    // scrolls it: the delegates the list lets go of are deleted (deleteLater)
+    // only once control is back in an event loop. Stepped from main between
+    // bare processEvents calls, every delegate passed stayed alive with its
+    // frame, about 114 KiB a position.
+    QEventLoop scrolling;
+    QTimer stepper;
+    double x = 0;
+    bool stepped = false;
+    QObject::connect(&stepper, &QTimer::timeout, [&] {
+        if (stepped) { // the last step has settled
+            mostRealized = std::max(mostRealized, int(page->Thumbnails()->RealizedPositions().size()));
+            const int position = int(x / step);
+            if (position == 200 || (quick && position == 100)) rssAt200 = RssMiB();
+            x += step;
+        }
+        if (x > end + step) {
+            stepper.stop();
+            QTimer::singleShot(1000, &scrolling, &QEventLoop::quit);
+            return;
+        }
         strip->setProperty("contentX", std::min(x, end));
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < (quick ? 30 : 60)) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        mostRealized = std::max(mostRealized, int(page->Thumbnails()->RealizedPositions().size()));
-        const int position = int(x / step);
-        if (position == 200 || (quick && position == 100)) rssAt200 = RssMiB();
-    }
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        stepped = true;
+    });
+    stepper.start(quick ? 30 : 60);
+    scrolling.exec();
     rssAtEnd = RssMiB();
     resident.append({quick ? "at 100" : "at 200", rssAt200});
     resident.append({"at the end", rssAtEnd});

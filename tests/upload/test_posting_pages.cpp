@@ -22,13 +22,17 @@
 #include "platform/ui/Frame.h"
 #include "settings/ApplicationSettings.h"
 #include "support/AccountFixture.h"
+#include "support/BenchMeasures.h"
 #include "support/Await.h"
 #include "support/FakeMediaPlayer.h"
+#include "support/MediaFixtures.h"
 #include "support/TempAppData.h"
 #include "support/TestPages.h"
+#include "support/TimeoutScale.h"
 #include "support/upload/PostingWindow.h"
 #include "support/upload/TrimGestures.h"
 #include "upload/DraftViewModel.h"
+#include "upload/RandomAccessLoadingCollection.h"
 #include "upload/UploadDetailsPage.h"
 #include "upload/UploadEditPage.h"
 #include "upload/UploadJobsViewModel.h"
@@ -78,6 +82,7 @@ class TestPostingPages : public QObject
 private slots:
     void initTestCase()
     {
+        test::LiveObjects::Install(); // before the window's first item
         const QString started = _window.StartCase(this, QSize(1000, 800));
         QVERIFY2(started.isEmpty(), qPrintable(started));
         _picked = _world.Dir.filePath(QStringLiteral("picked.mp4"));
@@ -360,6 +365,65 @@ private slots:
         if (!title.isEmpty()) QCOMPARE(e.value(QStringLiteral("title")).toString(), title);
         QCOMPARE(e.value(QStringLiteral("range")).toArray(), (QJsonArray{start, end}));
         QTRY_COMPARE_WITH_TIMEOUT(UploadJobsViewModel::Current().Count(), 0, 30000);
+    }
+
+    // The trim page's strip over a long clip, dragged with the mouse from its
+    // first frame to its last: what it passes is given back as it goes. After
+    // each stroke, once the frames asked for are in, no more frames are alive
+    // than the strip keeps realized, and no frame element the list let go of
+    // is still alive (each holds its picture, and its texture where drawn).
+    void stripGivesBackWhatItPasses()
+    {
+        const QString clip = _world.Dir.filePath(QStringLiteral("long-strip.mp4"));
+        test::ClipSpec spec;
+        spec.Width = 160;
+        spec.Height = 90;
+        spec.FrameRate = 1;
+        spec.Audio = false;
+        spec.Seconds = 320; // about 200 positions at the default preview width
+        if (!QFile::exists(clip)) QVERIFY(test::MakeClip(clip, spec));
+        const QString picked = std::exchange(_picked, clip);
+        const auto restore = qScopeGuard([&] { _picked = picked; });
+
+        auto *trim = qobject_cast<UploadEditPage *>(Walk(PageTypes::UploadEditPage));
+        QVERIFY(trim);
+        RandomAccessLoadingCollection *frames = trim->Thumbnails();
+        QVERIFY(frames->Count() > 3 * RandomAccessLoadingCollection::MaxRealizedItemCount);
+        QList<std::weak_ptr<ThumbnailStreamViewModel>> made;
+        connect(frames, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &from, const QModelIndex &to) {
+            for (int row = from.row(); row <= to.row(); ++row) made << frames->At(row); // in place: no new request
+        });
+        const auto drained = [&] {
+            return frames->ItemsLoading().isEmpty() && frames->ItemsUnLoading().isEmpty() && !trim->StripLoader()->IsPaging();
+        };
+        const auto alive = [&] {
+            return int(std::count_if(made.cbegin(), made.cend(), [](const auto &w) { return !w.expired(); }));
+        };
+        // Image elements alive but in no window: let go of by a view and not deleted.
+        const auto unshownImages = [&] {
+            const int live = test::LiveObjects::Count({{QStringLiteral("image"), "QQuickImage"}}).value(QStringLiteral("image"));
+            const auto shown = test::FindItems(_frames.Window.contentItem(), [](QQuickItem *i) { return i->inherits("QQuickImage"); });
+            return live - int(shown.size());
+        };
+        QQuickItem *strip = _frames.Item("ThumbnailListView", true);
+        QVERIFY(strip);
+        QTRY_VERIFY_WITH_TIMEOUT(drained() && test::FramesShown(strip), 30000 * test::TimeoutScale());
+        test::SettleDeletes();
+        const int unshownAtStart = unshownImages();
+
+        int strokes = 0;
+        while (!strip->property("atXEnd").toBool()) {
+            QVERIFY2(++strokes <= 100, "the strip did not reach its end");
+            QVERIFY(test::DragStrip(strip, -(strip->width() - 40)));
+            QTRY_VERIFY_WITH_TIMEOUT(drained() && test::FramesShown(strip), 30000 * test::TimeoutScale());
+            QVERIFY2(alive() <= RandomAccessLoadingCollection::MaxRealizedItemCount,
+                     qPrintable(QStringLiteral("%1 frames alive after %2 strokes").arg(alive()).arg(strokes)));
+            QTRY_COMPARE(unshownImages(), unshownAtStart);
+        }
+        // the strip went by far more frames than it keeps
+        QVERIFY2(made.size() >= 3 * RandomAccessLoadingCollection::MaxRealizedItemCount,
+                 qPrintable(QStringLiteral("%1 frames made").arg(made.size())));
+        QVERIFY(frames->RealizedPositions().contains(frames->Count() - 1));
     }
 
     // A preview that cannot play, on the caption and share pages: one message
