@@ -159,6 +159,10 @@ int main(int argc, char *argv[])
         window.show();
         QQuickItem *list = test::FindItem(item, QStringLiteral("NotificationsList"));
 
+        // frames drawn while the pages load: each costs a pass of the
+        // (software) renderer over the list, whatever changed
+        int frames = 0;
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
         const double start = CpuSeconds();
         test::Await(page.LoadStateAsync(LoadStateEventArgs(QVariant(), std::nullopt, std::nullopt)));
         if (!LoadUntil(page, list, small)) {
@@ -173,11 +177,13 @@ int main(int argc, char *argv[])
             } else {
                 const int atLarge = page.Notifications()->Count();
                 const double costLarge = CpuSeconds() - start;
+                const int framesLarge = frames;
                 std::printf("bench_activity: pages of 40 against the sample server, view offscreen\n");
                 std::printf("  %5d items: %.3f s CPU, %.1f us per item\n", atSmall, costSmall, costSmall * 1e6 / atSmall);
                 std::printf("  %5d items: %.3f s CPU, %.1f us per item\n", atLarge, costLarge, costLarge * 1e6 / atLarge);
                 std::printf("  cost(%d) / cost(%d) = %.2f (items ratio %.1f; target at most %.0f)\n", atLarge, atSmall,
                             costLarge / costSmall, double(atLarge) / atSmall, 1.2 * large / small);
+                std::printf("  %d frames drawn, %.1f per page of 40\n", framesLarge, framesLarge * 40.0 / atLarge);
                 // the same pages, as the page asked for them (follow requests and all)
                 QStringList targets;
                 for (const QString &line : test::LogLines(log))

@@ -80,15 +80,33 @@ QString InteractionModelVM::NotificationTemplate() const
 
 QString InteractionModelVM::GlyphData() const
 {
+    // made once: every row that binds a glyph shares the same text
+    static const QString person = QString::fromLatin1(PersonGlyph);
+    static const QString bubble = QString::fromLatin1(BubbleGlyph);
+    static const QString repost = QString::fromLatin1(RepostGlyph);
     switch (Type()) {
-    case InteractionTypes::Followed: return QString::fromLatin1(PersonGlyph);
+    case InteractionTypes::Followed: return person;
     case InteractionTypes::GroupedComment:
     case InteractionTypes::MentionedPost:
     case InteractionTypes::MentionedComment:
-    case InteractionTypes::Mentioned: return QString::fromLatin1(BubbleGlyph);
-    case InteractionTypes::Reposted: return QString::fromLatin1(RepostGlyph);
+    case InteractionTypes::Mentioned: return bubble;
+    case InteractionTypes::Reposted: return repost;
     default: return QString();
     }
+}
+
+QString InteractionModelVM::RichBodyText() const
+{
+    // the body is kept once made, and so is its styled text: a reused row
+    // binds it again each time it shows the item
+    if (!_richBodyText) _richBodyText = RichBody().ToStyledText();
+    return *_richBodyText;
+}
+
+QString InteractionModelVM::RichCommentTextStyled() const
+{
+    if (!_richCommentText) _richCommentText = RichCommentText().ToStyledText();
+    return *_richCommentText;
 }
 
 QColor InteractionModelVM::GlyphBrush() const

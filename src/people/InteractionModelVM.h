@@ -82,9 +82,9 @@ public:
     BitmapImageSource *AvatarBitmapSource() const;
     QObject *AvatarBitmapSourceObject() const;
     const RichText &RichBody() const;
-    QString RichBodyText() const { return RichBody().ToStyledText(); }
+    QString RichBodyText() const;
     const RichText &RichCommentText() const;
-    QString RichCommentTextStyled() const { return RichCommentText().ToStyledText(); }
+    QString RichCommentTextStyled() const;
     bool HasCommentText() const { return !_model->CommentText().isEmpty(); }
 
     // A link of the body (segment index of the styled text) was tapped.
@@ -105,6 +105,8 @@ private:
     mutable BitmapImageSource *_avatar = nullptr;
     mutable std::optional<RichText> _richBody;
     mutable std::optional<RichText> _richComment;
+    mutable std::optional<QString> _richBodyText;
+    mutable std::optional<QString> _richCommentText;
 };
 
 } // namespace zupo

@@ -23,7 +23,7 @@ ActivityRow {
         // built only for the kinds that show them
         Loader {
             anchors.centerIn: parent
-            active: root.item.GlyphData !== ""
+            active: root.item.GlyphVisibility || root.item.GlyphFollowedVisibility
             sourceComponent: Shape {
                 width: 12
                 height: 12
