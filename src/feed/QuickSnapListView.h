@@ -27,6 +27,7 @@ public:
     double HorizontalOffset() const override;
 
     void PositionAtIndex(int index);
+    QQuickItem *Item() const { return _listView; }
 
 private:
     int IndexAt(double y) const;

@@ -77,12 +77,9 @@ ZupoListControl::ZupoListControl(QObject *parent)
         connect(box, &ZupoTextEditBox::RichEditBoxChanged, this, [this, box] {
             if (IsCommentsActivated() && box == PaneCommentBox()) FocusPaneCommentBox();
         });
-    _player = DefaultPlayerFactory()(this);
-    _gridPlayer = DefaultPlayerFactory()(this);
-    connect(_player, &IMediaPlayer::MarkerReached, this, [this](const platform::media::TimelineMarker &m) {
-        RunDetached(OnMarkerReached(m.Text), "loop marker");
-    });
-    connect(_player, &IMediaPlayer::MediaEnded, this, [this] { RunDetached(OnMediaEnded(), "end of video"); });
+    _pictureWait = new QTimer(this);
+    _pictureWait->setSingleShot(true);
+    connect(_pictureWait, &QTimer::timeout, this, &ZupoListControl::FirstPictureWaitOver);
     connect(_snapPoints, &ListViewSnapPointsControl::Initializing, this,
             [this](const ListViewSnapPointsEventArgs &e) { RunDetached(OnItemInitializing(e), "item prepared"); });
     connect(_snapPoints, &ListViewSnapPointsControl::Activated, this,

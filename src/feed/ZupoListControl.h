@@ -50,6 +50,7 @@ struct AcceleratorKeyEventArgs;
 
 namespace platform::media {
 class IMediaPlayer;
+enum class MediaElementState;
 struct TimelineMarker;
 } // namespace platform::media
 
@@ -70,7 +71,8 @@ class ZupoListControl : public NotifyControl, public IIncrementalSource<ZupoView
     Q_PROPERTY(QObject *ZupoList READ ZupoListObject CONSTANT)
     Q_PROPERTY(QObject *ActiveZupo READ ActiveZupoObject NOTIFY ActiveZupoChanged)
     Q_PROPERTY(int ActiveIndex READ ActiveIndex NOTIFY ActiveZupoChanged)
-    Q_PROPERTY(QObject *Player READ PlayerObject CONSTANT)
+    // None until the first post's picture is shown: the media back end loads with it.
+    Q_PROPERTY(QObject *Player READ PlayerObject NOTIFY PlayerChanged)
     Q_PROPERTY(QObject *GridPlayer READ GridPlayerObject CONSTANT)
     // The pull-to-refresh of the list and of the grid (their ring, the one
     // refresh at a time).
@@ -174,6 +176,7 @@ public:
     static constexpr int CommentMaxLength = 120;
     static constexpr int CommentsFirstPageSize = 20;
     static constexpr int CommentsPageSize = 10;
+    static constexpr int FirstPictureWaitMs = 250;
     static inline const QString LoopIndicatorActiveState = QStringLiteral("FadeIn");
     static inline const QString LoopIndicatorHiddenState = QStringLiteral("FadeOut");
 
@@ -260,9 +263,15 @@ public:
     // ---- playback
     bool AutoPlay() const { return _autoPlay; }
     void SetAutoPlay(bool v);
-    platform::media::IMediaPlayer *Player() const { return _player; }
+    // The players are made on first use; Player() makes the list's one.
+    platform::media::IMediaPlayer *Player() const;
+    platform::media::IMediaPlayer *GridPlayer() const;
+    // Closed while the list has made no player.
+    platform::media::MediaElementState PlayerState() const;
     QObject *PlayerObject() const;
     QObject *GridPlayerObject() const;
+    // The active post's picture has loaded or failed (the view tells).
+    Q_INVOKABLE void ThumbnailSettled();
     // The players are made by a factory so tests hand in fakes.
     using PlayerFactory = std::function<platform::media::IMediaPlayer *(QObject *parent)>;
     static PlayerFactory &DefaultPlayerFactory();
@@ -283,6 +292,11 @@ public:
     // Handlers of the snapping list's events and of the player.
     QCoro::Task<> OnItemInitializing(ListViewSnapPointsEventArgs e);
     QCoro::Task<> OnItemActivated(ListViewSnapPointsEventArgs e);
+    // Before the launch's first player: the active post's picture drawn (bounded).
+    QCoro::Task<> WaitForFirstPicture();
+    // The active post's clip into the player, played or paused as the post is; false when it is no longer active.
+    QCoro::Task<bool> PlayActivePost(QPointer<ZupoViewModel> post);
+    QCoro::Task<> PlayFirstPost(QPointer<ZupoViewModel> post);
     void OnItemDeactivating(const ListViewSnapPointsEventArgs &e);
     void OnItemDeactivated(const ListViewSnapPointsEventArgs &e);
     void OnItemDeinitializing(const ListViewSnapPointsEventArgs &e);
@@ -624,6 +638,8 @@ public:
     Q_INVOKABLE void OpenLink(const QString &link);
 
 signals:
+    void PlayerChanged();
+    void FirstPictureWaitOver();
     void ActiveZupoChanged();
     void SourceChanged();
     void AutoPlayChanged();
@@ -699,8 +715,10 @@ private:
     QPointer<ZupoViewModel> _activeZupo;
     QPointer<ZupoViewModel> _lastPlayedZupo;
     std::optional<int> _lastZupoIndex;
-    platform::media::IMediaPlayer *_player = nullptr;     // the one player of the list
-    platform::media::IMediaPlayer *_gridPlayer = nullptr; // the grid's hover preview
+    mutable platform::media::IMediaPlayer *_player = nullptr;     // the one player of the list
+    mutable platform::media::IMediaPlayer *_gridPlayer = nullptr; // the grid's hover preview
+    bool _thumbnailSettled = false;
+    QTimer *_pictureWait = nullptr; // bounds the wait for the first picture
     QPointer<ZupoViewModel> _gridActiveZupo;
     QPointer<ZupoViewModel> _pointerPost; // the post under the mouse, none without one
     QSet<QString> _pointerRegions;         // its parts the mouse is in

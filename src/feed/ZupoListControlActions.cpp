@@ -324,7 +324,7 @@ QCoro::Task<> ZupoListControl::DeleteZupo(ZupoViewModel *target)
     }
     if (_activeZupo == post) {
         // The next post could not take over (the only post): nothing plays any more.
-        post->MediaSource()->CleanUp(_player);
+        post->MediaSource()->CleanUp(Player());
         SetActiveZupo(nullptr);
     }
     if (_lastPlayedZupo == post) _lastPlayedZupo = nullptr;
@@ -344,14 +344,14 @@ QCoro::Task<> ZupoListControl::DeleteZupo(ZupoViewModel *target)
 
 void ZupoListControl::KeepLoopingWhileModalOpen()
 {
-    if (!_activeZupo || _player->CurrentState() != MediaElementState::Playing) return;
+    if (!_activeZupo || PlayerState() != MediaElementState::Playing) return;
     SetLoopingButtonState(_activeZupo, QStringLiteral("FadeIn"), true);
     _activeZupo->SetLoopZupo(true);
 }
 
 void ZupoListControl::EndModalLooping()
 {
-    if (!_activeZupo || _player->CurrentState() != MediaElementState::Playing) return;
+    if (!_activeZupo || PlayerState() != MediaElementState::Playing) return;
     SetLoopingButtonState(_activeZupo, QStringLiteral("FadeOut"), true);
     _activeZupo->SetLoopZupo(false);
 }
@@ -673,7 +673,7 @@ QCoro::Task<> ZupoListControl::ReplayLoggedIn(LoggedIn message)
             if (Source == ZupoListTypes::None || Source == ZupoListTypes::LoggedOut) SetSource(ZupoListTypes::HomeTimeline);
             // The playing post lets go of the player before the posts go.
             DeactivateAllZupoListViewItems();
-            if (_activeZupo) _activeZupo->MediaSource()->CleanUp(_player);
+            if (_activeZupo) _activeZupo->MediaSource()->CleanUp(Player());
             SetActiveZupo(nullptr);
             _snapPoints->ResetContainers();
             _zupoList->ClearAndStop();

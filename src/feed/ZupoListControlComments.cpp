@@ -87,7 +87,7 @@ void ZupoListControl::HandleCommentsTapped(std::optional<bool> open)
 {
     if (!_activeZupo || !_comments) return;
     const bool opening = open.value_or(!IsCommentsActivated());
-    const bool playing = _player->CurrentState() == MediaElementState::Playing;
+    const bool playing = PlayerState() == MediaElementState::Playing;
     if (opening) {
         SetIsCommentsActivated(true);
         if (playing) {

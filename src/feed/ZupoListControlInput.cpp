@@ -113,14 +113,14 @@ void ZupoListControl::SyncLoopButtonsAndHideInlineNextButton()
 void ZupoListControl::TogglePlayPause()
 {
     if (!_activeZupo) return;
-    if (_player->CurrentState() == MediaElementState::Paused) {
+    if (PlayerState() == MediaElementState::Paused) {
         _activeZupo->SetIsPlaying(true);
-        _player->Play();
+        Player()->Play();
         SetAutoPlay(true);
         SetHoverStates(_activeZupo, false, false);
     } else {
         _activeZupo->SetIsPlaying(false);
-        _player->Pause();
+        Player()->Pause();
         SetAutoPlay(false);
         SetLoopingButtonState(_activeZupo, kFadeOut, true);
     }
@@ -129,7 +129,7 @@ void ZupoListControl::TogglePlayPause()
 void ZupoListControl::PlayTapped()
 {
     if (!_activeZupo) return;
-    _player->Play();
+    Player()->Play();
     _activeZupo->SetIsPlaying(true);
     SetAutoPlay(true);
     SetHoverStates(_activeZupo, false, false);
@@ -169,7 +169,7 @@ void ZupoListControl::PressAndHold(bool isMouse)
     if (isMouse || Source == ZupoListTypes::SingleZupo || !_activeZupo) return;
     const bool looping = !_activeZupo->LoopZupo();
     if (looping) {
-        _player->Play();
+        Player()->Play();
         _activeZupo->SetIsPlaying(true);
         SetAutoPlay(true);
     }
@@ -221,13 +221,13 @@ bool ZupoListControl::KeyReleased(int key, bool textInputFocused, bool commentBo
     case Qt::Key_Space:
         // A modal over the feed (the sign-in modal) keeps Space for its own buttons.
         if (textInputFocused || PopupOpen()) return false;
-        if (_player->CurrentState() == MediaElementState::Paused) {
-            _player->Play();
+        if (PlayerState() == MediaElementState::Paused) {
+            Player()->Play();
             _activeZupo->SetIsPlaying(true);
             SetAutoPlay(true);
             SetHoverStates(_activeZupo, false, false);
         } else {
-            _player->Pause();
+            Player()->Pause();
             _activeZupo->SetIsPlaying(false);
             SetAutoPlay(false);
             SetLoopingButtonState(_activeZupo, kFadeOut, true);
@@ -235,7 +235,7 @@ bool ZupoListControl::KeyReleased(int key, bool textInputFocused, bool commentBo
         return true;
     case Qt::Key_Escape:
         if (IsCommentsActivated()) {
-            if (_player->CurrentState() == MediaElementState::Playing) {
+            if (PlayerState() == MediaElementState::Playing) {
                 SetLoopingButtonState(_activeZupo, kFadeOut, true);
                 _activeZupo->SetLoopZupo(false);
             }
@@ -332,8 +332,8 @@ void ZupoListControl::HoverPlay(QObject *post)
     if (_gridActiveZupo && _gridActiveZupo != vm) {
         _gridActiveZupo->SetIsPlaying(false);
         _gridActiveZupo->SetLoopZupo(false);
-        _gridPlayer->Stop();
-        _gridPlayer->SetSource(QUrl());
+        GridPlayer()->Stop();
+        GridPlayer()->SetSource(QUrl());
     }
     if (!vm || vm->IsPlaying()) return;
     _gridActiveZupo = vm;
@@ -341,11 +341,11 @@ void ZupoListControl::HoverPlay(QObject *post)
     QPointer<ZupoViewModel> guard(vm);
     QPointer<ZupoListControl> self(this);
     RunDetached([](ZupoListControl *control, QPointer<ZupoListControl> self, QPointer<ZupoViewModel> guard) -> QCoro::Task<> {
-        co_await guard->ThumbnailMediaSource()->Refresh(control->_gridPlayer);
+        co_await guard->ThumbnailMediaSource()->Refresh(control->GridPlayer());
         if (!self || !guard) co_return;
         // The mouse left before the preview loaded.
-        if (!guard->IsPlaying()) guard->ThumbnailMediaSource()->CleanUp(control->_gridPlayer);
-        else control->_gridPlayer->Play();
+        if (!guard->IsPlaying()) guard->ThumbnailMediaSource()->CleanUp(control->GridPlayer());
+        else control->GridPlayer()->Play();
     }(this, self, guard), "grid preview");
 }
 
@@ -357,9 +357,9 @@ void ZupoListControl::HoverPause(QObject *post)
     // leave as the grid goes; that post is not the tile's to pause.
     if (!vm || vm != _gridActiveZupo) return;
     vm->SetIsPlaying(false);
-    vm->ThumbnailMediaSource()->CleanUp(_gridPlayer);
+    vm->ThumbnailMediaSource()->CleanUp(GridPlayer());
     _gridActiveZupo = nullptr;
-    _gridPlayer->Stop();
+    GridPlayer()->Stop();
 }
 
 void ZupoListControl::GlyphTVTapped(int firstVisible, int lastVisible, int columns, double rowHeight)
@@ -394,8 +394,8 @@ void ZupoListControl::StopGridZupo()
         _gridActiveZupo->SetIsPlaying(false);
         _gridActiveZupo = nullptr;
     }
-    _gridPlayer->Stop();
-    _gridPlayer->SetSource(QUrl());
+    GridPlayer()->Stop();
+    GridPlayer()->SetSource(QUrl());
 }
 
 } // namespace zupo

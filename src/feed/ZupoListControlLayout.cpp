@@ -101,7 +101,7 @@ QCoro::Task<> ZupoListControl::ShowGridView(int index, bool push)
     }
     if (_activeZupo) {
         _activeZupo->SetIsPlaying(false);
-        _activeZupo->MediaSource()->CleanUp(_player);
+        _activeZupo->MediaSource()->CleanUp(Player());
         SetActiveZupo(nullptr);
     }
     _lastZupoIndex.reset();

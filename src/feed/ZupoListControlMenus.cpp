@@ -125,8 +125,8 @@ void ZupoListControl::BlockZupo_GridMenuItemClicked()
 {
     if (!_gridSelectedZupo) return;
     // Nothing plays under the modal.
-    _player->Pause();
-    _gridPlayer->Pause();
+    if (_player) _player->Pause();
+    if (_gridPlayer) _gridPlayer->Pause();
     OpenBlockModal(_gridSelectedZupo, ReportPost, false);
 }
 
@@ -211,7 +211,7 @@ void ZupoListControl::MarkUserBlocking(const QString &userId, bool blocking)
 void ZupoListControl::Handle(const LoginModalClosed &)
 {
     if (!_activeZupo || Source == ZupoListTypes::HomeTimeline) return;
-    if (_player->CurrentState() != MediaElementState::Playing) return;
+    if (PlayerState() != MediaElementState::Playing) return;
     SetLoopingButtonState(_activeZupo, LoopIndicatorHiddenState, true);
     _activeZupo->SetLoopZupo(false);
 }

@@ -12,14 +12,81 @@
 #include "feed/SeamlessLoop.h"
 #include "feed/ZupoMediaSource.h"
 #include "platform/media/MediaPlayer.h"
+#include "platform/system/NextSignal.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
 
 namespace zupo {
 
 using platform::media::IMediaPlayer;
 using platform::media::MediaElementState;
 
+namespace {
+bool g_playerMade = false; // the media back end is loaded once the process has made a player
+} // namespace
+
+IMediaPlayer *ZupoListControl::Player() const
+{
+    if (!_player) {
+        g_playerMade = true;
+        auto *self = const_cast<ZupoListControl *>(this);
+        _player = DefaultPlayerFactory()(self);
+        connect(_player, &IMediaPlayer::MarkerReached, self, [self](const platform::media::TimelineMarker &m) {
+            RunDetached(self->OnMarkerReached(m.Text), "loop marker");
+        });
+        connect(_player, &IMediaPlayer::MediaEnded, self, [self] { RunDetached(self->OnMediaEnded(), "end of video"); });
+        emit self->PlayerChanged();
+    }
+    return _player;
+}
+
 QObject *ZupoListControl::PlayerObject() const { return _player; }
-QObject *ZupoListControl::GridPlayerObject() const { return _gridPlayer; }
+QObject *ZupoListControl::GridPlayerObject() const { return GridPlayer(); }
+
+MediaElementState ZupoListControl::PlayerState() const
+{
+    return _player ? _player->CurrentState() : MediaElementState::Closed;
+}
+
+IMediaPlayer *ZupoListControl::GridPlayer() const
+{
+    if (!_gridPlayer) _gridPlayer = DefaultPlayerFactory()(const_cast<ZupoListControl *>(this));
+    return _gridPlayer;
+}
+
+void ZupoListControl::ThumbnailSettled()
+{
+    if (_thumbnailSettled) return;
+    _thumbnailSettled = true;
+    emit FirstPictureWaitOver();
+}
+
+QCoro::Task<> ZupoListControl::WaitForFirstPicture()
+{
+    // The launch's first player loads the media back end (a good part of the
+    // launch's work on this thread): the first post's picture is drawn before
+    // it, so the list shows its post without waiting for it. Bounded, for a picture
+    // that is slow or a window that does not draw.
+    QQuickItem *list = _quickListView ? _quickListView->Item() : nullptr;
+    QPointer<QQuickWindow> window = list ? list->window() : nullptr;
+    if (!window || !window->isVisible()) co_return;
+    QPointer<ZupoListControl> self(this);
+    if (!_thumbnailSettled) {
+        _pictureWait->start(FirstPictureWaitMs);
+        platform::system::NextSignal settled(this, &ZupoListControl::FirstPictureWaitOver);
+        co_await settled;
+        if (!self || !window) co_return;
+    }
+    // the frame with the picture in it
+    _pictureWait->start(FirstPictureWaitMs);
+    connect(window, &QQuickWindow::frameSwapped, this, &ZupoListControl::FirstPictureWaitOver,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    window->update();
+    platform::system::NextSignal drawn(this, &ZupoListControl::FirstPictureWaitOver);
+    co_await drawn;
+    if (self) _pictureWait->stop();
+}
 
 void ZupoListControl::SetAutoPlay(bool v)
 {
@@ -69,14 +136,13 @@ QCoro::Task<> ZupoListControl::OnItemActivated(ListViewSnapPointsEventArgs e)
     else if (TimelineInjection && index == 0) SetShowTimelineInjection(true);
 
     QPointer<ZupoListControl> self(this);
-    _player->SetIsMuted(IsMuted());
-    // A clip still being fetched plays from its address; a cached one as a loop.
-    co_await post->IsCached();
-    if (!self || !post) co_return;
-    co_await post->MediaSource()->Refresh(_player);
-    if (!self || !post || _activeZupo != post) co_return;
-    if (post->IsPlaying()) _player->Play();
-    else _player->Pause();
+    if (!g_playerMade) {
+        // The rest of the activation does not wait for the launch's first player.
+        RunDetached(PlayFirstPost(post), "first post played");
+    } else {
+        const bool active = co_await PlayActivePost(post);
+        if (!self || !active) co_return;
+    }
 
     const bool popupOpen = FeedServices::IsPopupOpen();
     // A list of one post always loops it.
@@ -100,6 +166,28 @@ QCoro::Task<> ZupoListControl::OnItemActivated(ListViewSnapPointsEventArgs e)
     SetHoverStates(post, loopWish, true);
 }
 
+QCoro::Task<bool> ZupoListControl::PlayActivePost(QPointer<ZupoViewModel> post)
+{
+    QPointer<ZupoListControl> self(this);
+    Player()->SetIsMuted(IsMuted());
+    // A clip still being fetched plays from its address; a cached one as a loop.
+    co_await post->IsCached();
+    if (!self || !post) co_return false;
+    co_await post->MediaSource()->Refresh(Player());
+    if (!self || !post || _activeZupo != post) co_return false;
+    if (post->IsPlaying()) Player()->Play();
+    else Player()->Pause();
+    co_return true;
+}
+
+QCoro::Task<> ZupoListControl::PlayFirstPost(QPointer<ZupoViewModel> post)
+{
+    QPointer<ZupoListControl> self(this);
+    co_await WaitForFirstPicture();
+    if (!self || !post || _activeZupo != post) co_return;
+    co_await PlayActivePost(post);
+}
+
 void ZupoListControl::OnItemDeactivating(const ListViewSnapPointsEventArgs &e)
 {
     auto *post = qobject_cast<ZupoViewModel *>(e.Item);
@@ -107,7 +195,7 @@ void ZupoListControl::OnItemDeactivating(const ListViewSnapPointsEventArgs &e)
     post->LastListViewEvent = ListViewEvent::Deactivating;
     post->SetIsPlaying(false);
     // Only the active post holds the player.
-    if (_activeZupo == post || _lastPlayedZupo == post) post->MediaSource()->CleanUp(_player);
+    if (_activeZupo == post || _lastPlayedZupo == post) post->MediaSource()->CleanUp(Player());
     HideAllHoverStates(post);
     SetIsCommentsActivated(false);
     SetCaptionSectionState(QStringLiteral("FadeOut")); // one already fading out is left to finish
@@ -123,7 +211,7 @@ void ZupoListControl::OnItemDeinitializing(const ListViewSnapPointsEventArgs &e)
     auto *post = qobject_cast<ZupoViewModel *>(e.Item);
     if (!post) return;
     post->LastListViewEvent = ListViewEvent::Deinitializing;
-    if (_activeZupo == post) post->MediaSource()->CleanUp(_player);
+    if (_activeZupo == post) post->MediaSource()->CleanUp(Player());
 }
 
 void ZupoListControl::DeactivateAllZupoListViewItems()
@@ -226,7 +314,7 @@ QCoro::Task<> ZupoListControl::OnMediaEnded()
     // Only the active post's own end moves on: when its "nearEnd" has already
     // done so in the same turn (a late marker timer raises it with the end),
     // the end is the previous post's and the list must not skip a post.
-    if (!PlayerPost(_activeZupo, _player)) co_return;
+    if (!PlayerPost(_activeZupo, Player())) co_return;
     co_await NextZupo();
 }
 
@@ -235,7 +323,7 @@ QCoro::Task<> ZupoListControl::OnMediaEnded()
 QCoro::Task<> ZupoListControl::OnMarkerReached(QString markerText)
 {
     QPointer<ZupoListControl> self(this);
-    QPointer<ZupoViewModel> post = PlayerPost(_activeZupo, _player);
+    QPointer<ZupoViewModel> post = PlayerPost(_activeZupo, Player());
     FeedServices &services = FeedServices::Current();
     if (post) {
         if ((markerText == SeamlessLoop::LoopStartMarker && post->PendingLoopCount == 0)

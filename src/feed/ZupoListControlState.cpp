@@ -267,7 +267,7 @@ void ZupoListControl::OnDeactivate(StateDictionary *pageState)
     if (_activeZupo) {
         _activeZupo->SetIsPlaying(false);
         _activeZupo->SetLoopZupo(false);
-        _activeZupo->MediaSource()->CleanUp(_player);
+        _activeZupo->MediaSource()->CleanUp(Player());
     }
     _lastZupoIndex.reset();
 
@@ -396,7 +396,7 @@ void ZupoListControl::Clear()
     NavigationStack.clear();
     emit NavigationStackChanged();
     DeactivateAllZupoListViewItems();
-    if (_activeZupo) _activeZupo->MediaSource()->CleanUp(_player);
+    if (_activeZupo) _activeZupo->MediaSource()->CleanUp(Player());
     _zupoList->ClearAndStop();
     StopGridZupo();
     _snapPoints->ResetContainers();

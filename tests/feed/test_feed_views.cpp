@@ -403,7 +403,8 @@ private slots:
         ZupoListControl *list = page.ZupoList();
         QTRY_VERIFY(list->ZupoList()->Count() >= 6); // it pages on as the list nears its end
         QTRY_COMPARE(list->ActiveIndex(), 0);
-        QVERIFY(!list->Player()->Source().isEmpty());
+        // the player gets the clip once the post's picture is drawn
+        QTRY_VERIFY(!list->Player()->Source().isEmpty());
         QCOMPARE(list->LayoutState(), QStringLiteral("Landscape"));
         QVERIFY(list->ZupoSize() > 0);
 

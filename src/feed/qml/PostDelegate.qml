@@ -111,12 +111,15 @@ FocusScope {
                 asynchronous: true
                 fillMode: Image.PreserveAspectCrop
                 // Stays under the video: shows until the first frame covers it.
+                // The list makes its player once the active post's picture is in.
+                readonly property bool settled: root.isActive && status !== Image.Loading
+                onSettledChanged: if (settled) root.control.ThumbnailSettled()
             }
             Loader {
                 id: videoLoader
                 anchors.fill: parent
                 // Only the active post holds the player and its output.
-                active: root.isActive
+                active: root.isActive && !!root.control.Player
                 sourceComponent: VideoOutput {
                     id: output
                     fillMode: VideoOutput.PreserveAspectCrop
