@@ -363,11 +363,21 @@ QCoro::Task<PagedItemsResult<ZupoViewModel>> ZupoListControl::Refresh(QString in
 {
     QPointer<ZupoListControl> self(this);
     const bool commentsOpen = IsCommentsActivated();
+    const int leftCount = _leftCount;
     SetErrorRefreshingList(false);
     PagedItemsResult<ZupoViewModel> result;
     if (initialAnchor.trimmed().isEmpty()) result = co_await _zupoList->Refresh();
     else result = co_await _zupoList->RefreshWithAnchor(initialAnchor);
     if (!self || result.HasError()) co_return result;
+    if (_leftCount != leftCount) {
+        // The list was left while its page loaded: the page is dropped as a cancelled one.
+        qDeleteAll(result.ViewModels);
+        result.ViewModels.clear();
+        result.IsCancelled = true;
+        MarkPageCancelled(result.ApiResult);
+        result.Failed = true;
+        co_return result;
+    }
     ResetLastPlayedZupo();
     DeactivateAllZupoListViewItems();
     SetActiveZupo(nullptr);

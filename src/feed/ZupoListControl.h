@@ -715,6 +715,10 @@ private:
     QPointer<ZupoViewModel> _activeZupo;
     QPointer<ZupoViewModel> _lastPlayedZupo;
     std::optional<int> _lastZupoIndex;
+    // Counts the times the list was left or cleared: a load begun before
+    // (its first page, its activation) ends there rather than filling a list
+    // nobody sees, playing its first post and asking for its comments.
+    int _leftCount = 0;
     mutable platform::media::IMediaPlayer *_player = nullptr;     // the one player of the list
     mutable platform::media::IMediaPlayer *_gridPlayer = nullptr; // the grid's hover preview
     bool _thumbnailSettled = false;

@@ -91,6 +91,9 @@ QCoro::Task<> ZupoListControl::OnActivate(const LoadStateEventArgs *loadStateEve
     QPointer<ZupoListControl> self(this);
     FeedServices &services = FeedServices::Current();
     IsActive = true;
+    const int leftCount = _leftCount;
+    // The activation ends where the list is left before it is through.
+    auto left = [&] { return !self || _leftCount != leftCount; };
     SetIsLoading(true);
     SetHasNoZuposErrorGridVisible(false);
     SetIsConnectivityErrorGridVisible(false);
@@ -119,13 +122,13 @@ QCoro::Task<> ZupoListControl::OnActivate(const LoadStateEventArgs *loadStateEve
         if (!IsFinishedLoading) {
             if (IsUserTimeline()) {
                 co_await FetchAndSetUser();
-                if (!self) co_return;
+                if (left()) co_return;
             }
             PagedItemsResult<ZupoViewModel> r;
             if (Source == ZupoListTypes::SimilarZupos) r = co_await Refresh(QString(), QString());
             else if (!InitialAnchor.trimmed().isEmpty()) r = co_await Refresh(InitialAnchor, ZupoId);
             else r = co_await Refresh(QString(), ZupoId);
-            if (!self) co_return;
+            if (left()) co_return;
             IsFinishedLoading = !r.HasError();
             SetIsLoading(false);
         }
@@ -232,7 +235,7 @@ QCoro::Task<> ZupoListControl::OnActivate(const LoadStateEventArgs *loadStateEve
         } else if (_zupoList->Count() > 0 && !_activeZupo) {
             co_await PlayZupo(0);
         }
-        if (!self) co_return;
+        if (left()) co_return;
         _snapPoints->EnableScrollViewChangeTracking();
     } else {
         _snapPoints->DisableScrollViewChangeTracking();
@@ -261,6 +264,7 @@ QCoro::Task<> ZupoListControl::OnActivate(const LoadStateEventArgs *loadStateEve
 void ZupoListControl::OnDeactivate(StateDictionary *pageState)
 {
     if (!IsActive) return;
+    ++_leftCount;
     FeedServices &services = FeedServices::Current();
     if (auto bus = ViewContext::Current()->Bus()) bus->Unsubscribe(this);
     services.SetBool(QStringLiteral("AutoPlayZupos"), _autoPlay);
@@ -385,6 +389,7 @@ QCoro::Task<> ZupoListControl::FetchAndSetUser()
 
 void ZupoListControl::Clear()
 {
+    ++_leftCount;
     _persistedPosition = QString();
     _persistedItemKey = QString();
     _gridScrollOffset.reset();
