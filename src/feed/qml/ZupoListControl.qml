@@ -164,7 +164,12 @@ Item {
         width: Math.max(parent.width, root.control.GridMinPanelWidth)
         visible: !root.control.IsListMode
         opacity: root.control.GridOpacity
-        model: root.control.ZupoList
+        // Its tiles are made when the grid is first shown, and kept from
+        // then on: a launch in list mode builds none of them.
+        readonly property bool gridMode: !root.control.IsListMode
+        property bool tilesMade: false
+        onGridModeChanged: if (gridMode) tilesMade = true
+        model: gridMode || tilesMade ? root.control.ZupoList : null
         cellWidth: root.control.GridItemWidth > 0 ? root.control.GridItemWidth : 292
         cellHeight: root.control.GridItemHeight > 0 ? root.control.GridItemHeight : 416
         // The grid is pulled to refresh as the list is.
