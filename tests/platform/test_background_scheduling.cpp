@@ -45,23 +45,29 @@ QString ReadAll(const QString &path)
 }
 
 // A program that appends its arguments to a file: each ended by \036, each
-// call by \035, so arguments may hold newlines.
-QString WriteRecorder(const QString &folder, const QString &name, const QString &out, int exitCode = 0)
+// call by \035, so arguments may hold newlines. A slow one pauses before each
+// argument, as a program started by the desktop on a busy machine may.
+QString WriteRecorder(const QString &folder, const QString &name, const QString &out, int exitCode = 0,
+                      bool slow = false)
 {
     const QString path = folder + u'/' + name;
     QFile f(path);
     f.open(QIODevice::WriteOnly);
-    f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\036' \"$a\" >> '%1'; done\nprintf '\\035' >> '%1'\nexit %2\n")
-                .arg(out).arg(exitCode).toUtf8());
+    f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do %3printf '%s\\036' \"$a\" >> '%1'; done\nprintf '\\035' >> '%1'\nexit %2\n")
+                .arg(out).arg(exitCode).arg(slow ? QStringLiteral("sleep 0.3; ") : QString()).toUtf8());
     f.close();
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return path;
 }
 
+// The calls that are written whole: one still writing its arguments is not
+// one yet.
 QList<QStringList> Recorded(const QString &out)
 {
+    QStringList lines = ReadAll(out).split(QChar(0x1d));
+    lines.removeLast(); // after the last end mark: empty, or a call not written to its end
     QList<QStringList> calls;
-    for (const QString &line : ReadAll(out).split(QChar(0x1d), Qt::SkipEmptyParts))
+    for (const QString &line : lines)
         calls << line.split(QChar(0x1e), Qt::SkipEmptyParts);
     return calls;
 }
@@ -234,7 +240,7 @@ private slots:
         QFETCH(QString, arguments);
         QTemporaryDir bin;
         const QString out = bin.filePath(QStringLiteral("args"));
-        SecondaryTiles::SetLauncherProgram(WriteRecorder(bin.path(), QStringLiteral("zupo app"), out));
+        SecondaryTiles::SetLauncherProgram(WriteRecorder(bin.path(), QStringLiteral("zupo app"), out, 0, true));
         SecondaryTile tile;
         tile.TileId = QStringLiteral("Search-../../x y");
         tile.DisplayName = title;
@@ -258,7 +264,8 @@ private slots:
         gio.start(QStringLiteral("gio"), {QStringLiteral("launch"), launcher});
         QVERIFY(gio.waitForFinished(20000));
         QVERIFY2(gio.exitCode() == 0, qPrintable(gio.readAllStandardError()));
-        QTRY_VERIFY(!Recorded(out).isEmpty());
+        // the launcher runs on after gio has ended
+        QTRY_VERIFY_WITH_TIMEOUT(!Recorded(out).isEmpty(), 20000);
         QCOMPARE(Recorded(out).first(), (QStringList{QStringLiteral("--args"), arguments}));
 
         QVERIFY(SecondaryTiles::Remove(tile.TileId));
