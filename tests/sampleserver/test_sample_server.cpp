@@ -5,7 +5,9 @@
 #include "SampleHttp.h"
 #include "support/SampleServerProcess.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -13,6 +15,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 using namespace zupo::test;
 
@@ -529,6 +533,51 @@ private slots:
         QCOMPARE(fresh.Get(QStringLiteral("/users/me")).Code(), QStringLiteral("103"));
         SampleHttp anonymous(server.BaseUrl());
         QCOMPARE(Records(anonymous.Get(SignedOutList + QStringLiteral("?page=1&size=5"))).size(), 5);
+    }
+
+    // A run without --data keeps its uploads in a scratch folder of the temp
+    // folder; a stop by signal (the harness's, a user's Ctrl+C) removes it.
+    void aStopBySignalRemovesTheScratchFolder_data()
+    {
+        QTest::addColumn<int>("signal"); // 0: the harness's own Stop()
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("the harness's stop") << 0;
+    }
+    void aStopBySignalRemovesTheScratchFolder()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmp.path().toUtf8());
+        SampleServerProcess server;
+        const bool started = server.Start();
+        if (oldTmp.isEmpty()) qunsetenv("TMPDIR");
+        else qputenv("TMPDIR", oldTmp);
+        QVERIFY2(started, qPrintable(server.ErrorString()));
+        // the harness's own log folder is there too, until the harness goes
+        const auto entries = [&tmp] {
+            return QDir(tmp.path()).entryList({QStringLiteral("zupo-sample-server*")},
+                                              QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        };
+        QVERIFY2(entries().size() == 1, qPrintable(entries().join(u' ')));
+        // an upload in it, so the folder removed is not an empty one
+        SampleHttp http(server.BaseUrl());
+        http.SignIn(QStringLiteral("eli@example.com"));
+        QFile clip(QStringLiteral(ZUPO_BINARY_DIR "/sample-media/clips/clip-03.mp4"));
+        QVERIFY(clip.open(QIODevice::ReadOnly));
+        QCOMPARE(http.Send("PUT", QStringLiteral("/upload/videos/1.3.4.mp4"), clip.readAll(), "video/mp4").Status, 200);
+        QVERIFY(!QDir(tmp.filePath(entries().value(0) + QStringLiteral("/uploads"))).isEmpty());
+
+        if (signal) {
+            QCOMPARE(::kill(pid_t(server.Pid()), signal), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(!server.IsRunning(), 10000 * TimeoutScale());
+        } else {
+            server.Stop();
+        }
+        QCOMPARE(server.ExitCode(), 0);
+        QCOMPARE(entries(), QStringList());
     }
 
 private:

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <csignal>
+
 namespace zupo::test {
 
 SampleServerProcess::SampleServerProcess(QStringList extraArguments) : _arguments(std::move(extraArguments)) {}
@@ -53,7 +55,7 @@ bool SampleServerProcess::Start(int timeoutMs, const QString &port)
         _error = QStringLiteral("%1 is missing; build the zupo-sample-server target").arg(program);
         return false;
     }
-    EndWithThisProcess(_process);
+    EndWithThisProcess(_process, SIGTERM); // it removes its scratch folder then
     _process.setProgram(program);
     _process.setArguments(QStringList{QStringLiteral("--port"), port} + _arguments);
     _process.start();
@@ -91,8 +93,13 @@ bool SampleServerProcess::Start(int timeoutMs, const QString &port)
 void SampleServerProcess::Stop()
 {
     if (_process.state() != QProcess::NotRunning) {
-        _process.kill();
-        _process.waitForFinished(5000);
+        // SIGTERM, so the server removes the scratch folder of a run without
+        // --data; a kill only for one that does not end.
+        _process.terminate();
+        if (!_process.waitForFinished(10000 * TimeoutScale())) {
+            _process.kill();
+            _process.waitForFinished(5000);
+        }
     }
     _baseUrl.clear();
     _kwazoUrl.clear();

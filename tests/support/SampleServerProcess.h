@@ -27,7 +27,7 @@ public:
 
     // Starts the server and waits (up to timeoutMs) for its address.
     bool Start(int timeoutMs = 20000);
-    // Kills the server and waits for it to end; Start may be called again.
+    // Ends the server (SIGTERM) and waits for it; Start may be called again.
     void Stop();
     // Starts a stopped server again on the port it had, so an app pointed at
     // it finds it back (give it --data to keep its state and sessions).
@@ -41,6 +41,9 @@ public:
     // the stand-ins and their sample consumer key, secret and app id.
     void ExportEnvironment() const;
     QString ErrorString() const { return _error; }
+    qint64 Pid() const { return _process.processId(); }
+    // How the last run ended: its exit code, or -1 for a crash or a kill.
+    int ExitCode() const { return _process.exitStatus() == QProcess::NormalExit ? _process.exitCode() : -1; }
     QString Log() const;                                    // what the server wrote to stderr so far
 
     // The server program: $ZUPO_BIN_DIR/zupo-sample-server, else the build tree's bin/.

@@ -3,6 +3,7 @@
 
 #include "FacebookStandIn.h"
 #include "KwazoStandIn.h"
+#include "QuitOnSignal.h"
 #include "Server.h"
 
 #include <QCommandLineParser>
@@ -20,6 +21,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zupo-sample-server"));
+    if (!QuitOnTerminationSignals(&app)) std::fprintf(stderr, "cannot watch for SIGTERM: a stop by signal leaves the scratch folder\n");
 
     QCommandLineParser args;
     args.setApplicationDescription(QStringLiteral(
