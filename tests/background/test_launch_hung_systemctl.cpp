@@ -65,14 +65,13 @@ private slots:
             auto *frame = ViewContext::Main()->RootFrame();
             return frame && frame->Content() ? frame->Content()->TypeName() : QString();
         };
-        const int scale = test::TimeoutScale();
-        QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("Zupo.Views.HomeTimelinePage"), 30000 * scale);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("Zupo.Views.HomeTimelinePage"), 30000);
         QQuickWindow *window = nullptr;
         QQuickItem *search = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((search = test::FindShown(QStringLiteral("Search"), &window, true)) != nullptr,
-                                 10000 * scale);
+                                 10000);
         test::Click(window, search);
-        QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("Zupo.Views.SearchPage"), 5000 * scale);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("Zupo.Views.SearchPage"), 5000);
         // the stand-in this test started ends here (unless the app gave up on
         // it already); the launch then goes on without systemd
         ::kill(hanging, SIGTERM);

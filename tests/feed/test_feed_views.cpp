@@ -92,7 +92,7 @@ private slots:
         const int loads = _firstPages;
         pull(60);
         // once the list is back at rest: a short pull asked for nothing
-        QTRY_VERIFY_WITH_TIMEOUT(atRest(), 5000 * test::TimeoutScale());
+        QTRY_VERIFY_WITH_TIMEOUT(atRest(), 5000);
         QCOMPARE(_firstPages, loads);
         pull(300);
         QTRY_COMPARE(_firstPages, loads + 1);
@@ -152,7 +152,7 @@ private slots:
         _holdFirstPages = false;
         emit reloadsLetGo();
         QTRY_VERIFY(reloaded());
-        QTRY_VERIFY_WITH_TIMEOUT(!ring->isVisible(), 5000 * test::TimeoutScale());
+        QTRY_VERIFY_WITH_TIMEOUT(!ring->isVisible(), 5000);
         QCOMPARE(_firstPages, loads + 1);
         home.PullDown(mainList, 300);
         QTRY_COMPARE(_firstPages, loads + 2);

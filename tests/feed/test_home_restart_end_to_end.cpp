@@ -131,22 +131,21 @@ private slots:
     {
         QFETCH(int, downs);
         QFETCH(QSize, size);
-        const int scale = test::TimeoutScale(); // the sanitizer build starts and moves slower
         QFile::remove(SuspensionManager::SessionStateFilePath());
         QString left; // "<index> <id>" of the post the first run was left on
         {
             auto app = Start();
             QVERIFY(app);
-            QVERIFY2(app->WaitFor(QStringLiteral("active post 0 "), 60000 * scale), qPrintable(app->Output()));
-            QVERIFY2(app->WaitFor(QStringLiteral("promoted card shown"), 20000 * scale), qPrintable(app->Output()));
-            QVERIFY2(app->WaitFor(QStringLiteral("end-of-service notice"), 20000 * scale), qPrintable(app->Output()));
+            QVERIFY2(app->WaitFor(QStringLiteral("active post 0 "), 60000), qPrintable(app->Output()));
+            QVERIFY2(app->WaitFor(QStringLiteral("promoted card shown"), 20000), qPrintable(app->Output()));
+            QVERIFY2(app->WaitFor(QStringLiteral("end-of-service notice"), 20000), qPrintable(app->Output()));
             QVERIFY2(app->Resize(size.width(), size.height()), qPrintable(app->Output()));
             QVERIFY2(app->Key(QStringLiteral("Escape")), qPrintable(app->Output()));
-            QVERIFY2(app->WaitFor(QStringLiteral("end-of-service notice closed"), 20000 * scale), qPrintable(app->Output()));
+            QVERIFY2(app->WaitFor(QStringLiteral("end-of-service notice closed"), 20000), qPrintable(app->Output()));
             for (int i = 0; downs < 0 || i < downs; ++i) {
                 const int before = int(ActivePosts(*app).size());
                 QVERIFY2(app->Key(QStringLiteral("Down")), qPrintable(app->Output()));
-                QTRY_VERIFY2_WITH_TIMEOUT(ActivePosts(*app).size() > before, qPrintable(app->Output()), 20000 * scale);
+                QTRY_VERIFY2_WITH_TIMEOUT(ActivePosts(*app).size() > before, qPrintable(app->Output()), 20000);
                 const QStringList posts = ActivePosts(*app);
                 const QString id = posts.last().section(QLatin1Char(' '), 1);
                 if (downs < 0) {
@@ -170,16 +169,16 @@ private slots:
 
         auto app = Start();
         QVERIFY(app);
-        QVERIFY2(app->WaitFor(QStringLiteral("session restored"), 60000 * scale), qPrintable(app->Output()));
+        QVERIFY2(app->WaitFor(QStringLiteral("session restored"), 60000), qPrintable(app->Output()));
         QVERIFY2(app->Resize(size.width(), size.height()), qPrintable(app->Output()));
-        QVERIFY2(app->WaitFor(QStringLiteral("active post "), 60000 * scale), qPrintable(app->Output()));
+        QVERIFY2(app->WaitFor(QStringLiteral("active post "), 60000), qPrintable(app->Output()));
         QCOMPARE(ActivePosts(*app).first(), left);
         // The card comes back over the first post only; the notice closed,
         // the feed has settled: the same post is active still.
-        QVERIFY2(app->WaitFor(QStringLiteral("end-of-service notice"), 20000 * scale), qPrintable(app->Output()));
+        QVERIFY2(app->WaitFor(QStringLiteral("end-of-service notice"), 20000), qPrintable(app->Output()));
         QVERIFY2(app->Key(QStringLiteral("Escape")), qPrintable(app->Output()));
-        QVERIFY2(app->WaitFor(QStringLiteral("end-of-service notice closed"), 20000 * scale), qPrintable(app->Output()));
-        if (index == 0) QVERIFY2(app->WaitFor(QStringLiteral("promoted card shown"), 20000 * scale), qPrintable(app->Output()));
+        QVERIFY2(app->WaitFor(QStringLiteral("end-of-service notice closed"), 20000), qPrintable(app->Output()));
+        if (index == 0) QVERIFY2(app->WaitFor(QStringLiteral("promoted card shown"), 20000), qPrintable(app->Output()));
         QVERIFY(app->Terminate());
         QCOMPARE(ActivePosts(*app), QStringList{left});
         QCOMPARE(app->Count(QStringLiteral("promoted card shown")), index == 0 ? 1 : 0);

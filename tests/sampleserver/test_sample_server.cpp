@@ -572,7 +572,7 @@ private slots:
 
         if (signal) {
             QCOMPARE(::kill(pid_t(server.Pid()), signal), 0);
-            QTRY_VERIFY_WITH_TIMEOUT(!server.IsRunning(), 10000 * TimeoutScale());
+            QTRY_VERIFY_WITH_TIMEOUT(!server.IsRunning(), 10000);
         } else {
             server.Stop();
         }

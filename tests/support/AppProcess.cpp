@@ -2,6 +2,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/SanitizerOptions.h"
+#include "support/TimeoutScale.h"
 
 #include "platform/storage/Files.h"
 #include "platform/storage/LocalSettings.h"
@@ -72,6 +73,7 @@ int AppProcess::Count(const QString &text) const
 
 bool AppProcess::WaitFor(const QString &text, int ms)
 {
+    ms *= TimeoutScale();
     QElapsedTimer t;
     t.start();
     while (When(text) < 0 && t.elapsed() < ms) QTest::qWait(20);
@@ -84,12 +86,12 @@ bool AppProcess::Terminate()
     const pid_t pid = pid_t(_process.processId());
     if (pid <= 0) return false;
     ::kill(pid, SIGTERM);
-    return _process.waitForFinished(60000) && _process.exitStatus() == QProcess::NormalExit;
+    return _process.waitForFinished(60000 * TimeoutScale()) && _process.exitStatus() == QProcess::NormalExit;
 }
 
 bool AppProcess::Exits(int ms)
 {
-    return _process.waitForFinished(ms) && _process.exitStatus() == QProcess::NormalExit && _process.exitCode() == 0;
+    return _process.waitForFinished(ms * TimeoutScale()) && _process.exitStatus() == QProcess::NormalExit && _process.exitCode() == 0;
 }
 
 bool AppProcess::Xdotool(const QStringList &args, QString *out, bool logged)

@@ -30,6 +30,7 @@ public:
     qint64 When(const QString &text) const;
     // How many lines read so far contain text.
     int Count(const QString &text) const;
+    // Waits are times ZUPO_TIMEOUT_SCALE (support/TimeoutScale.h).
     bool WaitFor(const QString &text, int ms = 15000);
     // SIGTERM, then the end of a normal exit.
     bool Terminate();

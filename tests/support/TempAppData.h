@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "platform/media/MediaPlayer.h"
+#include "support/TimeoutScale.h" // the QTRY_ deadlines of every test scale with the build
 
 namespace zupo::test {
 
