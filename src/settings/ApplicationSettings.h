@@ -169,6 +169,9 @@ public:
     QCoro::Task<std::optional<QUrl>> GetZupoCacheFilepath(QString zupoId);
     // Completes when no trimming of the list is running or waiting.
     QCoro::Task<void> WhenCacheTrimmed();
+    // A trim of the list is running or waiting (the app's end runs the event
+    // loop's work until none is).
+    bool IsTrimmingCache() const;
     // The last users matched from the address book ("contactCache/contacts").
     static QCoro::Task<void> SaveContactCacheList(RecordList<ZupoUserModel> items);
     // Throws platform::storage::StorageError when nothing was saved; none for an empty file.

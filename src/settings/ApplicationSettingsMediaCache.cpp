@@ -255,6 +255,8 @@ QCoro::Task<void> ApplicationSettings::WhenCacheTrimmed()
     while (s.pendingTrims > 0) co_await IdleAwaiter{ s };
 }
 
+bool ApplicationSettings::IsTrimmingCache() const { return _mediaCache && _mediaCache->pendingTrims > 0; }
+
 QCoro::Task<void> ApplicationSettings::SaveContactCacheList(RecordList<ZupoUserModel> items)
 {
     const QString folder = FolderHelper::GetCachedContactsFolder();

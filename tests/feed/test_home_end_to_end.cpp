@@ -21,6 +21,9 @@
 #include <QUrlQuery>
 #include <QtTest>
 
+#include <memory>
+#include <vector>
+
 #include "app/application/AppHost.h"
 #include "settings/ApplicationSettings.h"
 #include "core/FolderHelper.h"
@@ -179,23 +182,35 @@ private slots:
         QVERIFY2(reported, qPrintable(LogLines(_log).join(QLatin1Char('\n'))));
     }
 
-    // Two videos whose caching ends as the app closes: each file is written,
-    // then its entry added and the list saved, each a step on the pool, the
-    // second save after the first. Both are in the list the next start reads.
+    // Videos whose caching ends as the app closes: each file is written, then
+    // its entry added and the list saved, each a step on the pool, each save
+    // after the one before. All are in the list the next start reads, and the
+    // trims of the list have ended with the app (none is left suspended, its
+    // frame leaked): more of them than the end's first rounds see through too.
+    void videosCachedAsTheAppClosesAreListed_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("two") << 2;
+        QTest::newRow("five") << 5;
+    }
     void videosCachedAsTheAppClosesAreListed()
     {
-        const QStringList ids{QStringLiteral("424242"), QStringLiteral("434343")};
-        QBuffer videos[2];
+        QFETCH(int, count);
+        QStringList ids;
+        std::vector<std::unique_ptr<QBuffer>> videos;
         {
             AppHost host({});
             QQuickWindow *window = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT(FindShown(QStringLiteral("ZupoMainList"), &window) != nullptr, 20000);
-            for (int i = 0; i < 2; ++i) {
-                videos[i].setData(QByteArray(64 * 1024, 'v'));
-                videos[i].open(QIODevice::ReadOnly);
-                RunDetached(ApplicationSettings::Current().SetZupoCacheFile(ids[i], &videos[i]), "cache a video");
+            for (int i = 0; i < count; ++i) {
+                ids << QString::number(424242 + 1000 * count + i);
+                videos.push_back(std::make_unique<QBuffer>());
+                videos.back()->setData(QByteArray(64 * 1024, 'v'));
+                videos.back()->open(QIODevice::ReadOnly);
+                RunDetached(ApplicationSettings::Current().SetZupoCacheFile(ids.back(), videos.back().get()), "cache a video");
             }
         }
+        QVERIFY(!ApplicationSettings::Current().IsTrimmingCache());
         const QDir folder(FolderHelper::GetCachedZuposFolder());
         QFile list(folder.filePath(QStringLiteral("CachedZuposList")));
         QVERIFY(list.open(QIODevice::ReadOnly));

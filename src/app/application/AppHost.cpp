@@ -5,6 +5,7 @@
 #include "account/SettingsPage.h"
 
 #include "app/application/App.h"
+#include "settings/ApplicationSettings.h"
 #include "settings/SecurePrefetch.h"
 #include "settings/ApplicationWebSettings.h"
 #include "core/async/Async.h"
@@ -184,15 +185,19 @@ AppHost::~AppHost()
         // among it) runs now too, in a few rounds: what runs can hand work to
         // the pool or the file writer and come back queued again (a cached video's
         // entry written to the cache list, the next trim let in). A call it starts ends at once.
+        // The cache list's trims, one after the other, are seen to their end:
+        // one left suspended loses its video's entry and leaks its frame.
         // Bounded, so a long job on the pool does not hold the exit.
         const QDeadlineTimer deadline(2000);
-        for (int round = 0; round < 8 && !deadline.hasExpired(); ++round) {
+        const ApplicationSettings &settings = ApplicationSettings::Current();
+        for (int round = 0; (round < 8 || settings.IsTrimmingCache()) && !deadline.hasExpired(); ++round) {
             App::CancelWebCalls();
             QThreadPool::globalInstance()->waitForDone(int(deadline.remainingTime()));
             platform::storage::FlushFileWrites(); // an awaited write's continuation comes back queued
             QCoreApplication::sendPostedEvents();
         }
         App::CancelWebCalls();
+        if (settings.IsTrimmingCache()) qCWarning(lcHost) << "the media cache list's trimming did not end in time";
     }
     App::SetWindowFactory({});
     // Each view (its pages hold views of the engine, the sign-in modal's among
