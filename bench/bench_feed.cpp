@@ -472,6 +472,8 @@ int RunPlayingApp(int argc, char *argv[])
         return state;
     };
     bool reported = false, tapped = false;
+    QRectF playAt;          // where the play button was at the last look
+    QElapsedTimer sinceTap; // a tap that changed nothing (the page still moving under it) is made again
     QTimer look; // stops once the loop plays: it must cost nothing while the post plays
     QObject::connect(&look, &QTimer::timeout, &look, [&] {
         bool anyPaused = false;
@@ -480,10 +482,15 @@ int RunPlayingApp(int argc, char *argv[])
         for (QWindow *w : QGuiApplication::topLevelWindows()) {
             auto *window = qobject_cast<QQuickWindow *>(w);
             if (!window || !window->isVisible()) continue;
-            // A post that opens paused shows its play button: tapped once, as a user would.
+            // A post that opens paused shows its play button: tapped, as a user would, once it
+            // stands still, and again when the post is still paused a while after.
             QQuickItem *play = zupo::test::FindItem(window->contentItem(), QStringLiteral("AutoPlayButton"), true);
-            if (anyPaused && play && !tapped) {
+            const QRectF at = play ? play->mapRectToScene(play->boundingRect()) : QRectF();
+            const bool still = play && at == playAt && window->isExposed();
+            playAt = at;
+            if (anyPaused && still && (!tapped || sinceTap.hasExpired(3000))) {
                 tapped = true;
+                sinceTap.start();
                 zupo::test::Click(window, play);
                 return;
             }
