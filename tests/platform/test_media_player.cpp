@@ -193,6 +193,14 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QSignalSpy unloaded(player, &MediaPlayer::Unloaded);
+        // The feed hides what lies under the output while the player says it
+        // shows a picture: once either has changed, the two agree.
+        int disagreements = 0;
+        const auto agree = [&] {
+            QVideoSink *fed = player ? player->FedSink() : nullptr;
+            if (player && player->IsShowingFrame() != (fed && fed->videoFrame().isValid())) ++disagreements;
+        };
+        connect(player, &MediaPlayer::IsShowingFrameChanged, this, agree, Qt::QueuedConnection);
         player->SetSource(QUrl::fromLocalFile(path));
         player->Play();
         QTRY_COMPARE_WITH_TIMEOUT(player->CurrentState(), MediaElementState::Playing, 10000);
@@ -203,19 +211,24 @@ private slots:
             auto *shown = qvariant_cast<QVideoSink *>(output->property("videoSink"));
             QVERIFY(shown);
             QCOMPARE(player->FedSink(), shown);
+            const QMetaObject::Connection watch = connect(shown, &QVideoSink::videoFrameChanged, this, agree, Qt::QueuedConnection);
             // the clip's frames reach the item (a later one than the one it started with)
             const QVideoFrame first = shown->videoFrame();
             QTRY_VERIFY_WITH_TIMEOUT(shown->videoFrame().isValid() && shown->videoFrame() != first, 10000);
+            QVERIFY(player->IsShowingFrame());
+            disconnect(watch);
             if (playerFirst && round == 5) break;
             QPointer<QQuickItem> alive(output);
             loader->setProperty("active", false);
             // Not yet destroyed (a Loader deletes later), yet no longer fed.
             QVERIFY(alive);
             QCOMPARE(player->FedSink(), nullptr);
+            QVERIFY(!player->IsShowingFrame()); // nothing shows it now: what lies under shows
             QTRY_VERIFY(!alive);
             QCOMPARE(unloaded.count(), round + 1);
             loader->setProperty("active", true);
         }
+        QCOMPARE(disagreements, 0);
         if (playerFirst) {
             delete player;
             player = nullptr;
@@ -225,6 +238,7 @@ private slots:
             loader.reset();
             QTest::qWait(100);
             delete player;
+            player = nullptr;
         }
         QTest::qWait(100);
     }

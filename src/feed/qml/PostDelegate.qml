@@ -100,17 +100,22 @@ FocusScope {
             // PortraitCrop keeps the top of the post and crops it from below.
             y: root.portrait ? 0 : (wrapper.height - height) / 2
 
-            Rectangle { anchors.fill: parent; color: "black" }
+            // Under the video until its output shows a picture, which covers
+            // them whole; hidden then, as software rendering would still draw
+            // them under it at every frame.
+            readonly property bool covered: root.isActive && root.control && !!root.control.Player
+                                            && root.control.Player.IsShowingFrame === true
+            Rectangle { anchors.fill: parent; color: "black"; visible: !video.covered }
             Image {
                 id: thumbnail
                 objectName: "ZupoThumbnail"
                 anchors.fill: parent
+                visible: !video.covered
                 source: root.item ? root.item.ThumbnailUri : ""
                 sourceSize.width: 480
                 sourceSize.height: 480
                 asynchronous: true
                 fillMode: Image.PreserveAspectCrop
-                // Stays under the video: shows until the first frame covers it.
                 // The list makes its player once the active post's picture is in.
                 readonly property bool settled: root.isActive && status !== Image.Loading
                 onSettledChanged: if (settled) root.control.ThumbnailSettled()

@@ -37,6 +37,13 @@ void IMediaPlayer::SetIsLooping(bool looping)
     emit IsLoopingChanged();
 }
 
+void IMediaPlayer::SetIsShowingFrame(bool showing)
+{
+    if (_isShowingFrame == showing) return;
+    _isShowingFrame = showing;
+    emit IsShowingFrameChanged();
+}
+
 void IMediaPlayer::SetAutoPlay(bool autoPlay)
 {
     if (_autoPlay == autoPlay) return;
@@ -124,6 +131,7 @@ struct MediaPlayer::FrameTarget
     QVideoFrame newest; // of the current source; an output that comes later starts with it
     bool posted = false;
     QPointer<QVideoSink> output; // GUI thread only
+    QPointer<MediaPlayer> owner; // GUI thread only
 
     void Deliver()
     {
@@ -133,7 +141,7 @@ struct MediaPlayer::FrameTarget
             posted = false;
             frame = newest;
         }
-        if (output) output->setVideoFrame(frame);
+        if (owner) owner->Show(frame);
     }
     void Forget()
     {
@@ -221,6 +229,7 @@ MediaPlayer::MediaPlayer(QObject *parent)
     LimitDecoderThreads(); // the first player has loaded GStreamer
     _player->setAudioOutput(_audio);
     // The backend's one video sink, set while the pipeline is empty.
+    _target->owner = this;
     _sink = MakeBackendSink();
     _player->setVideoSink(_sink);
     connect(
@@ -519,18 +528,20 @@ void MediaPlayer::SetVideoOutput(QObject *videoOutput)
     _videoOutput = videoOutput;
     // The output's own sink shows what the backend's brings; the backend never sees it.
     _target->output = videoOutput ? qvariant_cast<QVideoSink *>(videoOutput->property("videoSink")) : nullptr;
+    SetIsShowingFrame(false); // a new output starts empty
     if (_target->output) {
         QVideoFrame newest;
         {
             QMutexLocker lock(&_target->mutex);
             newest = _target->newest;
         }
-        if (newest.isValid()) _target->output->setVideoFrame(newest); // a paused player shows its picture
+        if (newest.isValid()) Show(newest); // a paused player shows its picture
     }
     if (videoOutput) {
         // The element's view going away is its "unloaded".
         connect(videoOutput, &QObject::destroyed, this, [this] {
             _target->output = nullptr;
+            SetIsShowingFrame(false);
             RaiseUnloaded();
         });
         // The output's QML context is torn down while the item is still whole (a
@@ -553,8 +564,17 @@ void MediaPlayer::DetachVideoOutput()
     if (_outputTeardown) disconnect(_outputTeardown, nullptr, this, nullptr);
     _outputTeardown = nullptr;
     _target->output = nullptr;
+    SetIsShowingFrame(false);
 }
 
 QVideoSink *MediaPlayer::FedSink() const { return _target->output; }
+
+void MediaPlayer::Show(const QVideoFrame &frame)
+{
+    if (!_target->output) return;
+    _target->output->setVideoFrame(frame);
+    // An empty frame (the backend's flush at a stop) empties the output.
+    SetIsShowingFrame(frame.isValid());
+}
 
 } // namespace platform::media

@@ -15,6 +15,7 @@
 class QMediaPlayer;
 class QAudioOutput;
 class QVideoSink;
+class QVideoFrame;
 
 namespace platform::media {
 
@@ -90,6 +91,7 @@ class IMediaPlayer : public QObject
     Q_PROPERTY(bool IsMuted READ IsMuted WRITE SetIsMuted NOTIFY IsMutedChanged)
     Q_PROPERTY(bool IsLooping READ IsLooping WRITE SetIsLooping NOTIFY IsLoopingChanged)
     Q_PROPERTY(bool AutoPlay READ AutoPlay WRITE SetAutoPlay NOTIFY AutoPlayChanged)
+    Q_PROPERTY(bool IsShowingFrame READ IsShowingFrame NOTIFY IsShowingFrameChanged)
 public:
     explicit IMediaPlayer(QObject *parent = nullptr);
     ~IMediaPlayer() override = default;
@@ -124,6 +126,11 @@ public:
     void AddMarker(const TimelineMarker &marker);
     void SetMarkers(const QList<TimelineMarker> &markers);
 
+    // Its video output shows a picture now (it covers the output whole). What
+    // lies under the output need not be drawn meanwhile: software rendering
+    // pays for hidden items at every frame of the video.
+    bool IsShowingFrame() const { return _isShowingFrame; }
+
     // The view that showed this player is gone; holders drop their handlers.
     void RaiseUnloaded() { emit Unloaded(); }
     // Speed of playback, for aiming the marker timer (1 = normal).
@@ -138,6 +145,7 @@ signals:
     void IsMutedChanged();
     void IsLoopingChanged();
     void AutoPlayChanged();
+    void IsShowingFrameChanged();
     void MediaOpened();
     void MediaEnded();
     void MediaFailed(const QString &message);
@@ -145,11 +153,15 @@ signals:
     void MarkersChanged();
     void Unloaded();
 
+protected:
+    void SetIsShowingFrame(bool showing);
+
 private:
     QList<TimelineMarker> _markers;
     MarkerScheduler *_scheduler;
     bool _isLooping = false;
     bool _autoPlay = false;
+    bool _isShowingFrame = false;
 };
 
 // The real player: QMediaPlayer with an audio output. Give it the QML
@@ -211,6 +223,8 @@ private:
     // The end of the playing part in file time; -1 when it is the file's end.
     qint64 TrimEnd() const;
     void AimEndTimer();
+    // Hands a frame to the output that shows this player now (GUI thread).
+    void Show(const QVideoFrame &frame);
 
     QMediaPlayer *_player = nullptr;
     QVideoSink *_sink = nullptr; // the backend's, for as long as the backend lives
