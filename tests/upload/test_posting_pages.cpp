@@ -28,7 +28,6 @@
 #include "support/MediaFixtures.h"
 #include "support/TempAppData.h"
 #include "support/TestPages.h"
-#include "support/TimeoutScale.h"
 #include "support/upload/PostingWindow.h"
 #include "support/upload/TrimGestures.h"
 #include "upload/DraftViewModel.h"
@@ -407,7 +406,7 @@ private slots:
         };
         QQuickItem *strip = _frames.Item("ThumbnailListView", true);
         QVERIFY(strip);
-        QTRY_VERIFY_WITH_TIMEOUT(drained() && test::FramesShown(strip), 30000 * test::TimeoutScale());
+        QTRY_VERIFY_WITH_TIMEOUT(drained() && test::FramesShown(strip), 30000);
         test::SettleDeletes();
         const int unshownAtStart = unshownImages();
 
@@ -415,7 +414,7 @@ private slots:
         while (!strip->property("atXEnd").toBool()) {
             QVERIFY2(++strokes <= 100, "the strip did not reach its end");
             QVERIFY(test::DragStrip(strip, -(strip->width() - 40)));
-            QTRY_VERIFY_WITH_TIMEOUT(drained() && test::FramesShown(strip), 30000 * test::TimeoutScale());
+            QTRY_VERIFY_WITH_TIMEOUT(drained() && test::FramesShown(strip), 30000);
             QVERIFY2(alive() <= RandomAccessLoadingCollection::MaxRealizedItemCount,
                      qPrintable(QStringLiteral("%1 frames alive after %2 strokes").arg(alive()).arg(strokes)));
             QTRY_COMPARE(unshownImages(), unshownAtStart);
