@@ -796,7 +796,7 @@ class TestViewCheck : public QObject
                 last = now;
                 return stable >= 4;
             },
-            8000);
+            8000 * test::TimeoutScale()); // a build that runs slower settles later
         QTest::qWait(0);
     }
 
