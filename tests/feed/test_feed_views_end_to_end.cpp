@@ -133,6 +133,15 @@ class TestFeedViewsEndToEnd : public QObject
             if (!QTest::qWaitFor([&] { return _control->property("IsListMode").toBool(); }, 10000)
                 || !QTest::qWaitFor([&] { return _control->property("ActiveIndex").toInt() >= 0; }, 10000))
                 return false;
+            // Back from the grid the list plays by itself (as a person who left
+            // the grid expects), and a post left playing moves on after one play
+            // in the middle of the next steps: playback is set back to waiting for
+            // a tap, and a post already playing is paused with Space, as a person does.
+            _control->setProperty("AutoPlay", false);
+            if (ZupoViewModel *post = Active(_control); post && post->IsPlaying()) {
+                QTest::keyClick(_window, Qt::Key_Space);
+                if (!QTest::qWaitFor([&] { return !Active(_control) || !Active(_control)->IsPlaying(); }, 10000)) return false;
+            }
         }
         for (int i = 0; i < 60 && _control->property("ActiveIndex").toInt() > 0; ++i) {
             const int index = _control->property("ActiveIndex").toInt();
