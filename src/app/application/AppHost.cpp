@@ -29,6 +29,7 @@
 #include "models/WebSettings.h"
 
 #include <QDeadlineTimer>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQmlComponent>
@@ -103,6 +104,11 @@ AppHost::AppHost(const QStringList &args) : _state(std::make_unique<State>())
     // The first page depends on whether a session is stored: its vault lookup
     // runs beside building the window, not before it.
     PrefetchSignedInUser();
+    // So is the font list (fontconfig's configuration and caches), on the
+    // pool while the window's QML loads: the first text laid out waits only
+    // for what is left of it. QFontDatabase is thread-safe; the end of the
+    // host waits for the pool.
+    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
 
     const auto previous = s.lifecycle.Start();
     s.lifecycle.InstallTerminationHandler();

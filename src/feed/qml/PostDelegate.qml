@@ -71,15 +71,20 @@ FocusScope {
         TapHandler { onTapped: parent.control.RezupodBy_OnTapped() }
     }
 
-    InjectionCard {
+    // The cards are made for the post that holds one (the first, while there
+    // is a card), not for every post.
+    KeptLoader {
         id: narrowCard
-        container: "NarrowStateInjectionContainer"
-        control: root.control
-        compact: true
+        wanted: root.showsCard
         visible: root.showsCard && root.control.ShowNarrowStateTimelineInjection
         x: 8
         y: 8
         width: root.width - 16
+        sourceComponent: InjectionCard {
+            container: "NarrowStateInjectionContainer"
+            control: root.control
+            compact: true
+        }
     }
 
     Item {
@@ -163,121 +168,126 @@ FocusScope {
                 onHoveredChanged: root.control.SetPointerRegion(root.item, "AutoPlayButton", hovered)
             }
         }
-        // The square layout: the post's details lie over its lower edge, with its next button.
-        Rectangle {
+        // The square layout: the post's details lie over its lower edge, with
+        // its next button. Made when that layout first shows them (a post in
+        // the other layouts never does), kept from then on.
+        KeptLoader {
             id: overlayContainer
-            objectName: "OverlayCaptionContainer"
             // The comments pane takes its place while it is open.
             visible: root.control.OverlayCaptionVisibility && !root.commentsShown
+            wanted: root.control.OverlayCaptionVisibility
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-            // Over the post's lower part; the details with their buttons come
-            // first. At the list's bottom they end above the list's own buttons.
-            readonly property real reserve: wrapper.y + wrapper.height >= root.height - 1 ? root.bottomReserve - 8 : 0
-            height: Math.min(parent.height, overlayDetails.implicitHeight + 24 + reserve)
-            // Dark enough that the grey counts and the green links read over a white frame.
-            color: "#d0000000"
-            HoverHandler {
-                acceptedDevices: PointerDevice.Mouse
-                onHoveredChanged: root.control.SetPointerRegion(root.item, "OverlayCaptionContainer", hovered)
-            }
-            Column {
-                id: overlayDetails
-                anchors { left: parent.left; right: nextOverlay.left; top: parent.top; margins: 12 }
-                spacing: 4
-                Row {
-                    spacing: 8
-                    PostAvatar {
-                        objectName: "AuthorAvatar"
-                        width: 28
-                        height: 28
-                        bitmap: root.item ? root.item.AvatarBitmapSource : null
-                        anchors.verticalCenter: parent.verticalCenter
-                        AuthorTap { post: root.item; control: root.control }
-                        Accessible.role: Accessible.Button
-                        Accessible.name: root.item ? root.item.UserName : ""
-                        activeFocusOnTab: true
-                        Accessible.onPressAction: root.control.User_Clicked(root.item)
-                        Keys.onReturnPressed: root.control.User_Clicked(root.item)
-                        Keys.onEnterPressed: root.control.User_Clicked(root.item)
-                        Keys.onSpacePressed: (event) => { event.accepted = true }
-                        Keys.onReleased: (event) => { if (event.key === Qt.Key_Space && !event.isAutoRepeat) { root.control.User_Clicked(root.item); event.accepted = true } }
-                    }
-                    Text {
-                        objectName: "AuthorName"
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: root.item ? root.item.UserName : ""
-                        color: "white"
-                        font.pixelSize: 16
-                        font.bold: true
-                        textFormat: Text.PlainText
-                        AuthorTap { post: root.item; control: root.control }
-                        Accessible.role: Accessible.Button
-                        Accessible.name: root.item ? root.item.UserName : ""
-                        activeFocusOnTab: true
-                        Accessible.onPressAction: root.control.User_Clicked(root.item)
-                        Keys.onReturnPressed: root.control.User_Clicked(root.item)
-                        Keys.onEnterPressed: root.control.User_Clicked(root.item)
-                        Keys.onSpacePressed: (event) => { event.accepted = true }
-                        Keys.onReleased: (event) => { if (event.key === Qt.Key_Space && !event.isAutoRepeat) { root.control.User_Clicked(root.item); event.accepted = true } }
-                    }
-                    PostMenuButton { control: root.control; anchors.verticalCenter: parent.verticalCenter }
-                }
-                RezupodByLine { item: root.item; control: root.control }
-                Text {
-                    id: overlayCaption
-                    objectName: "OverlayCaption"
-                    width: parent.width
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 3
-                    elide: Text.ElideRight
-                    color: "#eeeeee"
-                    textFormat: Text.RichText
-                    text: root.item ? root.item.RichBodyNarrow[0] : ""
-                    onLinkActivated: (link) => root.control.OpenLink(link)
-                    HoverHandler {
-                        acceptedDevices: PointerDevice.Mouse
-                        onHoveredChanged: {
-                            root.control.SetPointerRegion(root.item, "OverlayCaption", hovered)
-                            if (hovered) root.control.OverlayCaptionPointerEntered(root.item, true)
-                            else root.control.OverlayCaptionPointerExited(root.item, true)
-                        }
-                    }
-                }
-                Text {
-                    objectName: "OverlayCounts"
-                    color: "#bbbbbb"
-                    textFormat: Text.PlainText
-                    text: root.item ? root.item.LoopText + root.item.LoopLabelText : ""
-                }
-                PostActions {
-                    width: parent.width
-                    item: root.item
-                    control: root.control
-                }
-            }
-            Rectangle {
-                id: nextOverlay
-                objectName: "NextZupoButtonOverlay"
-                anchors { right: parent.right; verticalCenter: parent.verticalCenter; rightMargin: 8 }
-                width: 36; height: 36; radius: 18
-                visible: root.item && root.item.IsNextButtonEnabled
-                color: root.item && root.item.NextOverlayButtonState === "PointerOver" ? "#00bf8f" : "#60ffffff"
-                ZupoIcon { anchors.centerIn: parent; icon: "next"; color: Theme.textOn(nextOverlay.color) }
+            sourceComponent: Rectangle {
+                objectName: "OverlayCaptionContainer"
+                // Over the post's lower part; the details with their buttons come
+                // first. At the list's bottom they end above the list's own buttons.
+                readonly property real reserve: wrapper.y + wrapper.height >= root.height - 1 ? root.bottomReserve - 8 : 0
+                height: Math.min(wrapper.height, overlayDetails.implicitHeight + 24 + reserve)
+                // Dark enough that the grey counts and the green links read over a white frame.
+                color: "#d0000000"
                 HoverHandler {
                     acceptedDevices: PointerDevice.Mouse
-                    onHoveredChanged: root.control.SetPointerRegion(root.item, "NextZupoButtonOverlay", hovered)
+                    onHoveredChanged: root.control.SetPointerRegion(root.item, "OverlayCaptionContainer", hovered)
                 }
-                Accessible.role: Accessible.Button
-                Accessible.name: qsTr("Next")
-                activeFocusOnTab: true
-                Accessible.onPressAction: root.control.Next()
-                Keys.onReturnPressed: root.control.Next()
-                // Space acts on its release, as a button does: the window's keys take that
-                // release first where Space is theirs (it pauses the feed), and then the
-                // button stays still.
-                Keys.onSpacePressed: (event) => { event.accepted = true }
-                Keys.onReleased: (event) => { if (event.key === Qt.Key_Space && !event.isAutoRepeat) { root.control.Next(); event.accepted = true } }
-                TapHandler { onTapped: if (root.isActive) root.control.Next() }
+                Column {
+                    id: overlayDetails
+                    anchors { left: parent.left; right: nextOverlay.left; top: parent.top; margins: 12 }
+                    spacing: 4
+                    Row {
+                        spacing: 8
+                        PostAvatar {
+                            objectName: "AuthorAvatar"
+                            width: 28
+                            height: 28
+                            bitmap: root.item ? root.item.AvatarBitmapSource : null
+                            anchors.verticalCenter: parent.verticalCenter
+                            AuthorTap { post: root.item; control: root.control }
+                            Accessible.role: Accessible.Button
+                            Accessible.name: root.item ? root.item.UserName : ""
+                            activeFocusOnTab: true
+                            Accessible.onPressAction: root.control.User_Clicked(root.item)
+                            Keys.onReturnPressed: root.control.User_Clicked(root.item)
+                            Keys.onEnterPressed: root.control.User_Clicked(root.item)
+                            Keys.onSpacePressed: (event) => { event.accepted = true }
+                            Keys.onReleased: (event) => { if (event.key === Qt.Key_Space && !event.isAutoRepeat) { root.control.User_Clicked(root.item); event.accepted = true } }
+                        }
+                        Text {
+                            objectName: "AuthorName"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: root.item ? root.item.UserName : ""
+                            color: "white"
+                            font.pixelSize: 16
+                            font.bold: true
+                            textFormat: Text.PlainText
+                            AuthorTap { post: root.item; control: root.control }
+                            Accessible.role: Accessible.Button
+                            Accessible.name: root.item ? root.item.UserName : ""
+                            activeFocusOnTab: true
+                            Accessible.onPressAction: root.control.User_Clicked(root.item)
+                            Keys.onReturnPressed: root.control.User_Clicked(root.item)
+                            Keys.onEnterPressed: root.control.User_Clicked(root.item)
+                            Keys.onSpacePressed: (event) => { event.accepted = true }
+                            Keys.onReleased: (event) => { if (event.key === Qt.Key_Space && !event.isAutoRepeat) { root.control.User_Clicked(root.item); event.accepted = true } }
+                        }
+                        PostMenuButton { control: root.control; anchors.verticalCenter: parent.verticalCenter }
+                    }
+                    RezupodByLine { item: root.item; control: root.control }
+                    Text {
+                        id: overlayCaption
+                        objectName: "OverlayCaption"
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 3
+                        elide: Text.ElideRight
+                        color: "#eeeeee"
+                        textFormat: Text.RichText
+                        text: root.item ? root.item.RichBodyNarrow[0] : ""
+                        onLinkActivated: (link) => root.control.OpenLink(link)
+                        HoverHandler {
+                            acceptedDevices: PointerDevice.Mouse
+                            onHoveredChanged: {
+                                root.control.SetPointerRegion(root.item, "OverlayCaption", hovered)
+                                if (hovered) root.control.OverlayCaptionPointerEntered(root.item, true)
+                                else root.control.OverlayCaptionPointerExited(root.item, true)
+                            }
+                        }
+                    }
+                    Text {
+                        objectName: "OverlayCounts"
+                        color: "#bbbbbb"
+                        textFormat: Text.PlainText
+                        text: root.item ? root.item.LoopText + root.item.LoopLabelText : ""
+                    }
+                    PostActions {
+                        width: parent.width
+                        item: root.item
+                        control: root.control
+                    }
+                }
+                Rectangle {
+                    id: nextOverlay
+                    objectName: "NextZupoButtonOverlay"
+                    anchors { right: parent.right; verticalCenter: parent.verticalCenter; rightMargin: 8 }
+                    width: 36; height: 36; radius: 18
+                    visible: root.item && root.item.IsNextButtonEnabled
+                    color: root.item && root.item.NextOverlayButtonState === "PointerOver" ? "#00bf8f" : "#60ffffff"
+                    ZupoIcon { anchors.centerIn: parent; icon: "next"; color: Theme.textOn(nextOverlay.color) }
+                    HoverHandler {
+                        acceptedDevices: PointerDevice.Mouse
+                        onHoveredChanged: root.control.SetPointerRegion(root.item, "NextZupoButtonOverlay", hovered)
+                    }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: qsTr("Next")
+                    activeFocusOnTab: true
+                    Accessible.onPressAction: root.control.Next()
+                    Keys.onReturnPressed: root.control.Next()
+                    // Space acts on its release, as a button does: the window's keys take that
+                    // release first where Space is theirs (it pauses the feed), and then the
+                    // button stays still.
+                    Keys.onSpacePressed: (event) => { event.accepted = true }
+                    Keys.onReleased: (event) => { if (event.key === Qt.Key_Space && !event.isAutoRepeat) { root.control.Next(); event.accepted = true } }
+                    TapHandler { onTapped: if (root.isActive) root.control.Next() }
+                }
             }
         }
         Accessible.role: Accessible.Button
@@ -306,112 +316,119 @@ FocusScope {
 
     // The details: beside the post (Landscape) or under it (PortraitCrop, the
     // inline caption); the square layout shows them over the post instead.
-    Column {
+    // Made when a layout other than the square one first shows them, kept from then on.
+    KeptLoader {
         id: sidePanel
         // Under the post the comments pane takes its place while it is open.
         visible: !root.square && (root.wide || !root.commentsShown)
+        wanted: !root.square
         // Beside the post, never beyond the list's right edge.
         width: root.wide ? Math.max(0, Math.min(420, root.width - wrapper.width - 32)) : root.width - 24
         x: root.wide ? wrapper.x + wrapper.width + 16 : 12
         y: root.wide ? wrapper.y + 16 : wrapper.y + wrapper.height + 8
-        spacing: 8
+        sourceComponent: Column {
+            spacing: 8
 
-        InjectionCard {
-            container: "WidestateInjectionContainer"
-            control: root.control
-            // the comments pane takes the column's lower part while it is open
-            visible: root.wide && root.showsCard && root.control.ShowWideStateTimelineInjection && !root.commentsShown
-            width: parent.width
-        }
-        Row {
-            spacing: 10
-            width: parent.width
-            PostAvatar {
-                objectName: "AuthorAvatar"
-                bitmap: root.item ? root.item.AvatarBitmapSource : null
-                anchors.verticalCenter: parent.verticalCenter
-                AuthorTap { post: root.item; control: root.control }
-                Accessible.role: Accessible.Button
-                Accessible.name: root.item ? root.item.UserName : ""
-                activeFocusOnTab: true
-                Accessible.onPressAction: root.control.User_Clicked(root.item)
-                Keys.onReturnPressed: root.control.User_Clicked(root.item)
-                Keys.onEnterPressed: root.control.User_Clicked(root.item)
-                Keys.onSpacePressed: (event) => { event.accepted = true }
-                Keys.onReleased: (event) => { if (event.key === Qt.Key_Space && !event.isAutoRepeat) { root.control.User_Clicked(root.item); event.accepted = true } }
+            KeptLoader {
+                wanted: root.showsCard
+                // the comments pane takes the column's lower part while it is open
+                visible: root.wide && root.showsCard && root.control.ShowWideStateTimelineInjection && !root.commentsShown
+                width: parent.width
+                sourceComponent: InjectionCard {
+                    container: "WidestateInjectionContainer"
+                    control: root.control
+                }
+            }
+            Row {
+                spacing: 10
+                width: parent.width
+                PostAvatar {
+                    objectName: "AuthorAvatar"
+                    bitmap: root.item ? root.item.AvatarBitmapSource : null
+                    anchors.verticalCenter: parent.verticalCenter
+                    AuthorTap { post: root.item; control: root.control }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: root.item ? root.item.UserName : ""
+                    activeFocusOnTab: true
+                    Accessible.onPressAction: root.control.User_Clicked(root.item)
+                    Keys.onReturnPressed: root.control.User_Clicked(root.item)
+                    Keys.onEnterPressed: root.control.User_Clicked(root.item)
+                    Keys.onSpacePressed: (event) => { event.accepted = true }
+                    Keys.onReleased: (event) => { if (event.key === Qt.Key_Space && !event.isAutoRepeat) { root.control.User_Clicked(root.item); event.accepted = true } }
+                }
+                Text {
+                    id: authorName
+                    objectName: "AuthorName"
+                    anchors.verticalCenter: parent.verticalCenter
+                    // A long name gives way to the menu button.
+                    width: Math.min(implicitWidth, parent.width - 36 - 10 - sideMenu.width - 10)
+                    elide: Text.ElideRight
+                    text: root.item ? root.item.UserName : ""
+                    color: "white"
+                    font.pixelSize: 18
+                    font.bold: true
+                    textFormat: Text.PlainText
+                    AuthorTap { post: root.item; control: root.control }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: root.item ? root.item.UserName : ""
+                    activeFocusOnTab: true
+                    Accessible.onPressAction: root.control.User_Clicked(root.item)
+                    Keys.onReturnPressed: root.control.User_Clicked(root.item)
+                    Keys.onEnterPressed: root.control.User_Clicked(root.item)
+                    Keys.onSpacePressed: (event) => { event.accepted = true }
+                    Keys.onReleased: (event) => { if (event.key === Qt.Key_Space && !event.isAutoRepeat) { root.control.User_Clicked(root.item); event.accepted = true } }
+                }
+                PostMenuButton { id: sideMenu; control: root.control; anchors.verticalCenter: parent.verticalCenter }
+            }
+            RezupodByLine { item: root.item; control: root.control; width: parent.width }
+            Text {
+                objectName: "CaptionSection"
+                width: parent.width
+                // In the square layout the caption is drawn over the post instead.
+                visible: !root.control.OverlayCaptionVisibility
+                // The active post's caption fades in; it fades out as the list moves on.
+                opacity: root.isActive && root.control.CaptionSectionState === "FadeIn" ? 1 : 0
+                Behavior on opacity { NumberAnimation { duration: 250 } }
+                wrapMode: Text.Wrap
+                color: "#eeeeee"
+                textFormat: Text.RichText
+                readonly property var body: root.item ? (root.wide ? root.item.RichBodyWide : root.item.RichBodyNarrow) : ["", false]
+                text: body[0]
+                maximumLineCount: root.wide ? 12 : 3
+                elide: body[1] ? Text.ElideRight : Text.ElideNone
+                onLinkActivated: (link) => root.control.OpenLink(link)
+            }
+            Row {
+                spacing: 6
+                Text {
+                    objectName: "LoopCount"
+                    text: root.item ? root.item.LoopText : ""
+                    color: "#00bf8f"
+                    font.pixelSize: 20
+                    font.bold: true
+                }
+                Text { text: root.item ? root.item.LoopLabelText : ""; color: "#00bf8f"; font.pixelSize: 20 }
+            }
+            PostActions {
+                width: parent.width
+                item: root.item
+                control: root.control
+            }
+            Row {
+                visible: root.item && root.item.HasMusic
+                spacing: 4
+                ZupoIcon { icon: "music"; color: "#bbbbbb"; width: 14; height: 14; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    text: root.item ? root.item.MusicDisplayString : ""
+                    color: "#bbbbbb"
+                    textFormat: Text.PlainText
+                }
             }
             Text {
-                id: authorName
-                objectName: "AuthorName"
-                anchors.verticalCenter: parent.verticalCenter
-                // A long name gives way to the menu button.
-                width: Math.min(implicitWidth, parent.width - 36 - 10 - sideMenu.width - 10)
-                elide: Text.ElideRight
-                text: root.item ? root.item.UserName : ""
-                color: "white"
-                font.pixelSize: 18
-                font.bold: true
+                text: root.item ? root.item.CreatedText : ""
+                color: "#888888"
                 textFormat: Text.PlainText
-                AuthorTap { post: root.item; control: root.control }
-                Accessible.role: Accessible.Button
-                Accessible.name: root.item ? root.item.UserName : ""
-                activeFocusOnTab: true
-                Accessible.onPressAction: root.control.User_Clicked(root.item)
-                Keys.onReturnPressed: root.control.User_Clicked(root.item)
-                Keys.onEnterPressed: root.control.User_Clicked(root.item)
-                Keys.onSpacePressed: (event) => { event.accepted = true }
-                Keys.onReleased: (event) => { if (event.key === Qt.Key_Space && !event.isAutoRepeat) { root.control.User_Clicked(root.item); event.accepted = true } }
             }
-            PostMenuButton { id: sideMenu; control: root.control; anchors.verticalCenter: parent.verticalCenter }
-        }
-        RezupodByLine { item: root.item; control: root.control; width: parent.width }
-        Text {
-            objectName: "CaptionSection"
-            width: parent.width
-            // In the square layout the caption is drawn over the post instead.
-            visible: !root.control.OverlayCaptionVisibility
-            // The active post's caption fades in; it fades out as the list moves on.
-            opacity: root.isActive && root.control.CaptionSectionState === "FadeIn" ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 250 } }
-            wrapMode: Text.Wrap
-            color: "#eeeeee"
-            textFormat: Text.RichText
-            readonly property var body: root.item ? (root.wide ? root.item.RichBodyWide : root.item.RichBodyNarrow) : ["", false]
-            text: body[0]
-            maximumLineCount: root.wide ? 12 : 3
-            elide: body[1] ? Text.ElideRight : Text.ElideNone
-            onLinkActivated: (link) => root.control.OpenLink(link)
-        }
-        Row {
-            spacing: 6
-            Text {
-                objectName: "LoopCount"
-                text: root.item ? root.item.LoopText : ""
-                color: "#00bf8f"
-                font.pixelSize: 20
-                font.bold: true
-            }
-            Text { text: root.item ? root.item.LoopLabelText : ""; color: "#00bf8f"; font.pixelSize: 20 }
-        }
-        PostActions {
-            width: parent.width
-            item: root.item
-            control: root.control
-        }
-        Row {
-            visible: root.item && root.item.HasMusic
-            spacing: 4
-            ZupoIcon { icon: "music"; color: "#bbbbbb"; width: 14; height: 14; anchors.verticalCenter: parent.verticalCenter }
-            Text {
-                text: root.item ? root.item.MusicDisplayString : ""
-                color: "#bbbbbb"
-                textFormat: Text.PlainText
-            }
-        }
-        Text {
-            text: root.item ? root.item.CreatedText : ""
-            color: "#888888"
-            textFormat: Text.PlainText
         }
     }
 
@@ -467,7 +484,14 @@ FocusScope {
         objectName: "WideCommentsLoader"
         // built between frames: a post becomes active without waiting for its comments
         asynchronous: true
-        active: root.isActive && root.control.IsListMode && root.wide
+        // By its file, so a launch does not load the pane's types for posts that open none.
+        readonly property bool open: root.isActive && root.control.IsListMode && root.wide
+        function follow() {
+            if (open) setSource("CommentsPane.qml", { control: root.control, narrow: false })
+            else source = ""
+        }
+        onOpenChanged: follow()
+        Component.onCompleted: if (open) follow()
         x: sidePanel.x
         width: sidePanel.width
         // In the column under the details (at most CommentsMaxHeight), above the list's own buttons.
@@ -475,12 +499,17 @@ FocusScope {
         y: Math.max(sidePanel.y + sidePanel.height + 8, paneBottom - root.control.CommentsMaxHeight)
         height: Math.max(0, paneBottom - y)
         z: 3
-        sourceComponent: CommentsPane { control: root.control; narrow: false }
     }
     Loader {
         objectName: "NarrowCommentsLoader"
         asynchronous: true
-        active: root.isActive && root.control.IsListMode && !root.wide
+        readonly property bool open: root.isActive && root.control.IsListMode && !root.wide
+        function follow() {
+            if (open) setSource("CommentsPane.qml", { control: root.control, narrow: true })
+            else source = ""
+        }
+        onOpenChanged: follow()
+        Component.onCompleted: if (open) follow()
         x: 0
         width: root.width
         readonly property real wanted: Math.max(160, root.control.NarrowCommentHeight)
@@ -489,6 +518,5 @@ FocusScope {
         y: root.square ? Math.max(0, paneBottom - wanted) : Math.min(wrapper.y + wrapper.height, paneBottom)
         height: Math.max(0, Math.min(wanted, paneBottom - y))
         z: 3
-        sourceComponent: CommentsPane { control: root.control; narrow: true }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Zupo.Upload
+import Zupo.App
 
 // The post feed: a snapping list of playing posts or a grid of thumbnails,
 // with the error overlays, the error banner and the loading indicator. All
@@ -240,28 +241,31 @@ Item {
         running: visible
     }
 
-    // Error overlays of an empty list.
-    Column {
+    // Error overlays of an empty list (made when a list first shows one).
+    KeptLoader {
         anchors.centerIn: parent
-        spacing: 12
-        visible: root.control.IsConnectivityErrorGridVisible || root.control.IsGeneralErrorGridVisible
-                 || root.control.HasNoZuposErrorGridVisible
-        Text {
-            objectName: "ErrorText"
-            anchors.horizontalCenter: parent.horizontalCenter
-            color: "#dddddd"
-            font.pixelSize: 18
-            textFormat: Text.PlainText
-            text: root.control.IsConnectivityErrorGridVisible ? qsTr("No connection. Check your network and try again.")
-                : root.control.HasNoZuposErrorGridVisible ? qsTr("No posts here yet.")
-                : qsTr("Something went wrong loading these posts.")
-        }
-        Button {
-            objectName: "ErrorRetryButton"
-            anchors.horizontalCenter: parent.horizontalCenter
-            visible: !root.control.HasNoZuposErrorGridVisible
-            text: qsTr("Try again")
-            onClicked: root.control.ErrorRetry()
+        wanted: root.control.IsConnectivityErrorGridVisible || root.control.IsGeneralErrorGridVisible
+                || root.control.HasNoZuposErrorGridVisible
+        visible: wanted
+        sourceComponent: Column {
+            spacing: 12
+            Text {
+                objectName: "ErrorText"
+                anchors.horizontalCenter: parent.horizontalCenter
+                color: "#dddddd"
+                font.pixelSize: 18
+                textFormat: Text.PlainText
+                text: root.control.IsConnectivityErrorGridVisible ? qsTr("No connection. Check your network and try again.")
+                    : root.control.HasNoZuposErrorGridVisible ? qsTr("No posts here yet.")
+                    : qsTr("Something went wrong loading these posts.")
+            }
+            Button {
+                objectName: "ErrorRetryButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: !root.control.HasNoZuposErrorGridVisible
+                text: qsTr("Try again")
+                onClicked: root.control.ErrorRetry()
+            }
         }
     }
 
@@ -288,32 +292,39 @@ Item {
         control: root.control
     }
 
-    // The upload queue's first job, over the home feed and the user's own lists.
-    UploadJobProgressControl {
-        objectName: "UploadJobProgressControl"
+    // The upload queue's first job, over the home feed and the user's own
+    // lists: made when a list first shows it.
+    KeptLoader {
         anchors { left: parent.left; right: parent.right; top: parent.top }
         z: 2
-        uploadJobs: root.control.IsUploadProgressVisible ? root.control.UploadJobs : null
+        wanted: root.control.IsUploadProgressVisible
+        sourceComponent: UploadJobProgressControl {
+            objectName: "UploadJobProgressControl"
+            uploadJobs: root.control.IsUploadProgressVisible ? root.control.UploadJobs : null
+        }
     }
 
-    // Error banner over posts.
-    Rectangle {
-        objectName: "ErrorBanner"
-        visible: root.control.HasPopupError
+    // Error banner over posts (made when a list first shows one).
+    KeptLoader {
+        wanted: root.control.HasPopupError
+        visible: wanted
         anchors { left: parent.left; right: parent.right; top: parent.top }
-        height: 48
-        color: "#b33a3a"
-        Text {
-            anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
-            color: "white"
-            textFormat: Text.PlainText
-            text: root.control.PopupErrorMessage
-        }
-        Row {
-            anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
-            spacing: 6
-            Button { text: qsTr("Retry"); onClicked: root.control.ErrorRetry() }
-            Button { text: qsTr("Dismiss"); onClicked: root.control.ErrorDismiss() }
+        sourceComponent: Rectangle {
+            objectName: "ErrorBanner"
+            height: 48
+            color: "#b33a3a"
+            Text {
+                anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
+                color: "white"
+                textFormat: Text.PlainText
+                text: root.control.PopupErrorMessage
+            }
+            Row {
+                anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                spacing: 6
+                Button { text: qsTr("Retry"); onClicked: root.control.ErrorRetry() }
+                Button { text: qsTr("Dismiss"); onClicked: root.control.ErrorDismiss() }
+            }
         }
     }
 
@@ -360,10 +371,19 @@ Item {
         function onActiveChanged() { if (root.Window.window && !root.Window.window.active) root.control.WindowLostFocus() }
     }
 
-    ZupoListMenus {
+    // The menus are made when the first one is asked for: a launch opens
+    // none, and a dozen menus with their items were built under the first post.
+    Loader {
+        id: menus
         anchors.fill: parent
         z: 5
-        control: root.control
+        Connections {
+            target: root.control
+            function onShowMenuRequested(key, x, y, editCaptionVisible) {
+                if (!menus.item) menus.setSource("ZupoListMenus.qml", { control: root.control })
+                menus.item.show(key, x, y, editCaptionVisible)
+            }
+        }
     }
 
     Component {

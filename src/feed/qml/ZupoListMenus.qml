@@ -3,7 +3,8 @@ import QtQuick.Controls
 
 // The post list's context menus, one per key: the post menu of list mode,
 // the grid tile menu and the user menu, each for its situation. The control
-// picks the key and the window point; an item calls its handler.
+// picks the key and the window point; an item calls its handler. The list
+// makes them on its first request and hands each request to show().
 Item {
     id: menus
     required property var control
@@ -20,10 +21,6 @@ Item {
     }
     Component.onCompleted: {
         for (const m of [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10]) menus.byKey[m.objectName] = m
-    }
-    Connections {
-        target: menus.control
-        function onShowMenuRequested(key, x, y, editCaptionVisible) { menus.show(key, x, y, editCaptionVisible) }
     }
     Menu {
         id: m0
