@@ -31,6 +31,7 @@
 #include "models/ZupoListType.h"
 #include "models/ZupoModel.h"
 #include "models/ZupoUserModel.h"
+#include "platform/media/MediaPlayer.h"
 #include "platform/ui/Dialogs.h"
 #include "settings/ApplicationSettings.h"
 #include "support/EndToEnd.h"
@@ -124,31 +125,60 @@ class TestFeedViewsEndToEnd : public QObject
             if (!FindList()) return false;
             _window->requestActivate();
         }
-        // on the home feed (a step that failed may have left it), at its first post
-        if (!test::FindShown(QStringLiteral("ZupoMainList"), &_window, true) && !BackHome()) return false;
-        if (!FindList()) return false;
-        if (!_control->property("IsListMode").toBool()) {
-            QQuickWindow *w = nullptr;
-            if (!test::ClickShown(QStringLiteral("ShowGridButton"), &w)) return false;
-            if (!QTest::qWaitFor([&] { return _control->property("IsListMode").toBool(); }, 10000)
-                || !QTest::qWaitFor([&] { return _control->property("ActiveIndex").toInt() >= 0; }, 10000))
-                return false;
-            // Back from the grid the list plays by itself (as a person who left
-            // the grid expects), and a post left playing moves on after one play
-            // in the middle of the next steps: playback is set back to waiting for
-            // a tap, and a post already playing is paused with Space, as a person does.
-            _control->setProperty("AutoPlay", false);
-            if (ZupoViewModel *post = Active(_control); post && post->IsPlaying()) {
-                QTest::keyClick(_window, Qt::Key_Space);
-                if (!QTest::qWaitFor([&] { return !Active(_control) || !Active(_control)->IsPlaying(); }, 10000)) return false;
-            }
-        }
+        // on the home feed's list (a step that failed may have left another
+        // page or the feed's grid shown), at its first post
+        if (!test::FindShown(QStringLiteral("ZupoMainList"), &_window, true) && !LeaveHomeGrid() && !BackHome()) return false;
+        if (!FindList() || !StopPlayback()) return false;
         for (int i = 0; i < 60 && _control->property("ActiveIndex").toInt() > 0; ++i) {
             const int index = _control->property("ActiveIndex").toInt();
             QTest::keyClick(_window, Qt::Key_Up);
             if (!QTest::qWaitFor([&] { return _control->property("ActiveIndex").toInt() < index; }, 5000)) break;
         }
         return QTest::qWaitFor([&] { return _control->property("ActiveIndex").toInt() == 0; }, 20000);
+    }
+
+    static bool HomeShown()
+    {
+        auto *frame = ViewContext::Main() ? ViewContext::Main()->RootFrame() : nullptr;
+        return frame && frame->Content() && frame->Content()->TypeName() == QLatin1String(App::HomeTimelinePageType);
+    }
+
+    // The home feed's grid, when a step left it shown: back to the list by
+    // its List button (Home on the grid only scrolls or reloads it).
+    bool LeaveHomeGrid()
+    {
+        QQuickWindow *w = nullptr;
+        QQuickItem *grid = test::FindShown(QStringLiteral("ZupoThumbnailsGridView"), &w, true);
+        if (!grid || !HomeShown()) return false;
+        _control = grid->parentItem()->property("control").value<QObject *>();
+        if (!_control || !test::ClickShown(QStringLiteral("ShowGridButton"), &w)) return false;
+        return QTest::qWaitFor([&] { return _control && _control->property("IsListMode").toBool(); }, 10000)
+               && QTest::qWaitFor([&] { return _control && _control->property("ActiveIndex").toInt() >= 0; }, 10000);
+    }
+
+    // Nothing plays by itself in the steps that follow: back from the grid the
+    // list plays by itself (its List button turns auto-play on, as a person
+    // leaving the grid expects), and a post left playing moves on at its
+    // clip's end, which a slow machine reaches in the middle of a step.
+    // Auto-play goes off, and a post playing is paused with Space, as a
+    // person does, once its player plays it (Space on a player still paused
+    // from the post before would start it).
+    bool StopPlayback()
+    {
+        _control->setProperty("AutoPlay", false);
+        const auto playing = [&] {
+            ZupoViewModel *post = _control ? Active(_control) : nullptr;
+            return post && post->IsPlaying();
+        };
+        QObject *player = _control->property("Player").value<QObject *>();
+        if (!playing() || !player) return true;
+        const auto state = [&] { return platform::media::MediaElementState(player->property("CurrentState").toInt()); };
+        // (a post it moves on to meanwhile waits for a tap: auto-play is off)
+        if (!QTest::qWaitFor([&] { return !playing() || state() == platform::media::MediaElementState::Playing; }, 20000))
+            return false;
+        if (!playing()) return true;
+        QTest::keyClick(_window, Qt::Key_Space);
+        return QTest::qWaitFor([&] { return !playing(); }, 10000);
     }
 
     // Moves down the feed until a post passes `fits`.
@@ -170,13 +200,9 @@ class TestFeedViewsEndToEnd : public QObject
         // the profile's own post list, while it is still shown, is not the feed's
         QQuickItem *left = test::FindShown(QStringLiteral("ZupoMainList"), &w, true);
         if (!test::ClickShown(QStringLiteral("Home"), &w)) return false;
-        const auto home = [] {
-            auto *frame = ViewContext::Main() ? ViewContext::Main()->RootFrame() : nullptr;
-            return frame && frame->Content() && frame->Content()->TypeName() == QLatin1String(App::HomeTimelinePageType);
-        };
         QQuickItem *list = nullptr;
         if (!QTest::qWaitFor([&] {
-                return home() && (list = test::FindShown(QStringLiteral("ZupoMainList"), &_window, true)) && list != left;
+                return HomeShown() && (list = test::FindShown(QStringLiteral("ZupoMainList"), &_window, true)) && list != left;
             }, 20000))
             return false;
         _control = list->parentItem()->property("control").value<QObject *>();
@@ -364,26 +390,40 @@ private slots:
         QVERIFY(!gridTitle->property("text").toString().isEmpty());
         QTest::qWait(qEnvironmentVariableIsSet("ZUPO_LAYOUT_SHOTS") ? 1000 : 0);
         shot("grid");
-        QList<QQuickItem *> tiles;
-        QTRY_VERIFY_WITH_TIMEOUT(!(tiles = Shown(_window, QStringLiteral("ZupoGridItem"))).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Shown(_window, QStringLiteral("ZupoGridItem")).isEmpty(), 10000);
         // the card stands above the tiles, not over them
         const auto cards = Shown(_window, QStringLiteral("TimelineInjectionCard"));
         QCOMPARE(cards.size(), 1);
         QTRY_VERIFY2(WhyNotPressable(test::FindItem(cards.first(), QStringLiteral("DismissInjectionButton"))).isEmpty(),
                      qPrintable(Describe(test::FindItem(cards.first(), QStringLiteral("DismissInjectionButton")), "dismiss")));
-        for (QQuickItem *tile : tiles) {
-            if (!test::SceneRect(tile).intersects(QRectF(QPointF(0, 0), _window->size()))) continue;
-            QVERIFY2(!test::SceneRect(cards.first()).intersects(test::SceneRect(tile).adjusted(4, 4, -4, -4)),
-                     "the card lies over a tile");
-            QQuickItem *text = test::FindItem(tile, QStringLiteral("GridTileText"));
-            QVERIFY(text);
-            QVERIFY2(!test::SceneRect(gridTitle).intersects(test::SceneRect(tile)), "the grid's title lies over a tile");
-            double bottom = 0;
-            for (QQuickItem *child : text->childItems())
-                if (child->isVisible()) bottom = std::max(bottom, child->mapToItem(tile, QPointF(0, child->height())).y());
-            const double band = tile->height() - bottom;
-            QVERIFY2(band <= 24, qPrintable(QStringLiteral("%1 px empty under a tile's text").arg(band)));
-        }
+        // The tiles in the window, once laid out at the grid's width (on a slow
+        // machine they are checked while the grid still places them).
+        const auto tileProblems = [&] {
+            QStringList found;
+            for (QQuickItem *tile : Shown(_window, QStringLiteral("ZupoGridItem"))) {
+                if (!test::SceneRect(tile).intersects(QRectF(QPointF(0, 0), _window->size()))) continue;
+                if (test::SceneRect(cards.first()).intersects(test::SceneRect(tile).adjusted(4, 4, -4, -4)))
+                    found << QStringLiteral("the card lies over a tile");
+                if (test::SceneRect(gridTitle).intersects(test::SceneRect(tile))) found << QStringLiteral("the grid's title lies over a tile");
+                QQuickItem *text = test::FindItem(tile, QStringLiteral("GridTileText"));
+                if (!text) {
+                    found << QStringLiteral("a tile without its text");
+                    continue;
+                }
+                double bottom = 0;
+                QStringList parts;
+                for (QQuickItem *child : text->childItems()) {
+                    if (child->isVisible()) bottom = std::max(bottom, child->mapToItem(tile, QPointF(0, child->height())).y());
+                    parts << QStringLiteral("%1+%2%3").arg(child->y()).arg(child->height()).arg(child->isVisible() ? "" : " hidden");
+                }
+                if (const double band = tile->height() - bottom; band > 24)
+                    found << QStringLiteral("%1 px empty under a tile's text (tile %2x%3, text at %4+%5: %6)")
+                                    .arg(band).arg(tile->width()).arg(tile->height()).arg(text->y()).arg(text->height())
+                                    .arg(parts.join(", "));
+            }
+            return found;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT((problems = tileProblems()).isEmpty(), qPrintable(problems.join("\n")), 10000);
         // back to the list at its first post
         QVERIFY2(ClickPressable(Shown(_window, QStringLiteral("ShowGridButton")).first(), &why), qPrintable(why));
         QTRY_VERIFY_WITH_TIMEOUT(_control->property("IsListMode").toBool(), 10000);
