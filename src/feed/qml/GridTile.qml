@@ -1,5 +1,4 @@
 import QtQuick
-import QtMultimedia
 
 // A thumbnail of the grid; the post previews under the mouse.
 Item {
@@ -34,15 +33,13 @@ Item {
     }
     Loader {
         anchors.fill: thumb
-        active: root.previewing
-        sourceComponent: VideoOutput {
-            id: output
-            fillMode: VideoOutput.PreserveAspectCrop
-            Component.onCompleted: {
-                if (typeof root.control.GridPlayer.SetVideoOutput === "function")
-                    root.control.GridPlayer.SetVideoOutput(output)
-            }
+        readonly property var player: root.previewing ? root.control.GridPlayer : null
+        function follow() {
+            if (player) setSource("PlayerOutput.qml", { player: player })
+            else source = ""
         }
+        onPlayerChanged: follow()
+        Component.onCompleted: if (player) follow()
     }
     // The text under the picture fills the tile's band: the author and up to
     // three lines of the caption from its top, the loops on its last line.

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtMultimedia
 import Zupo.App
 
 // One post of the list: thumbnail until it plays, the video while it is the
@@ -129,15 +128,13 @@ FocusScope {
                 id: videoLoader
                 anchors.fill: parent
                 // Only the active post holds the player and its output.
-                active: root.isActive && !!root.control.Player
-                sourceComponent: VideoOutput {
-                    id: output
-                    fillMode: VideoOutput.PreserveAspectCrop
-                    Component.onCompleted: {
-                        if (typeof root.control.Player.SetVideoOutput === "function")
-                            root.control.Player.SetVideoOutput(output)
-                    }
+                readonly property var player: root.isActive && root.control ? root.control.Player : null
+                function follow() {
+                    if (player) setSource("PlayerOutput.qml", { player: player })
+                    else source = ""
                 }
+                onPlayerChanged: follow()
+                Component.onCompleted: if (player) follow()
             }
         }
         Rectangle {
