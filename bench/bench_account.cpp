@@ -44,6 +44,7 @@
 #include "support/BenchMeasures.h"
 #include "support/SampleServerProcess.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ int main(int argc, char *argv[])
         zupo::AppHost host({});
         zupo::ViewContext::Main()->Bus()->Subscribe(&events);
         QQuickWindow *window = nullptr;
-        if (!QTest::qWaitFor([&] { return Shown("Login", &window) != nullptr; }, 30000)) {
+        if (!zupo::test::WaitFor([&] { return Shown("Login", &window) != nullptr; }, 30000)) {
             std::fprintf(stderr, "bench_account: the signed-out header did not show\n");
             return 1;
         }
@@ -145,7 +146,7 @@ int main(int argc, char *argv[])
             if (cycle == 1) baseline = LiveCounts(); // after one cycle has loaded what stays
             zupo::App::ShowLoginDialog();
             QQuickItem *email = nullptr;
-            if (!QTest::qWaitFor([&] { return (email = Shown("EmailBox", &window)) != nullptr; }, 10000)) {
+            if (!zupo::test::WaitFor([&] { return (email = Shown("EmailBox", &window)) != nullptr; }, 10000)) {
                 std::fprintf(stderr, "bench_account: the modal did not open (cycle %d)\n", cycle);
                 return 1;
             }
@@ -156,14 +157,14 @@ int main(int argc, char *argv[])
             const int before = events.Count;
             const qint64 enter = clock.nsecsElapsed();
             QTest::keyClick(window, Qt::Key_Return);
-            if (!QTest::qWaitFor([&] { return events.Count > before; }, 10000)) {
+            if (!zupo::test::WaitFor([&] { return events.Count > before; }, 10000)) {
                 std::fprintf(stderr, "bench_account: no sign-in (cycle %d)\n", cycle);
                 return 1;
             }
             if (cycle > 0) ours << double(events.At - enter) / 1e6;
-            QTest::qWaitFor([&] { return Shown("EmailBox", &window) == nullptr; }, 5000);
+            (void)zupo::test::WaitFor([&] { return Shown("EmailBox", &window) == nullptr; }, 5000);
             zupo::test::Await(zupo::App::SignOut());
-            QTest::qWaitFor([&] { return Shown("Login", &window) != nullptr; }, 10000);
+            (void)zupo::test::WaitFor([&] { return Shown("Login", &window) != nullptr; }, 10000);
             if (cycle > 0) reference << ReferenceSignIn(net, server.BaseUrl());
             Settle();
             if (cycle >= 1) {

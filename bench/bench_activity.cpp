@@ -43,6 +43,7 @@
 #include "support/EndToEnd.h"
 #include "support/SampleServerProcess.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 #include "support/people/BenchSession.h"
 
 using namespace zupo;
@@ -67,7 +68,7 @@ bool LoadUntil(NotificationsPage &page, QQuickItem *list, int target)
         const int before = items->Count();
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
         if (!items->IsLoadingMore()) items->LoadMoreItemsAsync(0);
-        while (items->Count() == before && items->HasMoreItems() && pages.wait(30000)) {
+        while (items->Count() == before && items->HasMoreItems() && test::WaitForSignal(pages, 30000)) {
         }
         if (items->Count() == before && items->HasMoreItems()) return false;
     }

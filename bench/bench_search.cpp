@@ -45,6 +45,7 @@
 #include "support/EndToEnd.h"
 #include "support/SampleWorld.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 
 using namespace zupo;
 
@@ -79,7 +80,7 @@ struct Bench
 
     bool Idle(int ms = 10000)
     {
-        return QTest::qWaitFor([this] { return !Page->IsBusy(); }, ms);
+        return test::WaitFor([this] { return !Page->IsBusy(); }, ms);
     }
     // An empty box (one more typing search, for the blank query), answered.
     bool Clear()
@@ -107,7 +108,7 @@ struct Bench
     // Waits for the applied reply of the text now in the box; ms since `from`.
     double WaitForRows(qint64 from, int appliedBefore)
     {
-        if (!QTest::qWaitFor([&] { return Applied > appliedBefore && !Page->IsBusy(); }, 10000)) return -1;
+        if (!test::WaitFor([&] { return Applied > appliedBefore && !Page->IsBusy(); }, 10000)) return -1;
         return double(AppliedAt - from) / 1e6;
     }
 };
@@ -160,9 +161,9 @@ int main(int argc, char *argv[])
         AppHost host({});
         Bench b{world};
         b.Clock.start();
-        if (!QTest::qWaitFor([&] { return test::FindShown(QStringLiteral("ZupoMainList"), &b.Window, true) != nullptr; }, 30000)
+        if (!test::WaitFor([&] { return test::FindShown(QStringLiteral("ZupoMainList"), &b.Window, true) != nullptr; }, 30000)
             || !test::ClickShown(QStringLiteral("Search"), &b.Window)
-            || !QTest::qWaitFor([&] { return (b.Box = test::FindShown(QStringLiteral("SearchTextBox"), &b.Window, true)) != nullptr; },
+            || !test::WaitFor([&] { return (b.Box = test::FindShown(QStringLiteral("SearchTextBox"), &b.Window, true)) != nullptr; },
                                 20000)) {
             std::fprintf(stderr, "bench_search: the search page did not open\n");
             return 1;
@@ -174,7 +175,7 @@ int main(int argc, char *argv[])
             b.AppliedAt = b.Clock.nsecsElapsed();
         });
         test::Click(b.Window, b.Box);
-        if (!b.Page || !QTest::qWaitFor([&] { return b.Box->hasActiveFocus(); }, 5000) || !b.Idle()) {
+        if (!b.Page || !test::WaitFor([&] { return b.Box->hasActiveFocus(); }, 5000) || !b.Idle()) {
             std::fprintf(stderr, "bench_search: the search box took no focus\n");
             return 1;
         }

@@ -22,6 +22,7 @@
 #include "support/SampleServerProcess.h"
 #include "support/ScriptedBrowser.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 
 using namespace zupo;
 
@@ -155,7 +156,7 @@ private slots:
         const auto get = [&net](const QUrl &url) {
             QNetworkReply *reply = net.get(QNetworkRequest(url));
             QSignalSpy done(reply, &QNetworkReply::finished);
-            done.wait(5000);
+            test::WaitForSignal(done, 5000);
             reply->deleteLater();
             return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         };

@@ -26,6 +26,7 @@
 #include "support/SampleWorld.h"
 #include "support/ScriptedBrowser.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 
 using namespace zupo;
 
@@ -49,8 +50,8 @@ class TestConnectionsEndToEnd : public QObject
     bool ClickOnPage(const QString &name)
     {
         QQuickItem *item = nullptr;
-        if (!QTest::qWaitFor([&] { return (item = FindShown(name, &_window)) != nullptr; }, 20000)) return false;
-        if (!QTest::qWaitFor([item] { return test::ScrollIntoView(item); }, 5000)) return false;
+        if (!test::WaitFor([&] { return (item = FindShown(name, &_window)) != nullptr; }, 20000)) return false;
+        if (!test::WaitFor([item] { return test::ScrollIntoView(item); }, 5000)) return false;
         QTest::qWait(100);
         test::Click(_window, item);
         return true;

@@ -18,6 +18,7 @@
 #include "support/EndToEnd.h"
 #include "support/SampleWorld.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 
 using namespace zupo;
 
@@ -38,8 +39,8 @@ class TestSettingsEndToEnd : public QObject
     bool ClickOnPage(const QString &name)
     {
         QQuickItem *item = nullptr;
-        if (!QTest::qWaitFor([&] { return (item = FindShown(name, &_window)) != nullptr; }, 20000)) return false;
-        if (!QTest::qWaitFor([item] { return test::ScrollIntoView(item); }, 5000)) return false;
+        if (!test::WaitFor([&] { return (item = FindShown(name, &_window)) != nullptr; }, 20000)) return false;
+        if (!test::WaitFor([item] { return test::ScrollIntoView(item); }, 5000)) return false;
         QTest::qWait(100);
         test::Click(_window, item);
         return true;
@@ -50,8 +51,8 @@ class TestSettingsEndToEnd : public QObject
     {
         if (!test::ClickShown(QStringLiteral("Me"), &_window)) return false;
         if (!ClickOnPage(QStringLiteral("Settings"))) return false;
-        return QTest::qWaitFor([] { return ContentType() == QLatin1String(SettingsPage::TypeName); }, 20000)
-            && QTest::qWaitFor([this] { return FindShown(QStringLiteral("BioRichEditBox"), &_window) != nullptr; }, 20000);
+        return test::WaitFor([] { return ContentType() == QLatin1String(SettingsPage::TypeName); }, 20000)
+            && test::WaitFor([this] { return FindShown(QStringLiteral("BioRichEditBox"), &_window) != nullptr; }, 20000);
     }
 
 private slots:
@@ -95,7 +96,7 @@ private slots:
         QVERIFY(OpenSettings());
         QQuickItem *box = FindShown(QStringLiteral("BioRichEditBox"), &_window);
         QVERIFY(box);
-        QVERIFY(QTest::qWaitFor([box] { return test::ScrollIntoView(box); }, 5000));
+        QVERIFY(test::WaitFor([box] { return test::ScrollIntoView(box); }, 5000));
         const QString before = ApplicationSettings::Current().User()->Description();
         const QString bio = QStringLiteral("left-by-") + way;
         QVERIFY(before != bio);

@@ -37,6 +37,7 @@
 #include "support/EndToEnd.h"
 #include "support/SampleWorld.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 
 using namespace zupo;
 
@@ -143,7 +144,7 @@ class TestSettingsPage : public QObject
         if (!item) return false;
         QSignalSpy settled(Page(), &SettingsPage::Settled);
         Click(_window, item);
-        return !settled.isEmpty() || settled.wait(10000);
+        return !settled.isEmpty() || test::WaitForSignal(settled, 10000);
     }
 
     bool Control(const QByteArray &method, const QJsonObject &fault = {})
@@ -154,7 +155,7 @@ class TestSettingsPage : public QObject
         QNetworkReply *reply = method == "DELETE" ? net.deleteResource(request)
                                                   : net.post(request, QJsonDocument(fault).toJson());
         QSignalSpy done(reply, &QNetworkReply::finished);
-        const bool ok = done.wait(5000) && reply->error() == QNetworkReply::NoError;
+        const bool ok = test::WaitForSignal(done, 5000) && reply->error() == QNetworkReply::NoError;
         reply->deleteLater();
         return ok;
     }
@@ -272,7 +273,7 @@ private slots:
         const int from = int(Log().size());
         QSignalSpy settled(Page(), &SettingsPage::Settled);
         Edit(box, text);
-        QVERIFY(settled.wait(10000));
+        QVERIFY(test::WaitForSignal(settled, 10000));
         // One save (a dropped one may go out twice, the same each time).
         const QStringList puts = PutsSince(from);
         QVERIFY2(!puts.isEmpty() && puts.size() <= 2, qPrintable(puts.join('\n')));

@@ -26,6 +26,7 @@
 #include "support/EndToEnd.h"
 #include "support/SampleServerProcess.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 
 using namespace zupo;
 
@@ -58,7 +59,7 @@ class TestSignInEndToEnd : public QObject
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         QNetworkReply *reply = net.post(request, json);
         QSignalSpy done(reply, &QNetworkReply::finished);
-        QVERIFY(done.wait(10000));
+        QVERIFY(test::WaitForSignal(done, 10000));
         reply->deleteLater();
     }
 
@@ -137,7 +138,7 @@ private slots:
             QNetworkAccessManager net;
             QNetworkReply *reply = net.deleteResource(QNetworkRequest(QUrl(_server->BaseUrl() + QStringLiteral("/_control/faults"))));
             QSignalSpy done(reply, &QNetworkReply::finished);
-            QVERIFY(done.wait(10000));
+            QVERIFY(test::WaitForSignal(done, 10000));
             reply->deleteLater();
         }
         QQuickItem *signUp = nullptr;

@@ -56,6 +56,7 @@
 #include "platform/ui/PageRegistry.h"
 #include "support/Await.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 #include "support/upload/UploadFixture.h"
 
 using namespace zupo;
@@ -104,7 +105,7 @@ bool Navigate(const char *type, const QString &param = {})
     if (param.isEmpty() ? Root()->Navigate(QString::fromLatin1(type)) : Root()->Navigate(QString::fromLatin1(type), param))
         return true;
     // A posting page asks first (the test's answer: throw the draft away), then goes on.
-    return QTest::qWaitFor([before] { return Root()->Content() != before; }, 20000);
+    return test::WaitFor([before] { return Root()->Content() != before; }, 20000);
 }
 
 bool OpenModal(const char *type, const QString &param = {})
@@ -137,7 +138,7 @@ QString FirstPostId(const test::UploadFixture &world)
 // The upload page, from the home feed as a person starts a post.
 bool OpenUpload()
 {
-    if (!Navigate(PageTypes::HomeTimelinePage) || !QTest::qWaitFor([] { return Shown(QStringLiteral("ZupoMainList")) != nullptr; }, 20000))
+    if (!Navigate(PageTypes::HomeTimelinePage) || !test::WaitFor([] { return Shown(QStringLiteral("ZupoMainList")) != nullptr; }, 20000))
         return false;
     return Navigate(PageTypes::UploadStartPage);
 }
@@ -145,7 +146,7 @@ bool OpenUpload()
 // A profile's controls are named after its user: they are checked once that user has come.
 bool ProfileLoaded(const QString &user)
 {
-    return QTest::qWaitFor(
+    return test::WaitFor(
         [&] {
             QQuickItem *name = Shown(QStringLiteral("ProfileName"));
             return name && name->property("text").toString() == user;
@@ -159,7 +160,7 @@ bool WalkUpload(const char *target)
 {
     if (!OpenUpload()) return false;
     const auto on = [](const char *type) {
-        return QTest::qWaitFor([type] { return platform::ui::PageRegistry::View(QString::fromLatin1(type)) == Root()->ContentView(); },
+        return test::WaitFor([type] { return platform::ui::PageRegistry::View(QString::fromLatin1(type)) == Root()->ContentView(); },
                                20000);
     };
     const auto press = [](const char *name) {
@@ -171,7 +172,7 @@ bool WalkUpload(const char *target)
             const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
             return QRectF(0, 0, item->window()->width(), item->window()->height()).contains(r.center());
         };
-        if (!QTest::qWaitFor(ready, 20000)) return false;
+        if (!test::WaitFor(ready, 20000)) return false;
         test::Click(AppWindow(), item);
         return true;
     };
@@ -188,11 +189,11 @@ bool OpenSuggestions()
 {
     QQuickWindow *window = AppWindow();
     QQuickItem *box = Shown(QStringLiteral("TextInputBox"));
-    if (!window || !box || !QTest::qWaitFor([box] { return test::ScrollIntoView(box); }, 5000)) return false;
+    if (!window || !box || !test::WaitFor([box] { return test::ScrollIntoView(box); }, 5000)) return false;
     test::Click(window, box);
-    if (!QTest::qWaitFor([box] { return box->hasActiveFocus(); }, 5000)) return false;
+    if (!test::WaitFor([box] { return box->hasActiveFocus(); }, 5000)) return false;
     for (const char c : {' ', '@', 'b'}) QTest::keyClick(window, c);
-    return QTest::qWaitFor([] { return Shown(QStringLiteral("Suggestion0")) != nullptr; }, 20000);
+    return test::WaitFor([] { return Shown(QStringLiteral("Suggestion0")) != nullptr; }, 20000);
 }
 
 // The caption editor of the signed-in user's newest post, as its menu opens it.
@@ -737,7 +738,7 @@ class TestViewCheck : public QObject
             test::Await(App::SignOut());
             _hostKind = kind;
             return !ApplicationSettings::Current().ZupoSession()
-                   && QTest::qWaitFor([] { return Shown(QStringLiteral("ZupoMainList")) != nullptr; }, 30000);
+                   && test::WaitFor([] { return Shown(QStringLiteral("ZupoMainList")) != nullptr; }, 30000);
         }
         _host.reset();
         _hostKind.reset();
@@ -754,8 +755,8 @@ class TestViewCheck : public QObject
         _host = std::make_unique<AppHost>(kind == Host::Share ? QStringList{QStringLiteral("--share"), clip} : QStringList{});
         if (_host->Forwarded()) return false;
         _hostKind = kind;
-        if (!QTest::qWaitFor([this] { return Window() != nullptr; }, 20000)) return false;
-        if (kind != Host::Share && !QTest::qWaitFor([] { return Shown(QStringLiteral("ZupoMainList")) != nullptr; }, 30000))
+        if (!test::WaitFor([this] { return Window() != nullptr; }, 20000)) return false;
+        if (kind != Host::Share && !test::WaitFor([] { return Shown(QStringLiteral("ZupoMainList")) != nullptr; }, 30000))
             return false;
         return true;
     }
@@ -784,7 +785,7 @@ class TestViewCheck : public QObject
         QList<QRectF> last;
         int stable = 0;
         // A page that never holds still is checked as it stands.
-        (void)QTest::qWaitFor(
+        (void)test::WaitFor(
             [&] {
                 window->grabWindow();
                 QList<QQuickItem *> controls;
@@ -796,7 +797,7 @@ class TestViewCheck : public QObject
                 last = now;
                 return stable >= 4;
             },
-            8000 * test::TimeoutScale()); // a build that runs slower settles later
+            8000);
         QTest::qWait(0);
     }
 
@@ -978,7 +979,7 @@ private slots:
         // Off the last page first, as a person leaves it (a caption box's open
         // list outlived the app when the app ended under it).
         if (_host && _hostKind != Host::Share && Navigate(PageTypes::HomeTimelinePage)
-            && !QTest::qWaitFor([] { return Shown(QStringLiteral("ZupoMainList")) != nullptr; }, 20000))
+            && !test::WaitFor([] { return Shown(QStringLiteral("ZupoMainList")) != nullptr; }, 20000))
             qWarning("view check: home did not show before the end");
         _host.reset();
         platform::storage::FilePicker::SetTestResponder(nullptr);

@@ -11,6 +11,7 @@
 #include "support/EndToEnd.h"
 #include "support/SampleServerProcess.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -88,7 +89,7 @@ class TestBackgroundHost : public QObject
         host.start(HostProgram(), arguments);
         if (!host.waitForStarted(10000)) return -1;
         QSignalSpy finished(&host, &QProcess::finished);
-        if (!finished.wait(40000)) {
+        if (!test::WaitForSignal(finished, 40000)) {
             host.kill();
             host.waitForFinished();
             return -1;

@@ -17,6 +17,7 @@
 #include "support/EndToEnd.h"
 #include "support/SampleServerProcess.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,7 +95,7 @@ class TestPollerEndToEnd : public QObject
         request.setRawHeader("zupo-session-id", _key.toUtf8());
         QNetworkReply *reply = net.get(request);
         QSignalSpy done(reply, &QNetworkReply::finished);
-        done.wait(10000);
+        test::WaitForSignal(done, 10000);
         reply->deleteLater();
         return reply->readAll();
     }

@@ -17,6 +17,7 @@
 #include "support/FakeNotificationServer.h"
 #include "support/SampleServerProcess.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -73,7 +74,7 @@ class TestToastClickEndToEnd : public QObject
         request.setRawHeader("zupo-session-id", key.toUtf8());
         QNetworkReply *reply = net.sendCustomRequest(request, method);
         QSignalSpy done(reply, &QNetworkReply::finished);
-        done.wait(10000);
+        test::WaitForSignal(done, 10000);
         reply->deleteLater();
         return reply->readAll();
     }
@@ -120,7 +121,7 @@ class TestToastClickEndToEnd : public QObject
         host.start(HostProgram(), {QStringLiteral("Zupo.Background.ZupoBackgroundTask")});
         if (!host.waitForStarted(10000)) return std::nullopt;
         QSignalSpy finished(&host, &QProcess::finished);
-        if (!finished.wait(40000) || host.exitCode() != 0) {
+        if (!test::WaitForSignal(finished, 40000) || host.exitCode() != 0) {
             qWarning("the host did not end well: %d", host.exitCode());
             return std::nullopt;
         }
@@ -152,7 +153,7 @@ class TestToastClickEndToEnd : public QObject
     {
         qint64 pid = 0;
         const QRegularExpression pattern(QStringLiteral("\\[(\\d+)\\] ") + QRegularExpression::escape(line));
-        QTest::qWaitFor([&] {
+        (void)test::WaitFor([&] {
             const QRegularExpressionMatch m = pattern.match(Output().mid(from));
             if (m.hasMatch()) pid = m.captured(1).toLongLong();
             return pid > 0;
@@ -163,7 +164,7 @@ class TestToastClickEndToEnd : public QObject
     static bool End(qint64 pid)
     {
         if (pid <= 0 || ::kill(pid_t(pid), SIGTERM) != 0) return false;
-        return QTest::qWaitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, 60000);
+        return test::WaitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, 60000);
     }
 
 private slots:

@@ -10,6 +10,7 @@
 #include "core/async/TaskManager.h"
 #include "support/Await.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 
 using namespace zupo;
 
@@ -27,7 +28,7 @@ QCoro::Task<void> NextTurn()
 }
 
 // Spins the loop until cond holds (no fixed sleeps).
-bool Eventually(const std::function<bool()> &cond) { return QTest::qWaitFor(cond, 5000); }
+bool Eventually(const std::function<bool()> &cond) { return test::WaitFor(cond, 5000); }
 
 } // namespace
 

@@ -19,6 +19,7 @@
 #include "support/FakeWebSettings.h"
 #include "support/StubServer.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 #include "support/feed/FakeRecords.h"
 #include "support/feed/HomeView.h"
 #include "upload/UploadServices.h"
@@ -114,11 +115,11 @@ class TestComments : public QObject
         if (!home.Show() || !home.Load()) return false;
         ZupoListControl *list = home.page.ZupoList();
         // Activation reads the first page already (closed).
-        if (!QTest::qWaitFor([&] { return list->Comments() && list->Comments()->PostId() == "1"; })) return false;
+        if (!test::WaitFor([&] { return list->Comments() && list->Comments()->PostId() == "1"; })) return false;
         QQuickItem *button = home.Shown("CommentsButton");
         if (!button) return false;
         Click(home, button);
-        return QTest::qWaitFor([&] { return list->IsCommentsActivated() && home.Shown("WideCommentListView"); });
+        return test::WaitFor([&] { return list->IsCommentsActivated() && home.Shown("WideCommentListView"); });
     }
 
 private slots:

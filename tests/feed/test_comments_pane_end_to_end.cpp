@@ -22,6 +22,7 @@
 #include "app/application/AppHost.h"
 #include "support/EndToEnd.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 #include "support/feed/SignedInApp.h"
 
 using namespace zupo;
@@ -64,7 +65,7 @@ class TestCommentsPaneEndToEnd : public QObject
     {
         // the active post's button (the list lays the posts out again after a resize)
         QQuickItem *button = nullptr;
-        const bool pressable = QTest::qWaitFor([&] {
+        const bool pressable = test::WaitFor([&] {
             const auto found = test::FindItems(_app.Window->contentItem(), [](QQuickItem *i) {
                 return i->objectName() == "CommentsButton" && test::WhyNotPressable(i).isEmpty();
             });
@@ -72,7 +73,7 @@ class TestCommentsPaneEndToEnd : public QObject
             return button != nullptr;
         }, 10000);
         if (!pressable || !test::SignedInApp::Press(button)) return false;
-        return QTest::qWaitFor([&] { return _home && _home->property("IsCommentsActivated").toBool(); }, 10000);
+        return test::WaitFor([&] { return _home && _home->property("IsCommentsActivated").toBool(); }, 10000);
     }
 
 private slots:

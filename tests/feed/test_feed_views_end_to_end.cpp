@@ -38,6 +38,7 @@
 #include "support/PointerProbe.h"
 #include "support/SampleWorld.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 
 using namespace zupo;
 using test::LogLines;
@@ -72,7 +73,7 @@ bool ClickPressable(QQuickItem *item, QString *why)
 {
     // the item may go while the window settles (a delegate made again)
     const QPointer<QQuickItem> target(item);
-    if (!QTest::qWaitFor([&] { return target && WhyNotPressable(target).isEmpty(); }, 5000)) {
+    if (!test::WaitFor([&] { return target && WhyNotPressable(target).isEmpty(); }, 5000)) {
         *why = target ? WhyNotPressable(target) : QStringLiteral("gone before it could be pressed");
         return false;
     }
@@ -112,7 +113,7 @@ class TestFeedViewsEndToEnd : public QObject
     bool FindList()
     {
         QQuickItem *list = nullptr;
-        if (!QTest::qWaitFor([&] { return (list = test::FindShown(QStringLiteral("ZupoMainList"), &_window, true)); }, 20000))
+        if (!test::WaitFor([&] { return (list = test::FindShown(QStringLiteral("ZupoMainList"), &_window, true)); }, 20000))
             return false;
         _control = list->parentItem()->property("control").value<QObject *>();
         return _control;
@@ -132,9 +133,9 @@ class TestFeedViewsEndToEnd : public QObject
         for (int i = 0; i < 60 && _control->property("ActiveIndex").toInt() > 0; ++i) {
             const int index = _control->property("ActiveIndex").toInt();
             QTest::keyClick(_window, Qt::Key_Up);
-            if (!QTest::qWaitFor([&] { return _control->property("ActiveIndex").toInt() < index; }, 5000)) break;
+            if (!test::WaitFor([&] { return _control->property("ActiveIndex").toInt() < index; }, 5000)) break;
         }
-        return QTest::qWaitFor([&] { return _control->property("ActiveIndex").toInt() == 0; }, 20000);
+        return test::WaitFor([&] { return _control->property("ActiveIndex").toInt() == 0; }, 20000);
     }
 
     static bool HomeShown()
@@ -152,8 +153,8 @@ class TestFeedViewsEndToEnd : public QObject
         if (!grid || !HomeShown()) return false;
         _control = grid->parentItem()->property("control").value<QObject *>();
         if (!_control || !test::ClickShown(QStringLiteral("ShowGridButton"), &w)) return false;
-        return QTest::qWaitFor([&] { return _control && _control->property("IsListMode").toBool(); }, 10000)
-               && QTest::qWaitFor([&] { return _control && _control->property("ActiveIndex").toInt() >= 0; }, 10000);
+        return test::WaitFor([&] { return _control && _control->property("IsListMode").toBool(); }, 10000)
+               && test::WaitFor([&] { return _control && _control->property("ActiveIndex").toInt() >= 0; }, 10000);
     }
 
     // Nothing plays by itself in the steps that follow: back from the grid the
@@ -174,11 +175,11 @@ class TestFeedViewsEndToEnd : public QObject
         if (!playing() || !player) return true;
         const auto state = [&] { return platform::media::MediaElementState(player->property("CurrentState").toInt()); };
         // (a post it moves on to meanwhile waits for a tap: auto-play is off)
-        if (!QTest::qWaitFor([&] { return !playing() || state() == platform::media::MediaElementState::Playing; }, 20000))
+        if (!test::WaitFor([&] { return !playing() || state() == platform::media::MediaElementState::Playing; }, 20000))
             return false;
         if (!playing()) return true;
         QTest::keyClick(_window, Qt::Key_Space);
-        return QTest::qWaitFor([&] { return !playing(); }, 10000);
+        return test::WaitFor([&] { return !playing(); }, 10000);
     }
 
     // Moves down the feed until a post passes `fits`.
@@ -188,7 +189,7 @@ class TestFeedViewsEndToEnd : public QObject
             if (Active(_control) && fits(Active(_control))) return true;
             const int index = _control->property("ActiveIndex").toInt();
             QTest::keyClick(_window, Qt::Key_Down);
-            if (!QTest::qWaitFor([&] { return _control->property("ActiveIndex").toInt() == index + 1; }, 10000)) return false;
+            if (!test::WaitFor([&] { return _control->property("ActiveIndex").toInt() == index + 1; }, 10000)) return false;
         }
         return false;
     }
@@ -201,12 +202,12 @@ class TestFeedViewsEndToEnd : public QObject
         QQuickItem *left = test::FindShown(QStringLiteral("ZupoMainList"), &w, true);
         if (!test::ClickShown(QStringLiteral("Home"), &w)) return false;
         QQuickItem *list = nullptr;
-        if (!QTest::qWaitFor([&] {
+        if (!test::WaitFor([&] {
                 return HomeShown() && (list = test::FindShown(QStringLiteral("ZupoMainList"), &_window, true)) && list != left;
             }, 20000))
             return false;
         _control = list->parentItem()->property("control").value<QObject *>();
-        return _control && QTest::qWaitFor([&] { return _control->property("ActiveIndex").toInt() >= 0; }, 20000);
+        return _control && test::WaitFor([&] { return _control->property("ActiveIndex").toInt() >= 0; }, 20000);
     }
 
     // The profile control shown.
@@ -500,7 +501,7 @@ private slots:
                 return nullptr;
             }
             QQuickItem *entry = nullptr;
-            if (!QTest::qWaitFor([&] { return (entry = test::FindShown(item, &w, true)) && WhyNotPressable(entry).isEmpty(); }, 10000)) {
+            if (!test::WaitFor([&] { return (entry = test::FindShown(item, &w, true)) && WhyNotPressable(entry).isEmpty(); }, 10000)) {
                 qWarning("%s: %s", qPrintable(item), qPrintable(entry ? WhyNotPressable(entry) : QStringLiteral("not shown")));
                 return nullptr;
             }

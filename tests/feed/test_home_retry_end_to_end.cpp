@@ -16,6 +16,7 @@
 #include "support/EndToEnd.h"
 #include "support/SampleWorld.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 
 using namespace zupo;
 
@@ -54,7 +55,7 @@ private slots:
             request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
             QNetworkReply *reply = net.post(request, json);
             QSignalSpy done(reply, &QNetworkReply::finished);
-            const bool ok = done.wait(10000) && reply->error() == QNetworkReply::NoError;
+            const bool ok = test::WaitForSignal(done, 10000) && reply->error() == QNetworkReply::NoError;
             reply->deleteLater();
             return ok;
         };

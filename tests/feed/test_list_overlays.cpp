@@ -26,6 +26,7 @@
 #include "support/FakeWebSettings.h"
 #include "support/StubServer.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 #include "support/feed/FakeRecords.h"
 #include "support/feed/HomeView.h"
 #include "web/EndpointHosts.h"
@@ -354,10 +355,10 @@ private slots:
             const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
             return middle.red() > middle.blue();
         };
-        QVERIFY(QTest::qWaitFor([&] { return shownIsRed() == std::optional<bool>(true); }));
+        QVERIFY(test::WaitFor([&] { return shownIsRed() == std::optional<bool>(true); }));
         QTest::keyClick(&home.window, Qt::Key_Down);
-        QVERIFY(QTest::qWaitFor([&] { return home.page.ZupoList()->ActiveIndex() == 1; }));
-        QVERIFY(QTest::qWaitFor([&] { return shownIsRed() == std::optional<bool>(false); }));
+        QVERIFY(test::WaitFor([&] { return home.page.ZupoList()->ActiveIndex() == 1; }));
+        QVERIFY(test::WaitFor([&] { return shownIsRed() == std::optional<bool>(false); }));
     }
 };
 

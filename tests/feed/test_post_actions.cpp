@@ -27,6 +27,7 @@
 #include "support/FakeWebSettings.h"
 #include "support/StubServer.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 #include "support/feed/FakeRecords.h"
 #include "web/DataConsistencyProvider.h"
 #include "web/EndpointHosts.h"
@@ -503,7 +504,7 @@ private slots:
         param->SetSource(ZupoListType(source));
         QSignalSpy replayed(c.get(), &ZupoListControl::loggedInReplayed);
         ViewContext::Current()->Bus()->Publish(LoggedIn{param, false});
-        QVERIFY(replayed.wait(5000));
+        QVERIFY(test::WaitForSignal(replayed, 5000));
         QFETCH(QList<QByteArray>, sent);
         QFETCH(int, reloads);
         QFETCH(int, sourceAfter);
@@ -525,12 +526,12 @@ private slots:
         param->SetLoginSuccessAction(LoginSuccessActions::Like);
         param->SetZupoId("1");
         ViewContext::Current()->Bus()->Publish(LoggedIn{param, true});
-        QVERIFY(!replayed.wait(400));
+        QVERIFY(!test::WaitForSignal(replayed, 400));
         QVERIFY(Sent().isEmpty());
         c->OnDeactivate(nullptr);
         // An inactive list is off the bus.
         ViewContext::Current()->Bus()->Publish(LoggedIn{param, false});
-        QVERIFY(!replayed.wait(400));
+        QVERIFY(!test::WaitForSignal(replayed, 400));
     }
 
     void helperLikeRezupoFollow()

@@ -25,6 +25,7 @@
 #include "support/PointerProbe.h"
 #include "support/TempAppData.h"
 #include "support/TestPages.h"
+#include "support/TimeoutScale.h"
 #include "support/feed/FakeRecords.h"
 
 using namespace zupo;
@@ -62,7 +63,7 @@ struct ListView
         window.show();
         if (!QTest::qWaitForWindowExposed(&window)) return false;
         QCoro::waitFor(control.OnActivate(nullptr));
-        return QTest::qWaitFor([this] { return control.ActiveIndex() == 0; });
+        return test::WaitFor([this] { return control.ActiveIndex() == 0; });
     }
     QQuickItem *Item() const { return qobject_cast<QQuickItem *>(view.get()); }
     QObject *Menu(const QString &key) const { return Item()->findChild<QObject *>(key); }

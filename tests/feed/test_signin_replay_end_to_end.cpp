@@ -12,6 +12,7 @@
 #include "app/application/AppHost.h"
 #include "support/EndToEnd.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 #include "support/feed/SignedInApp.h"
 
 using namespace zupo;
@@ -24,7 +25,7 @@ class TestSignInReplayEndToEnd : public QObject
     QQuickItem *Wait(const QString &name)
     {
         QQuickItem *item = nullptr;
-        if (!QTest::qWaitFor([&] { return (item = test::FindShown(name, &_app.Window, true)) != nullptr; }, 20000))
+        if (!test::WaitFor([&] { return (item = test::FindShown(name, &_app.Window, true)) != nullptr; }, 20000))
             return nullptr;
         return item;
     }

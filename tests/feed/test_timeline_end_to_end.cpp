@@ -25,6 +25,7 @@
 #include "support/SampleServerProcess.h"
 #include "support/SampleSignIn.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 
 using namespace zupo;
 
@@ -47,7 +48,7 @@ class TestTimelineEndToEnd : public QObject
     // Waits for a request starting with `start` logged at or after `from`.
     bool Sent(const QString &start, int from, int ms = 20000)
     {
-        return QTest::qWaitFor([&] { return FindLine(LogLines(_log), start, from) >= 0; }, ms);
+        return test::WaitFor([&] { return FindLine(LogLines(_log), start, from) >= 0; }, ms);
     }
     // Requests of the timelines and the channel list logged at or after `from`.
     QStringList TimelineRequests(int from) const

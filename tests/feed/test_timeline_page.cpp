@@ -39,6 +39,7 @@
 #include "support/StubServer.h"
 #include "support/TempAppData.h"
 #include "support/TestPages.h"
+#include "support/TimeoutScale.h"
 
 using namespace zupo;
 using namespace zupo::test;
@@ -106,7 +107,7 @@ class TestTimelinePage : public QObject
     {
         _root.Navigate(QString::fromLatin1(PageTypes::ZupoTimelinePage), Serialization::SerializeType(&p));
         auto *page = qobject_cast<ZupoTimelinePage *>(_root.Content());
-        if (!page || !QTest::qWaitFor([&] { return page->HasLoaded; }, 10000)) return nullptr;
+        if (!page || !test::WaitFor([&] { return page->HasLoaded; }, 10000)) return nullptr;
         return page;
     }
     QQuickItem *Item(const QString &name) const { return FindItem(_view.get(), name, true); }
@@ -161,7 +162,7 @@ class TestTimelinePage : public QObject
         QQuickItem *item = Item(QString::fromLatin1(arrow));
         if (!item) return false;
         QTest::mouseMove(&_window, Centre(item));
-        const bool ended = QTest::qWaitFor([&] { return !Item(QString::fromLatin1(arrow)); }, 20000);
+        const bool ended = test::WaitFor([&] { return !Item(QString::fromLatin1(arrow)); }, 20000);
         QTest::mouseMove(&_window, Centre(Item("ExploreHeader")));
         return ended;
     }
@@ -269,7 +270,7 @@ private slots:
         _server.ClearRequests();
         QSignalSpy switched(page, &ZupoTimelinePage::channelSwitched);
         Click(Tabs()[2]);
-        QVERIFY(switched.wait());
+        QVERIFY(test::WaitForSignal(switched));
         QCOMPARE(SentTimelines(), QStringList{"GET /timelines/channels/7/popular?page=1&size=80"});
         QCOMPARE(page->SelectedTabIndex(), 2);
         QCOMPARE(page->ZupoList()->ZupoList()->ItemAt(0)->PostId(), QStringLiteral("c7-0"));
@@ -281,7 +282,7 @@ private slots:
         QCOMPARE(page->ZupoList()->NavigationStack.size(), 1);
 
         Key(Qt::Key_Right);
-        QVERIFY(switched.wait());
+        QVERIFY(test::WaitForSignal(switched));
         QCOMPARE(page->SelectedTabIndex(), 3);
         QCOMPARE(SentTimelines().last(), QStringLiteral("GET /timelines/channels/8/popular?page=1&size=80"));
         // the last tab: no wrap-around
@@ -295,11 +296,11 @@ private slots:
 
         // Back undoes the tab moves one by one without pushing them again.
         Back(page);
-        QVERIFY(switched.wait());
+        QVERIFY(test::WaitForSignal(switched));
         QCOMPARE(page->SelectedTabIndex(), 2);
         QCOMPARE(page->ZupoList()->NavigationStack.size(), 1);
         Back(page);
-        QVERIFY(switched.wait());
+        QVERIFY(test::WaitForSignal(switched));
         QCOMPARE(page->SelectedTabIndex(), 0);
         QCOMPARE(page->ZupoList()->NavigationStack.size(), 0);
         QCOMPARE(SentTimelines().last(), QStringLiteral("GET /timelines/popular?page=1&size=80"));
@@ -319,13 +320,13 @@ private slots:
         _failing.insert("/timelines/channels/7/popular");
         QSignalSpy switched(page, &ZupoTimelinePage::channelSwitched);
         Key(Qt::Key_Right);
-        QVERIFY(switched.wait());
+        QVERIFY(test::WaitForSignal(switched));
         QVERIFY(page->ZupoList()->ErrorRefreshingList());
         QCOMPARE(page->SelectedTabIndex(), 1);
         QCOMPARE(page->NavigationParamText(), before);
         // Left from there still works (the switch flag was cleared).
         Key(Qt::Key_Left);
-        QVERIFY(switched.wait());
+        QVERIFY(test::WaitForSignal(switched));
         QCOMPARE(page->SelectedTabIndex(), 0);
     }
 
@@ -440,7 +441,7 @@ private slots:
         QVERIFY(page);
         QSignalSpy switched(page, &ZupoTimelinePage::channelSwitched);
         Key(Qt::Key_Right);
-        QVERIFY(switched.wait());
+        QVERIFY(test::WaitForSignal(switched));
         QCOMPARE(page->SelectedTabIndex(), 1);
         QCOMPARE(page->ZupoList()->NavigationStack.size(), 1);
 
@@ -461,7 +462,7 @@ private slots:
         // and back again returns to the popular tab
         QSignalSpy again(back, &ZupoTimelinePage::channelSwitched);
         Back(back);
-        QVERIFY(again.wait());
+        QVERIFY(test::WaitForSignal(again));
         QCOMPARE(back->SelectedTabIndex(), 0);
     }
 

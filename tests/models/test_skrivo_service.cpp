@@ -8,6 +8,7 @@
 #include "support/FakeWebSettings.h"
 #include "support/StubServer.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 #include "web/EndpointHosts.h"
 #include "web/WebDataProvider.h"
 
@@ -92,7 +93,7 @@ private slots:
         SkrivoService service(sender.Make(), Never);
         service.Log(Event("session_started"));
         QSignalSpy sent(&service, &SkrivoService::BatchSent);
-        QVERIFY(sent.wait(2000));
+        QVERIFY(test::WaitForSignal(sent, 2000));
         QCOMPARE(sender.batches, (QList<QStringList>{ { "session_started" } }));
         QCOMPARE(service.QueuedCount(), 0);
     }
@@ -208,9 +209,9 @@ private slots:
         SkrivoService service(sender.Make(), std::chrono::milliseconds(10));
         QSignalSpy sent(&service, &SkrivoService::BatchSent);
         service.Log(Event("a"));
-        QVERIFY(sent.wait(2000));
+        QVERIFY(test::WaitForSignal(sent, 2000));
         service.Log(Event("b"));
-        QVERIFY(sent.wait(2000));
+        QVERIFY(test::WaitForSignal(sent, 2000));
         QCOMPARE(sender.batches, (QList<QStringList>{ { "a" }, { "b" } }));
     }
 

@@ -11,6 +11,7 @@
 #include "people/FullScreenBlockAndReportModal.h"
 #include "support/Await.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 #include "support/people/PeopleFixture.h"
 
 using namespace zupo;
@@ -55,7 +56,7 @@ class TestBlockAndReport : public QObject
         if (!FullScreenBlockAndReportModal::Open(p)) return nullptr;
         auto *modal = qobject_cast<FullScreenBlockAndReportModal *>(PopupPageManager::Current()->Frame()->Content());
         if (!modal) return nullptr;
-        if (!QTest::qWaitFor([&] { return !modal->IsLoading(); })) return nullptr;
+        if (!test::WaitFor([&] { return !modal->IsLoading(); })) return nullptr;
         return modal;
     }
     QStringList Actions() const

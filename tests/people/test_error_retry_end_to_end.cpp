@@ -20,6 +20,7 @@
 #include "support/PointerProbe.h"
 #include "support/SampleWorld.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 
 using namespace zupo;
 using test::WhyNotPressable;
@@ -38,7 +39,7 @@ QQuickItem *Shown(const QString &name)
 QQuickItem *Pressable(const QString &name, int ms = 30000)
 {
     QQuickItem *item = nullptr;
-    return QTest::qWaitFor([&] {
+    return test::WaitFor([&] {
                if (!(item = Shown(name))) return false;
                QTest::mouseMove(item->window(), item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
                return WhyNotPressable(item).isEmpty();
@@ -79,7 +80,7 @@ private slots:
         request.setRawHeader("zupo-session-id", ann->Key.toUtf8());
         QNetworkReply *reply = net.get(request);
         QSignalSpy done(reply, &QNetworkReply::finished);
-        QVERIFY(done.wait(10000));
+        QVERIFY(test::WaitForSignal(done, 10000));
         const QJsonArray records = QJsonDocument::fromJson(reply->readAll())
                                        .object()[QStringLiteral("data")].toObject()[QStringLiteral("records")].toArray();
         reply->deleteLater();

@@ -33,6 +33,7 @@
 #include "platform/security/CredentialVault.h"
 #include "settings/ApplicationSettings.h"
 #include "support/EndToEnd.h"
+#include "support/TimeoutScale.h"
 #include "support/people/ActivityRows.h"
 #include "support/PointerProbe.h"
 #include "support/SampleServerProcess.h"
@@ -59,7 +60,7 @@ std::pair<QString, QString> SomeonesPost(const QString &baseUrl, const QString &
     QNetworkAccessManager net;
     QNetworkReply *reply = net.get(QNetworkRequest(QUrl(baseUrl + QStringLiteral("/timelines/popular"))));
     QSignalSpy done(reply, &QNetworkReply::finished);
-    if (!done.wait(10000)) return {};
+    if (!test::WaitForSignal(done, 10000)) return {};
     const QJsonArray records = QJsonDocument::fromJson(reply->readAll())
                                    .object()[QStringLiteral("data")].toObject()[QStringLiteral("records")].toArray();
     reply->deleteLater();
@@ -78,7 +79,7 @@ bool ShowsProfileInPane(QQuickWindow *window, const QString &log, int from, cons
     if (test::WaitForLine(log, QStringLiteral("GET /timelines/users/") + userId + QLatin1Char('?'), from, 20000) < 0)
         return false;
     QQuickItem *pane = test::FindShown(QStringLiteral("RightPane"), &window, true);
-    return QTest::qWaitFor(
+    return test::WaitFor(
         [&] {
             QQuickItem *root = test::FindItem(pane, QStringLiteral("ProfileControlRoot"), true);
             auto *control = root ? qobject_cast<ProfileControl *>(root->property("control").value<QObject *>()) : nullptr;

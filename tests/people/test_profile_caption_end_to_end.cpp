@@ -19,6 +19,7 @@
 #include "support/PointerProbe.h"
 #include "support/SampleWorld.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 
 using namespace zupo;
 using test::WhyNotPressable;
@@ -44,7 +45,7 @@ QQuickItem *Tile(QQuickWindow *window, const QString &postId)
 bool ClickWhenPressable(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton)
 {
     const auto centre = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); };
-    if (!QTest::qWaitFor([&] {
+    if (!test::WaitFor([&] {
             QTest::mouseMove(item->window(), centre());
             return WhyNotPressable(item).isEmpty();
         }, 10000)) {
@@ -68,7 +69,7 @@ class TestProfileCaptionEndToEnd : public QObject
     {
         QQuickWindow *w = nullptr;
         QQuickItem *box = nullptr;
-        if (!QTest::qWaitFor([&] { return (box = test::FindShown(QStringLiteral("TextInputBox"), &w, true)); }, 20000))
+        if (!test::WaitFor([&] { return (box = test::FindShown(QStringLiteral("TextInputBox"), &w, true)); }, 20000))
             return nullptr;
         for (QQuickItem *p = box; p; p = p->parentItem())
             if (QObject *page = p->property("page").value<QObject *>(); page && page->property("ZupoTextEditBox").isValid())
@@ -82,7 +83,7 @@ class TestProfileCaptionEndToEnd : public QObject
         if (!test::ScrollIntoView(tile) || !ClickWhenPressable(tile, Qt::RightButton)) return nullptr;
         QQuickWindow *w = nullptr;
         QQuickItem *edit = nullptr;
-        if (!QTest::qWaitFor([&] { return (edit = test::FindShown(QStringLiteral("EditMenuFlyout"), &w, true)); }, 10000)
+        if (!test::WaitFor([&] { return (edit = test::FindShown(QStringLiteral("EditMenuFlyout"), &w, true)); }, 10000)
             || !ClickWhenPressable(edit))
             return nullptr;
         return CaptionEditor();
@@ -99,7 +100,7 @@ private slots:
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         QNetworkReply *reply = net.post(request, QJsonDocument(QJsonObject{{QStringLiteral("userId"), session->UserId}}).toJson());
         QSignalSpy done(reply, &QNetworkReply::finished);
-        QVERIFY(done.wait(10000));
+        QVERIFY(test::WaitForSignal(done, 10000));
         QCOMPARE(reply->error(), QNetworkReply::NoError);
         _recent = QJsonDocument::fromJson(reply->readAll()).object()[QStringLiteral("data")].toObject()[QStringLiteral("postId")].toString();
         reply->deleteLater();

@@ -24,6 +24,7 @@
 #include "platform/ui/Frame.h"
 #include "support/EndToEnd.h"
 #include "support/QmlWindow.h"
+#include "support/TimeoutScale.h"
 
 namespace zupo::test {
 
@@ -96,7 +97,7 @@ public:
     bool Click(const char *name, bool visibleOnly = true)
     {
         QQuickItem *item = nullptr;
-        if (!QTest::qWaitFor([&] { return (item = Item(name, visibleOnly)) != nullptr; })) return false;
+        if (!test::WaitFor([&] { return (item = Item(name, visibleOnly)) != nullptr; })) return false;
         QTest::qWait(30);
         QTest::mouseClick(&Window, Qt::LeftButton, {},
                           item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());

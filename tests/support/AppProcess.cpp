@@ -115,7 +115,7 @@ QString AppProcess::Window()
     const QStringList search{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                              QString::number(Pid())};
     const auto found = [&] { return Xdotool(search, &windows, false) && !windows.isEmpty(); };
-    if (!QTest::qWaitFor(found, 10000)) {
+    if (!test::WaitFor(found, 10000)) {
         Xdotool(search); // its failure, into the output
         return {};
     }

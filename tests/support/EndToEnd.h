@@ -28,6 +28,7 @@
 #include "app/navigation/ViewContext.h"
 #include "platform/ui/Dialogs.h"
 #include "support/SampleServerProcess.h"
+#include "support/TimeoutScale.h"
 
 namespace zupo::test {
 
@@ -145,7 +146,7 @@ inline bool ScrollIntoView(QQuickItem *item)
 inline bool ClickShown(const QString &name, QQuickWindow **window, int ms = 20000)
 {
     QQuickItem *item = nullptr;
-    if (!QTest::qWaitFor([&] { return (item = FindShown(name, window, true)) != nullptr; }, ms)) return false;
+    if (!test::WaitFor([&] { return (item = FindShown(name, window, true)) != nullptr; }, ms)) return false;
     QTest::qWait(150);
     Click(*window, item);
     return true;
@@ -171,7 +172,7 @@ inline bool DismissLaunchNotice(QQuickWindow *window, int ms = 20000)
 {
     const auto dialogs = [] { return ViewContext::Main() ? ViewContext::Main()->Dialogs() : nullptr; };
     QQuickItem *close = nullptr;
-    if (!QTest::qWaitFor([&] {
+    if (!test::WaitFor([&] {
             return dialogs() && dialogs()->IsOpen() && !dialogs()->IsClosing()
                    && (close = DialogButton(window->contentItem(), QStringLiteral("close"))) != nullptr
                    && close->width() > 0;
@@ -179,7 +180,7 @@ inline bool DismissLaunchNotice(QQuickWindow *window, int ms = 20000)
         return false;
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
                       close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint());
-    return QTest::qWaitFor([&] { return !dialogs()->IsOpen(); }, ms);
+    return test::WaitFor([&] { return !dialogs()->IsOpen(); }, ms);
 }
 
 // Starts the sample server, with its request log at `log` unless that is
@@ -226,7 +227,7 @@ inline std::optional<SampleSession> SignInAtServer(const QString &baseUrl, const
     form.addQueryItem(QStringLiteral("password"), password);
     QNetworkReply *reply = net.post(request, form.toString(QUrl::FullyEncoded).toUtf8());
     QSignalSpy done(reply, &QNetworkReply::finished);
-    if (!done.wait(10000)) return std::nullopt;
+    if (!test::WaitForSignal(done, 10000)) return std::nullopt;
     const QJsonObject data = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("data")).toObject();
     reply->deleteLater();
     SampleSession s{QString::number(data.value(QStringLiteral("userId")).toInteger()),
@@ -243,7 +244,7 @@ inline QJsonObject FetchMe(const QString &baseUrl, const SampleSession &session)
     request.setRawHeader("zupo-session-id", session.Key.toUtf8());
     QNetworkReply *reply = net.get(request);
     QSignalSpy done(reply, &QNetworkReply::finished);
-    if (!done.wait(10000)) return {};
+    if (!test::WaitForSignal(done, 10000)) return {};
     const QJsonObject data = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("data")).toObject();
     reply->deleteLater();
     return data;
@@ -258,7 +259,7 @@ inline QJsonObject FetchPost(const QString &baseUrl, const QString &postId, cons
     request.setRawHeader("zupo-session-id", sessionKey.toUtf8());
     QNetworkReply *reply = net.get(request);
     QSignalSpy done(reply, &QNetworkReply::finished);
-    if (!done.wait(10000)) return {};
+    if (!test::WaitForSignal(done, 10000)) return {};
     const QJsonArray records = QJsonDocument::fromJson(reply->readAll())
                                    .object().value(QStringLiteral("data")).toObject().value(QStringLiteral("records")).toArray();
     reply->deleteLater();

@@ -22,6 +22,7 @@
 #include "support/EndToEnd.h"
 #include "support/SampleServerProcess.h"
 #include "support/SampleSignIn.h"
+#include "support/TimeoutScale.h"
 
 namespace zupo::test {
 
@@ -83,7 +84,7 @@ private:
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         QNetworkReply *reply = net.sendCustomRequest(request, method, body);
         QSignalSpy done(reply, &QNetworkReply::finished);
-        const bool ok = done.wait(10000) && reply->error() == QNetworkReply::NoError;
+        const bool ok = test::WaitForSignal(done, 10000) && reply->error() == QNetworkReply::NoError;
         reply->deleteLater();
         return ok;
     }

@@ -100,7 +100,7 @@ struct EditorView
     {
         for (const QChar c : text) {
             QTest::keyClick(&window, c.toLatin1());
-            if (!QTest::qWaitFor([this] { return !editor.IsBusy(); }, 5000 * TimeoutScale())) return false;
+            if (!test::WaitFor([this] { return !editor.IsBusy(); }, 5000)) return false;
         }
         return true;
     }

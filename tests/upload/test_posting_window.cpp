@@ -18,6 +18,7 @@
 #include "settings/ApplicationSettings.h"
 #include "support/OnDisplay.h"
 #include "support/TestPages.h"
+#include "support/TimeoutScale.h"
 #include "support/upload/PostingWindow.h"
 #include "support/upload/TrimGestures.h"
 #include "upload/DraftViewModel.h"
@@ -90,7 +91,7 @@ class TestPostingWindow : public QObject
     // counting frame its first picture shows.
     QString CheckPosted(const QString &caption, double seconds, double startSeconds)
     {
-        if (!QTest::qWaitFor([&] { return _world.PostsWithCaption(caption) == 1; }, 90000)) return QStringLiteral("not posted");
+        if (!test::WaitFor([&] { return _world.PostsWithCaption(caption) == 1; }, 90000)) return QStringLiteral("not posted");
         const QString video = _world.PostedFile(caption, QStringLiteral("videoUrl"));
         const auto info = platform::media::Probe(video);
         if (!info.Ok()) return QStringLiteral("the posted video cannot be read");

@@ -19,6 +19,7 @@
 #include "core/ResourceHelper.h"
 #include "support/ChildProcess.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 #include "support/upload/UploadFixture.h"
 #include "upload/UploadJobsViewModel.h"
 
@@ -202,7 +203,7 @@ private slots:
         QCOMPARE(first.count(), 1);
         QVERIFY(StoredJobsText().contains(job->Id()));
         QVERIFY(job->IsRunning());
-        QVERIFY(finished.wait(60000));
+        QVERIFY(test::WaitForSignal(finished, 60000));
         QCOMPARE(finished.first().at(1).toBool(), true);
         QCOMPARE(queue.Count(), 0);
         QVERIFY(!queue.Visibility());

@@ -22,6 +22,7 @@
 #include "support/SlowDisk.h"
 #include "support/TempAppData.h"
 #include "support/TestPages.h"
+#include "support/TimeoutScale.h"
 #include "support/upload/PostingWindow.h"
 #include "upload/DraftViewModel.h"
 #include "upload/UploadStartPage.h"
@@ -66,7 +67,7 @@ class TestUploadStart : public QObject
     {
         _root.Navigate(QStringLiteral("Test.A"));
         _root.Navigate(QString::fromLatin1(PageTypes::UploadStartPage));
-        if (!QTest::qWaitFor([&] { return Page() && _frames.Item("DropTarget", true); })) return nullptr;
+        if (!test::WaitFor([&] { return Page() && _frames.Item("DropTarget", true); })) return nullptr;
         return Page();
     }
 

@@ -11,6 +11,7 @@
 #include "support/FakeWebSettings.h"
 #include "support/StubServer.h"
 #include "support/TempAppData.h"
+#include "support/TimeoutScale.h"
 #include "web/DataConsistencyProvider.h"
 #include "web/EndpointHosts.h"
 #include "web/EndpointRecords.h"
@@ -593,7 +594,7 @@ private slots:
         QSignalSpy sent(&service, &SkrivoService::BatchSent);
         service.Log(new ClientEvent("like"));
         service.Log(new ClientEvent("comment"));
-        QVERIFY(sent.wait(5000)); // the tick at start
+        QVERIFY(test::WaitForSignal(sent, 5000)); // the tick at start
         QCOMPARE(sent.last().at(0).toBool(), false);
         Await(service.Flush());
         QCOMPARE(_server.Requests().size(), 2);

@@ -14,6 +14,7 @@
 #include "feed/ZupoListControl.h"
 #include "support/EndToEnd.h"
 #include "support/QmlWindow.h"
+#include "support/TimeoutScale.h"
 
 namespace zupo::test {
 
@@ -44,7 +45,7 @@ struct HomeView
     {
         LoadStateEventArgs args(QVariant(), std::nullopt, std::nullopt);
         QCoro::waitFor(page.LoadStateAsync(args));
-        return QTest::qWaitFor([&] { return page.ZupoList()->ActiveIndex() == 0; }, ms);
+        return test::WaitFor([&] { return page.ZupoList()->ActiveIndex() == 0; }, ms);
     }
     // The visible item named `name` that lies in the window (the post in view's).
     QQuickItem *Shown(const QString &name) const
@@ -67,7 +68,7 @@ struct HomeView
         if (!button) return nullptr;
         QTest::mouseClick(&window, Qt::LeftButton, {}, CenterOf(button));
         QQuickItem *tile = nullptr;
-        if (!QTest::qWaitFor([&] { return !page.ZupoList()->IsListMode() && (tile = Shown(QStringLiteral("ZupoGridItem"))); }))
+        if (!test::WaitFor([&] { return !page.ZupoList()->IsListMode() && (tile = Shown(QStringLiteral("ZupoGridItem"))); }))
             return nullptr;
         return tile;
     }

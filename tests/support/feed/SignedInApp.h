@@ -49,13 +49,13 @@ struct SignedInApp
     QPointer<QObject> ShownHome()
     {
         QPointer<QObject> control;
-        const bool shown = QTest::qWaitFor([&] {
+        const bool shown = test::WaitFor([&] {
             if (ShownPage() != QLatin1String(PageTypes::HomeTimelinePage)) return false;
             QQuickItem *list = FindShown(QStringLiteral("ZupoMainList"), &Window, true);
             control = list ? list->parentItem()->property("control").value<QObject *>() : nullptr;
             return control && control->property("ActiveIndex").toInt() == 0
                    && control->property("CommentsViewModel").value<QObject *>();
-        }, 20000 * TimeoutScale());
+        }, 20000);
         if (!shown) return nullptr;
         Window->requestActivate();
         return control;
@@ -68,7 +68,7 @@ struct SignedInApp
     // false (with why in the output) when that does not come.
     static bool Press(QQuickItem *item)
     {
-        if (!item || !QTest::qWaitFor([&] { return WhyNotPressable(item).isEmpty(); }, 10000)) {
+        if (!item || !test::WaitFor([&] { return WhyNotPressable(item).isEmpty(); }, 10000)) {
             qWarning("not pressable: %s", item ? qPrintable(WhyNotPressable(item)) : "none");
             return false;
         }

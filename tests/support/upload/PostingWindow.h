@@ -19,6 +19,7 @@
 #include "support/FakeMediaPlayer.h"
 #include "support/PointerProbe.h"
 #include "support/TestPages.h"
+#include "support/TimeoutScale.h"
 #include "support/upload/UploadFixture.h"
 #include "upload/DraftViewModel.h"
 #include "upload/DraftsPage.h"
@@ -120,7 +121,7 @@ struct PostingWindow
     {
         QQuickItem *button = nullptr;
         QString why;
-        const bool pressable = QTest::qWaitFor([&] {
+        const bool pressable = test::WaitFor([&] {
             button = nullptr;
             if (!Dialogs()->IsOpen()) {
                 why = QStringLiteral("no dialog open");
@@ -156,21 +157,21 @@ struct PostingWindow
     {
         Root.Navigate(QString::fromLatin1(PageTypes::UploadStartPage));
         if (!Frames.Click("ChooseAFileButton")) return nullptr;
-        if (!QTest::qWaitFor([&] { return qobject_cast<UploadEditPage *>(Root.Content()) != nullptr; }, timeoutMs))
+        if (!test::WaitFor([&] { return qobject_cast<UploadEditPage *>(Root.Content()) != nullptr; }, timeoutMs))
             return nullptr;
         auto *trim = qobject_cast<UploadEditPage *>(Root.Content());
         Await(trim->Loaded());
-        if (!QTest::qWaitFor([&] { return Frames.Item("Next", true) && Frames.Item("Next", true)->isEnabled(); }, timeoutMs))
+        if (!test::WaitFor([&] { return Frames.Item("Next", true) && Frames.Item("Next", true)->isEnabled(); }, timeoutMs))
             return nullptr;
         if (QLatin1String(target) == QLatin1String(PageTypes::UploadEditPage)) return trim;
         if (!Frames.Click("Next")) return nullptr;
-        if (!QTest::qWaitFor([&] { return qobject_cast<UploadDetailsPage *>(Root.Content()) != nullptr; }, timeoutMs))
+        if (!test::WaitFor([&] { return qobject_cast<UploadDetailsPage *>(Root.Content()) != nullptr; }, timeoutMs))
             return nullptr;
         auto *details = qobject_cast<UploadDetailsPage *>(Root.Content());
         Await(details->Loaded());
         if (QLatin1String(target) == QLatin1String(PageTypes::UploadDetailsPage)) return details;
         if (!Frames.Click("Next")) return nullptr;
-        if (!QTest::qWaitFor([&] { return qobject_cast<UploadSharePage *>(Root.Content()) != nullptr; }, timeoutMs))
+        if (!test::WaitFor([&] { return qobject_cast<UploadSharePage *>(Root.Content()) != nullptr; }, timeoutMs))
             return nullptr;
         auto *share = qobject_cast<UploadSharePage *>(Root.Content());
         Await(share->Loaded());
@@ -196,10 +197,10 @@ struct PostingWindow
         box->forceActiveFocus();
         QTest::keyClick(&Frames.Window, Qt::Key_End);
         Frames.Type(text);
-        if (!QTest::qWaitFor([&] { return details->CaptionText() == caption && !details->Editor()->IsBusy(); })) return false;
+        if (!test::WaitFor([&] { return details->CaptionText() == caption && !details->Editor()->IsBusy(); })) return false;
         if (leaveSuggestions) return true;
         if (details->Editor()->IsAutoCompleteListOpen()) QTest::keyClick(&Frames.Window, Qt::Key_Escape);
-        return QTest::qWaitFor([&] { return !details->Editor()->IsAutoCompleteListOpen(); });
+        return test::WaitFor([&] { return !details->Editor()->IsAutoCompleteListOpen(); });
     }
     bool TypeCaption(const QString &text) { return TypeCaption(text, text); }
     // On the details page: the suggestion showing this text, clicked once it
@@ -207,7 +208,7 @@ struct PostingWindow
     bool PickSuggestion(const QString &text)
     {
         QQuickItem *row = nullptr;
-        const bool offered = QTest::qWaitFor([&] {
+        const bool offered = test::WaitFor([&] {
             const auto rows = FindItems(Frames.Window.contentItem(), [&](QQuickItem *i) {
                 return i->objectName().startsWith(QLatin1String("Suggestion")) && i->isVisible() && i->height() > 0
                        && i->property("modelData").value<QObject *>()
@@ -219,16 +220,16 @@ struct PostingWindow
         if (!offered) return false;
         QTest::mouseClick(&Frames.Window, Qt::LeftButton, {}, row->mapToScene(QPointF(20, row->height() / 2)).toPoint());
         auto *details = qobject_cast<UploadDetailsPage *>(Root.Content());
-        return details && QTest::qWaitFor([&] { return !details->Editor()->IsAutoCompleteListOpen(); });
+        return details && test::WaitFor([&] { return !details->Editor()->IsAutoCompleteListOpen(); });
     }
 
     // From the details page, Next and Share.
     bool Share()
     {
         if (!Frames.Click("Next")) return false;
-        if (!QTest::qWaitFor([&] { return qobject_cast<UploadSharePage *>(Root.Content()) != nullptr; })) return false;
+        if (!test::WaitFor([&] { return qobject_cast<UploadSharePage *>(Root.Content()) != nullptr; })) return false;
         Await(qobject_cast<UploadSharePage *>(Root.Content())->Loaded());
-        if (!QTest::qWaitFor([&] { return Shown("Share") && Shown("Share")->isEnabled(); })) return false;
+        if (!test::WaitFor([&] { return Shown("Share") && Shown("Share")->isEnabled(); })) return false;
         return Frames.Click("Share");
     }
 
@@ -236,7 +237,7 @@ struct PostingWindow
     bool SaveForLater(const QString &target)
     {
         Root.Navigate(target);
-        return QTest::qWaitFor([&] { return Dialogs()->IsOpen(); }) && ClickDialogButton(Text("SaveForLater"));
+        return test::WaitFor([&] { return Dialogs()->IsOpen(); }) && ClickDialogButton(Text("SaveForLater"));
     }
 
     // The shown draft cell, tapped on the drafts page: the details page it opens, loaded.
@@ -252,10 +253,10 @@ struct PostingWindow
                 if (p == cell) return true;
             return false;
         };
-        if (!QTest::qWaitFor([&] { return (cell = Shown("Draft")) != nullptr && cell->width() > 0 && reaches(); }))
+        if (!test::WaitFor([&] { return (cell = Shown("Draft")) != nullptr && cell->width() > 0 && reaches(); }))
             return nullptr;
         QTest::mouseClick(&Frames.Window, Qt::LeftButton, {}, tapPoint().toPoint());
-        if (!QTest::qWaitFor([&] { return qobject_cast<UploadDetailsPage *>(Root.Content()) != nullptr; })) return nullptr;
+        if (!test::WaitFor([&] { return qobject_cast<UploadDetailsPage *>(Root.Content()) != nullptr; })) return nullptr;
         auto *details = qobject_cast<UploadDetailsPage *>(Root.Content());
         Await(details->Loaded());
         return details;

@@ -9,6 +9,7 @@
 
 #include "support/EndToEnd.h"
 #include "support/MediaFixtures.h"
+#include "support/TimeoutScale.h"
 
 namespace zupo::test {
 
@@ -62,7 +63,7 @@ inline bool DragStrip(QQuickItem *strip, double dx)
         MouseDrag(window, QPointF(start, y), QPointF(start + stroke, y), 20);
         dx -= stroke;
         // the next stroke starts once this one has come to rest
-        if (!QTest::qWaitFor([strip] { return !strip->property("moving").toBool(); })) return false;
+        if (!test::WaitFor([strip] { return !strip->property("moving").toBool(); })) return false;
     }
     return true;
 }
