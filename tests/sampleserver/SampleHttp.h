@@ -2,6 +2,8 @@
 // A small blocking HTTP client for the sample server tests: one request, the
 // whole reply (status, headers, body, network error), decoded envelope.
 
+#include "support/TimeoutScale.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -55,12 +57,17 @@ public:
         QNetworkReply *reply = _nam.sendCustomRequest(request, method, body);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(30000, &loop, &QEventLoop::quit); // a hung server fails the test, not the run
+        // A hung server fails the test, not the run; a slow one (many posts,
+        // a loaded machine, the sanitizer build) is waited for.
+        const int deadlineMs = 60000 * TimeoutScale();
+        QTimer::singleShot(deadlineMs, &loop, &QEventLoop::quit);
         loop.exec();
         HttpResult r;
         r.ElapsedMs = clock.elapsed();
-        if (!reply->isFinished())
+        if (!reply->isFinished()) {
+            qWarning("%s %s: no reply within %d ms", method.constData(), qPrintable(path), deadlineMs);
             reply->abort();
+        }
         r.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         r.NetworkError = reply->error();
         r.Body = reply->readAll();

@@ -85,7 +85,10 @@ bool SampleServerProcess::Start(int timeoutMs, const QString &port)
         if (_process.state() != QProcess::Running)
             break;
     }
-    _error = QStringLiteral("the sample server printed no address: %1 %2").arg(QString::fromUtf8(out), Log());
+    _error = QStringLiteral("the sample server printed no address (%1): %2 %3")
+                 .arg(_process.state() == QProcess::Running ? QStringLiteral("still starting after %1 ms").arg(timeoutMs)
+                                                            : QStringLiteral("it ended, exit code %1").arg(ExitCode()),
+                      QString::fromUtf8(out), Log());
     Stop();
     return false;
 }
@@ -135,7 +138,7 @@ bool SampleServerProcess::SignIn(const QString &email, QString *userId, QString 
     QNetworkReply *reply = net.post(request, form.toString(QUrl::FullyEncoded).toUtf8());
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000 * TimeoutScale(), &loop, &QEventLoop::quit);
     loop.exec();
     const QJsonObject data =
         QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("data")).toObject();

@@ -25,13 +25,14 @@ public:
     SampleServerProcess(const SampleServerProcess &) = delete;
     SampleServerProcess &operator=(const SampleServerProcess &) = delete;
 
-    // Starts the server and waits (up to timeoutMs) for its address.
-    bool Start(int timeoutMs = 20000);
+    // Starts the server and waits (up to timeoutMs, scaled) for its address.
+    // One making thousands of posts on a loaded machine takes a while.
+    bool Start(int timeoutMs = 60000);
     // Ends the server (SIGTERM) and waits for it; Start may be called again.
     void Stop();
     // Starts a stopped server again on the port it had, so an app pointed at
     // it finds it back (give it --data to keep its state and sessions).
-    bool Restart(int timeoutMs = 20000);
+    bool Restart(int timeoutMs = 60000);
 
     bool IsRunning() const { return _process.state() == QProcess::Running; }
     QString BaseUrl() const { return _baseUrl; }          // "http://127.0.0.1:PORT"

@@ -200,13 +200,17 @@ qint64 Store::CommentCount(qint64 postId) const
 
 QList<qint64> Store::PostsOf(qint64 userId) const
 {
-    QList<qint64> out;
+    // Dates read once, not at every comparison: every user record of a
+    // timeline's page sorts its author's posts, and so does seeding.
+    QList<QPair<QDateTime, qint64>> byTime;
     for (auto it = posts.begin(); it != posts.end(); ++it)
         if (it->value(QStringLiteral("userId")).toInteger() == userId)
-            out << it.key();
-    std::sort(out.begin(), out.end(), [this](qint64 a, qint64 b) {
-        return FromIso(posts[a][QStringLiteral("created")]) > FromIso(posts[b][QStringLiteral("created")]);
-    });
+            byTime.append({FromIso(it->value(QStringLiteral("created"))), it.key()});
+    std::stable_sort(byTime.begin(), byTime.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    QList<qint64> out;
+    out.reserve(byTime.size());
+    for (const auto &p : byTime)
+        out << p.second;
     return out;
 }
 
