@@ -1,11 +1,14 @@
 // The home feed's list moves from post to post only by the user's input: the
 // posts that arrive while the window has not given the view its size yet
-// leave the first post in view and active once it has it, and a wheel notch
-// or a touchpad scroll over the list moves one post on (home page view in a
-// window of its own, fake player, scripted timeline).
+// leave the first post in view and active once it has it, a wheel notch or
+// a touchpad scroll over the list moves one post on, and a new window size,
+// also while the posts out of view are made late, leaves the active post in
+// view and active (home page view in a window of its own, fake player,
+// scripted timeline).
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlIncubator>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QWheelEvent>
@@ -48,6 +51,17 @@ bool Fills(QQuickItem *list, int index)
     return post && list->height() > 0 && qFuzzyCompare(post->height(), list->height())
            && qAbs(post->y() - list->property("contentY").toReal()) < 0.5;
 }
+
+// Makes the posts out of view (the view's buffer) only when let go, as a slow
+// machine makes them late, between frames.
+class HeldIncubation : public QQmlIncubationController
+{
+public:
+    void LetGo()
+    {
+        while (incubatingObjectCount() > 0) incubateFor(50);
+    }
+};
 
 } // namespace
 
@@ -178,6 +192,67 @@ private slots:
         QTRY_VERIFY2(Fills(list, 1) && !list->property("moving").toBool(),
                      qPrintable(QStringLiteral("post %1 in view").arg(PostAtTop(list))));
         QCOMPARE(control->ActiveIndex(), 1);
+    }
+
+    // A new size of the window leaves the post that was active in view and
+    // active: the posts take the new height and the view still shows the one
+    // it plays, not a part of the one before; Down then moves one on.
+    void resizeKeepsTheActivePostInView_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("slowLayout"); // the posts out of view made only after the new size
+        QTest::newRow("taller") << QSize(1024, 1080) << false;
+        QTest::newRow("shorter") << QSize(1024, 500) << false;
+        QTest::newRow("large") << QSize(1920, 1080) << false;
+        QTest::newRow("narrow and tall") << QSize(420, 900) << false;
+        QTest::newRow("taller, slow layout") << QSize(1024, 1080) << true;
+        QTest::newRow("shorter, slow layout") << QSize(1024, 500) << true;
+        QTest::newRow("large, slow layout") << QSize(1920, 1080) << true;
+    }
+    void resizeKeepsTheActivePostInView()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, slowLayout);
+        test::HomeView home;
+        HeldIncubation held;
+        if (slowLayout) home.engine.setIncubationController(&held);
+        QVERIFY2(home.Show(), qPrintable(home.Error()));
+        QVERIFY(home.Load());
+        ZupoListControl *control = home.page.ZupoList();
+        auto *list = home.Item()->findChild<QQuickItem *>(QStringLiteral("ZupoMainList"));
+        QVERIFY(list);
+        QTRY_VERIFY(Fills(list, 0));
+        list->forceActiveFocus();
+        const int active = 3;
+        for (int i = 1; i <= active; ++i) {
+            QTest::keyClick(&home.window, Qt::Key_Down);
+            QTRY_COMPARE(control->ActiveIndex(), i);
+            QTRY_VERIFY2(Fills(list, i), qPrintable(QStringLiteral("post %1 in view").arg(PostAtTop(list))));
+        }
+        const double before = list->height();
+        const auto where = [&] {
+            QQuickItem *post = DelegateOf(list, active);
+            return QStringLiteral("post %1 at the top; the active one %2")
+                .arg(PostAtTop(list))
+                .arg(post ? QStringLiteral("%1 px below it").arg(post->y() - list->property("contentY").toReal())
+                          : QStringLiteral("not made"));
+        };
+
+        if (slowLayout) QVERIFY2(held.incubatingObjectCount() > 0, "every post around the active one is made already");
+        home.Resize(size);
+        QTRY_VERIFY(list->height() != before && DelegateOf(list, active) && DelegateOf(list, active)->height() == list->height());
+        QTRY_VERIFY2(Fills(list, active) && !list->property("moving").toBool(), qPrintable(where()));
+        QCOMPARE(control->ActiveIndex(), active);
+        if (slowLayout) {
+            // the posts around it are made at last: the view stays
+            held.LetGo();
+            QTRY_VERIFY2(Fills(list, active) && !list->property("moving").toBool(), qPrintable(where()));
+            QCOMPARE(control->ActiveIndex(), active);
+        }
+        QTest::keyClick(&home.window, Qt::Key_Down);
+        QTRY_COMPARE(control->ActiveIndex(), active + 1);
+        if (slowLayout) held.LetGo();
+        QTRY_VERIFY2(Fills(list, active + 1), qPrintable(QStringLiteral("post %1 in view").arg(PostAtTop(list))));
     }
 };
 
