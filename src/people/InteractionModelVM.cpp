@@ -45,7 +45,8 @@ QColor Brush(const char *key) { return Resource(QString::fromLatin1(key)).value<
 
 InteractionModelVM::InteractionModelVM(InteractionModel *model, const QString &secondaryBrush, Command *profileCommand,
                                        Command *tagCommand, QObject *parent)
-    : NotifyObject(parent), _model(model), _secondaryBrush(secondaryBrush), _profileCommand(profileCommand),
+    : NotifyObject(parent), _model(model), _type(model->InteractionType()), _secondaryBrush(secondaryBrush),
+      _profileCommand(profileCommand),
       _tagCommand(tagCommand)
 {
     _model->setParent(this);
@@ -244,6 +245,14 @@ void InteractionModelVM::ToProfile()
     const QString id = _model->User() ? _model->User()->UserId() : QString();
     if (id.isEmpty() || !_profileCommand || !_profileCommand->CanExecute()) return;
     _profileCommand->Execute(id);
+}
+
+void InteractionModelVM::AvatarShown(bool shown)
+{
+    BitmapImageSource *avatar = AvatarBitmapSource();
+    if (!shown) avatar->CleanUp();
+    // a picture never let go is already on its way: asking again would start its load over
+    else if (avatar->Source().isEmpty()) avatar->Refresh();
 }
 
 } // namespace zupo

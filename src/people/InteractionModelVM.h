@@ -59,7 +59,8 @@ public:
     QObject *ModelObject() const { return _model; }
     zupo::ZupoViewModel *ZupoViewModel() const { return _post; }
     QObject *ZupoViewModelObject() const;
-    zupo::InteractionType Type() const { return _model->InteractionType(); }
+    // read once: the record's kind is parsed from its text, and every visible part asks for it
+    zupo::InteractionType Type() const { return _type; }
 
     QString NotificationTemplate() const;
     QString GlyphData() const;
@@ -92,11 +93,14 @@ public:
     Q_INVOKABLE void CommentLinkActivated(const QString &index);
     // The avatar: shows the row's user through the profile command.
     Q_INVOKABLE void ToProfile();
+    // An avatar shows this row's picture (asked for unless on its way) or stops showing it (let go).
+    Q_INVOKABLE void AvatarShown(bool shown);
 
 private:
     void ActivateSegment(const RichText &text, const QString &index);
     QString WithSessionKey(const QString &url) const;
     InteractionModel *_model;
+    zupo::InteractionType _type;
     QString _secondaryBrush;
     zupo::ZupoViewModel *_post = nullptr;
     QPointer<Command> _profileCommand;

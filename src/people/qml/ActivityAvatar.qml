@@ -2,42 +2,40 @@ import QtQuick
 import Zupo.App
 
 // The round avatar of an activity row; a tap shows the row's user.
-Item {
+// The grey disc behind the picture is the avatar itself (one item less
+// per row than a disc inside a container).
+Rectangle {
     id: avatar
     objectName: "AvatarContainer"
     required property var row
     width: 44
     height: 44
-    Rectangle {
+    radius: width / 2
+    color: "#333333"
+    RoundImage {
         anchors.fill: parent
-        radius: width / 2
-        color: "#333333"
-        RoundImage {
-            anchors.fill: parent
-            fillMode: Image.PreserveAspectCrop
-            asynchronous: true
-            source: avatar.row && avatar.row.AvatarBitmapSource ? avatar.row.AvatarBitmapSource.Source : ""
-            onStatusChanged: {
-                const b = avatar.row ? avatar.row.AvatarBitmapSource : null
-                if (!b) return
-                if (status === Image.Ready) b.BitmapOnImageOpened()
-                else if (status === Image.Error) b.BitmapOnImageFailed()
-            }
+        fillMode: Image.PreserveAspectCrop
+        asynchronous: true
+        source: avatar.row && avatar.row.AvatarBitmapSource ? avatar.row.AvatarBitmapSource.Source : ""
+        onStatusChanged: {
+            const b = avatar.row ? avatar.row.AvatarBitmapSource : null
+            if (!b) return
+            if (status === Image.Ready) b.BitmapOnImageOpened()
+            else if (status === Image.Error) b.BitmapOnImageFailed()
         }
     }
     // The picture is asked for while its row shows it: a list that reuses
-    // the row for another lets the last one's go. A picture never let go is
-    // already on its way (asking again would start its load over).
-    property var shown: null
+    // the row for another lets the last one's go.
+    property QtObject shown: null
     function show(r) {
-        if (r === shown) return
-        if (shown && shown.AvatarBitmapSource) shown.AvatarBitmapSource.CleanUp()
-        shown = r
-        if (r && r.AvatarBitmapSource && r.AvatarBitmapSource.Source.toString() === "") r.AvatarBitmapSource.Refresh()
+        if (r === avatar.shown) return
+        if (avatar.shown) avatar.shown.AvatarShown(false)
+        avatar.shown = r
+        if (r) r.AvatarShown(true)
     }
-    onRowChanged: show(row)
-    Component.onCompleted: show(row)
-    Component.onDestruction: show(null)
+    onRowChanged: avatar.show(avatar.row)
+    Component.onCompleted: avatar.show(avatar.row)
+    Component.onDestruction: avatar.show(null)
     Accessible.role: Accessible.Button
     Accessible.name: avatar.row && avatar.row.User ? avatar.row.User.Username : qsTr("Profile")
     activeFocusOnTab: true

@@ -6,7 +6,9 @@ import Zupo.App
 // a comment, and the post's thumbnail or a follow button.
 ActivityRow {
     id: root
-    implicitHeight: Math.max(72, column.implicitHeight + 20)
+    implicitHeight: Math.max(72, body.implicitHeight + (comment.visible ? 4 + comment.implicitHeight : 0) + 20)
+    // what stands at the right: the post's thumbnail or the follow button
+    readonly property real sideWidth: root.item.HasPost ? 48 : (root.item.FollowVisibility ? follow.implicitWidth : 0)
 
     ActivityAvatar { id: avatar; row: root.item; x: 16; y: 12 }
     // the kind's glyph on the avatar's corner
@@ -20,11 +22,15 @@ ActivityRow {
         height: 20
         radius: 10
         color: root.item.GlyphFollowedVisibility ? "#00BF8F" : (root.item.GlyphBrush.a > 0 ? root.item.GlyphBrush : "#F2C80F")
-        // built only for the kinds that show them
+        // built only for the kinds that show one (a kind shows a shape or the heart, never both)
         Loader {
             anchors.centerIn: parent
-            active: root.item.GlyphVisibility || root.item.GlyphFollowedVisibility
-            sourceComponent: Shape {
+            active: glyph.visible
+            sourceComponent: root.item.HeartGlyphVisibility ? heart : shape
+        }
+        Component {
+            id: shape
+            Shape {
                 width: 12
                 height: 12
                 scale: root.item.GlyphFollowedVisibility || root.item.GlyphData.indexOf("M 8.39066") === 0 ? 12 / 53.33 : 1
@@ -36,10 +42,9 @@ ActivityRow {
                 }
             }
         }
-        Loader {
-            anchors.centerIn: parent
-            active: root.item.HeartGlyphVisibility
-            sourceComponent: ZupoIcon {
+        Component {
+            id: heart
+            ZupoIcon {
                 icon: "liked"
                 color: Theme.textOn(glyph.color)
                 width: 12
@@ -47,43 +52,43 @@ ActivityRow {
             }
         }
     }
-    Column {
-        id: column
-        anchors { left: avatar.right; leftMargin: 12; right: side.left; rightMargin: 12; top: parent.top; topMargin: 12 }
-        spacing: 4
-        ActivityBody { width: parent.width; row: root.item }
-        Text {
-            objectName: "CommentText"
-            visible: root.item.HasCommentText
-            width: parent.width
-            wrapMode: Text.Wrap
-            textFormat: Text.StyledText
-            text: root.item.RichCommentText
-            color: "#CCCCCC"
-            linkColor: "#00BF8F"
-            font.pixelSize: 13
-            onLinkActivated: function(link) { root.item.CommentLinkActivated(link) }
-        }
+    // the text and the comment between the avatar and the side, anchored
+    // (no column to lay out)
+    ActivityBody {
+        id: body
+        row: root.item
+        anchors { left: avatar.right; leftMargin: 12; right: parent.right; rightMargin: 16 + root.sideWidth + 12; top: parent.top; topMargin: 12 }
     }
-    Item {
-        id: side
+    Text {
+        id: comment
+        objectName: "CommentText"
+        visible: root.item.HasCommentText
+        anchors { left: body.left; right: body.right; top: body.bottom; topMargin: 4 }
+        wrapMode: Text.Wrap
+        textFormat: Text.StyledText
+        text: root.item.RichCommentText
+        color: "#CCCCCC"
+        linkColor: "#00BF8F"
+        font.pixelSize: 13
+        onLinkActivated: function(link) { root.item.CommentLinkActivated(link) }
+    }
+    Image {
+        objectName: "PostThumbnail"
+        visible: root.item.HasPost
         anchors { right: parent.right; rightMargin: 16; top: parent.top; topMargin: 12 }
-        width: root.item.HasPost ? 48 : (root.item.FollowVisibility ? follow.implicitWidth : 0)
+        width: 48
         height: 48
-        Image {
-            objectName: "PostThumbnail"
-            visible: root.item.HasPost
-            anchors.fill: parent
-            fillMode: Image.PreserveAspectCrop
-            asynchronous: true
-            source: root.item.HasPost && root.item.PostThumbnailBitmapSource ? root.item.PostThumbnailBitmapSource.Source : ""
-        }
-        Loader {
-            id: follow
-            active: root.item.FollowVisibility
-            visible: active && item !== null && item.followState !== 0
-            anchors.verticalCenter: parent.verticalCenter
-            sourceComponent: ZupoFollowToggleButton { user: root.item.Model.User }
-        }
+        fillMode: Image.PreserveAspectCrop
+        asynchronous: true
+        source: root.item.HasPost && root.item.PostThumbnailBitmapSource ? root.item.PostThumbnailBitmapSource.Source : ""
+    }
+    Loader {
+        id: follow
+        active: root.item.FollowVisibility
+        visible: active && item !== null && item.followState !== 0
+        // at the left of the side, centred on its 48-pixel height as anchors centre (whole pixels)
+        x: root.width - 16 - root.sideWidth
+        y: 12 + 24 - Math.floor(height / 2)
+        sourceComponent: ZupoFollowToggleButton { user: root.item.Model.User }
     }
 }
