@@ -6,7 +6,9 @@ import Zupo.App
 // a comment, and the post's thumbnail or a follow button.
 ActivityRow {
     id: root
-    implicitHeight: Math.max(72, body.implicitHeight + (comment.visible ? 4 + comment.implicitHeight : 0) + 20)
+    // the texts' heights, not their implicit sizes: asking a wrapped text
+    // for its implicit size makes it lay itself out a second time, unwrapped
+    implicitHeight: Math.max(72, body.height + (comment.visible ? 4 + comment.height : 0) + 20)
     // what stands at the right: the post's thumbnail or the follow button
     readonly property real sideWidth: root.item.HasPost ? 48 : (root.item.FollowVisibility ? follow.implicitWidth : 0)
 
@@ -22,15 +24,17 @@ ActivityRow {
         height: 20
         radius: 10
         color: root.item.GlyphFollowedVisibility ? "#00BF8F" : (root.item.GlyphBrush.a > 0 ? root.item.GlyphBrush : "#F2C80F")
-        // built only for the kinds that show one (a kind shows a shape or the heart, never both)
+        // Each part is built the first time the row shows it and then kept,
+        // hidden, while the list reuses the row for other kinds: a reused
+        // row rebinds its parts instead of building them again.
         Loader {
+            readonly property bool wanted: root.item.GlyphVisibility || root.item.GlyphFollowedVisibility
             anchors.centerIn: parent
-            active: glyph.visible
-            sourceComponent: root.item.HeartGlyphVisibility ? heart : shape
-        }
-        Component {
-            id: shape
-            Shape {
+            active: false
+            visible: wanted
+            onWantedChanged: if (wanted) active = true
+            Component.onCompleted: if (wanted) active = true
+            sourceComponent: Shape {
                 width: 12
                 height: 12
                 scale: root.item.GlyphFollowedVisibility || root.item.GlyphData.indexOf("M 8.39066") === 0 ? 12 / 53.33 : 1
@@ -42,9 +46,14 @@ ActivityRow {
                 }
             }
         }
-        Component {
-            id: heart
-            ZupoIcon {
+        Loader {
+            readonly property bool wanted: root.item.HeartGlyphVisibility
+            anchors.centerIn: parent
+            active: false
+            visible: wanted
+            onWantedChanged: if (wanted) active = true
+            Component.onCompleted: if (wanted) active = true
+            sourceComponent: ZupoIcon {
                 icon: "liked"
                 color: Theme.textOn(glyph.color)
                 width: 12
@@ -82,13 +91,18 @@ ActivityRow {
         asynchronous: true
         source: root.item.HasPost && root.item.PostThumbnailBitmapSource ? root.item.PostThumbnailBitmapSource.Source : ""
     }
+    // built and kept as the glyph's parts are; a kept button of a row that
+    // shows none follows nobody
     Loader {
         id: follow
-        active: root.item.FollowVisibility
-        visible: active && item !== null && item.followState !== 0
+        readonly property bool wanted: root.item.FollowVisibility
+        active: false
+        onWantedChanged: if (wanted) active = true
+        Component.onCompleted: if (wanted) active = true
+        visible: wanted && item !== null && item.followState !== 0
         // at the left of the side, centred on its 48-pixel height as anchors centre (whole pixels)
         x: root.width - 16 - root.sideWidth
         y: 12 + 24 - Math.floor(height / 2)
-        sourceComponent: ZupoFollowToggleButton { user: root.item.Model.User }
+        sourceComponent: ZupoFollowToggleButton { user: root.item.FollowVisibility ? root.item.Model.User : null }
     }
 }
