@@ -252,6 +252,40 @@ private slots:
     // The sizes the post view gets in each layout: the post fills the list's
     // height (no band under it), and its details stand beside it, under it,
     // or inside the caption area over it, never loose over the video.
+    // A list shows its first post without making what that post's layout
+    // does not show: the other layout's details, the promoted cards (there is
+    // no card), the menus (none asked for) and the error banner. The tests of
+    // the menus, comments, cards and errors use each the first time.
+    void unshownPartsAreNotMade_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("absent");
+        const QStringList always{"TimelineInjectionCard", "SettingsContextMenu", "MyZupoSettingsContextMenu",
+                                 "CurrentUserFlyout", "ErrorBanner"};
+        QTest::newRow("details beside the post") << QSize(1024, 720) << "Landscape" << "CaptionSection"
+                                                 << always + QStringList{"OverlayCaptionContainer", "OverlayCaption"};
+        QTest::newRow("details over the post") << QSize(760, 700) << "Square" << "OverlayCaption"
+                                               << always + QStringList{"CaptionSection", "LoopCount"};
+    }
+    void unshownPartsAreNotMade()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QString, state);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, absent);
+        HomeView home;
+        QVERIFY2(home.Show(window), qPrintable(home.Error()));
+        QVERIFY(home.Load());
+        QTRY_COMPARE(home.page.ZupoList()->LayoutState(), state);
+        QTRY_VERIFY(home.Shown(shown) != nullptr);
+        for (const QString &name : absent) {
+            QVERIFY2(!test::FindItem(home.Item(), name), qPrintable(name + QStringLiteral(" was made")));
+            QVERIFY2(!home.Item()->findChild<QObject *>(name), qPrintable(name + QStringLiteral(" was made")));
+        }
+    }
+
     void postSizesAndDetails_data()
     {
         QTest::addColumn<QSize>("window");

@@ -215,14 +215,18 @@ Item {
         header: Item {
             width: root.width
             height: gridCard.visible ? gridCard.height + 16 : 0
-            InjectionCard {
+            // made when the grid first shows a card
+            KeptLoader {
                 id: gridCard
-                container: "GridInjectionContainer"
-                control: root.control
-                visible: root.control.ShowTimelineInjection && !root.control.IsListMode
+                wanted: root.control.ShowTimelineInjection && !root.control.IsListMode
+                visible: wanted
                 width: root.control.IsInjectionSideBySide ? Math.min(parent.width - 16, 900) : Math.min(parent.width - 16, 600)
                 x: (parent.width - width) / 2
                 y: 8
+                sourceComponent: InjectionCard {
+                    container: "GridInjectionContainer"
+                    control: root.control
+                }
             }
         }
     }
