@@ -60,6 +60,7 @@
 #include "support/upload/UploadFixture.h"
 
 using namespace zupo;
+using test::AccessibleOf;
 using test::FindItem;
 
 namespace {
@@ -315,14 +316,6 @@ const PageSpec *SpecOf(const QString &name)
 }
 
 // --- reading the view ---
-
-QObject *AccessibleOf(QQuickItem *item)
-{
-    if (!item) return nullptr;
-    for (QObject *child : item->children())
-        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0) return child;
-    return nullptr;
-}
 
 bool IsIgnored(QQuickItem *item)
 {

@@ -60,7 +60,8 @@ StubReply AvatarPng(const QByteArray &path)
     return reply;
 }
 // The visible avatars of the list whose centre does not show their row's
-// user's colour, as "row: got colour" (empty when all do).
+// user's colour, or that are not named for that user, as "row: got ..."
+// (empty when all are right).
 QString WrongAvatars(QQuickWindow &window, QQuickItem *list)
 {
     const QImage shown = window.grabWindow();
@@ -80,6 +81,11 @@ QString WrongAvatars(QQuickWindow &window, QQuickItem *list)
             if (std::abs(got.red() - want.red()) > 24 || std::abs(got.green() - want.green()) > 24
                 || std::abs(got.blue() - want.blue()) > 24)
                 wrong << QStringLiteral("%1: %2 not %3").arg(vm ? vm->Model()->ActivityId() : QStringLiteral("?"), got.name(), want.name());
+            QObject *accessible = AccessibleOf(i);
+            const QString name = accessible ? accessible->property("name").toString() : QString();
+            const QString user = QStringLiteral("user%1").arg(n);
+            if (name != user)
+                wrong << QStringLiteral("%1: named \"%2\" not \"%3\"").arg(vm ? vm->Model()->ActivityId() : QStringLiteral("?"), name, user);
             return;
         }
         for (QQuickItem *c : i->childItems()) walk(c);

@@ -80,6 +80,16 @@ inline QQuickItem *FindItem(QQuickItem *item, const QString &name, bool visibleO
     return nullptr;
 }
 
+// The item's attached Accessible object (what assistive technology reads),
+// or null when QML set none on it.
+inline QObject *AccessibleOf(QQuickItem *item)
+{
+    if (!item) return nullptr;
+    for (QObject *child : item->children())
+        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0) return child;
+    return nullptr;
+}
+
 // Every item below `item` (itself included) that `match` accepts.
 inline QList<QQuickItem *> FindItems(QQuickItem *item, const std::function<bool(QQuickItem *)> &match)
 {

@@ -37,7 +37,7 @@ Rectangle {
     Component.onCompleted: avatar.show(avatar.row)
     Component.onDestruction: avatar.show(null)
     Accessible.role: Accessible.Button
-    Accessible.name: avatar.row && avatar.row.User ? avatar.row.User.Username : qsTr("Profile")
+    Accessible.name: avatar.row && avatar.row.Model.User ? avatar.row.Model.User.Username : qsTr("Profile")
     activeFocusOnTab: true
     Accessible.onPressAction: avatar.row.ToProfile()
     Keys.onReturnPressed: avatar.row.ToProfile()
