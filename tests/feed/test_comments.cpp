@@ -116,8 +116,9 @@ class TestComments : public QObject
         ZupoListControl *list = home.page.ZupoList();
         // Activation reads the first page already (closed).
         if (!test::WaitFor([&] { return list->Comments() && list->Comments()->PostId() == "1"; })) return false;
-        QQuickItem *button = home.Shown("CommentsButton");
-        if (!button) return false;
+        // the post's side details are made when first shown, a moment after activation
+        QQuickItem *button = nullptr;
+        if (!test::WaitFor([&] { return (button = home.Shown("CommentsButton")) != nullptr; })) return false;
         Click(home, button);
         return test::WaitFor([&] { return list->IsCommentsActivated() && home.Shown("WideCommentListView"); });
     }
@@ -371,8 +372,8 @@ private slots:
         QTest::keyClick(&home.window, Qt::Key_Down);
         QTRY_COMPARE(list->ActiveIndex(), 1);
         QTRY_VERIFY(Asked(QByteArrayLiteral("/api/posts/2/comments")));
-        QQuickItem *button = home.Shown("CommentsButton");
-        QVERIFY(button);
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY((button = home.Shown("CommentsButton")));
         Click(home, button);
         QTRY_VERIFY(list->IsCommentsActivated());
         QTRY_VERIFY(home.Shown("TextInputBoxWide") && home.Shown("TextInputBoxWide")->hasActiveFocus());
@@ -400,8 +401,8 @@ private slots:
         incubation.held = true;
         QTest::keyClick(&home.window, Qt::Key_Down);
         QTRY_COMPARE(list->ActiveIndex(), 1);
-        QQuickItem *button = home.Shown("CommentsButton");
-        QVERIFY(button);
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY((button = home.Shown("CommentsButton")));
         Click(home, button);
         QTRY_VERIFY(list->IsCommentsActivated());
         QVERIFY(!home.Shown("TextInputBoxWide"));
