@@ -32,7 +32,6 @@
 #include "platform/security/CredentialVault.h"
 #include "support/EndToEnd.h"
 #include "support/SampleServerProcess.h"
-#include "support/EndToEnd.h"
 #include "support/TempAppData.h"
 
 using namespace zupo;
@@ -152,7 +151,11 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(control->property("ActiveIndex").toInt(), i, 10000);
             next = FindLine(LogLines(_log), QStringLiteral("GET /timelines/graph?size=80&anchor="), first + 1);
         }
-        QVERIFY2(next >= 0, qPrintable(LogLines(_log).join(QLatin1Char('\n'))));
+        // the last key's request may still be on its way to the server's log
+        const bool asked = next >= 0 || test::WaitFor([&] {
+            return (next = FindLine(LogLines(_log), QStringLiteral("GET /timelines/graph?size=80&anchor="), first + 1)) >= 0;
+        });
+        QVERIFY2(asked, qPrintable(LogLines(_log).join(QLatin1Char('\n'))));
         // The anchor is the one the first page's reply carried: its position.
         QCOMPARE(LogLines(_log)[next], QStringLiteral("GET /timelines/graph?size=80&anchor=80"));
         QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), 160, 20000);
