@@ -52,6 +52,15 @@ bool Fills(QQuickItem *list, int index)
            && qAbs(post->y() - list->property("contentY").toReal()) < 0.5;
 }
 
+// Shows the home view with its first page, the first post filling the list;
+// `list` is the list's view.
+bool ShowFirstPost(test::HomeView &home, QQuickItem *&list)
+{
+    if (!home.Show() || !home.Load()) return false;
+    list = home.Item()->findChild<QQuickItem *>(QStringLiteral("ZupoMainList"));
+    return list && test::WaitFor([&] { return Fills(list, 0); });
+}
+
 // Makes the posts out of view (the view's buffer) only when let go, as a slow
 // machine makes them late, between frames.
 class HeldIncubation : public QQmlIncubationController
@@ -158,12 +167,9 @@ private slots:
     {
         QFETCH(bool, touchpad);
         test::HomeView home;
-        QVERIFY2(home.Show(), qPrintable(home.Error()));
-        QVERIFY(home.Load());
+        QQuickItem *list = nullptr;
+        QVERIFY2(ShowFirstPost(home, list), qPrintable(home.Error()));
         ZupoListControl *control = home.page.ZupoList();
-        auto *list = home.Item()->findChild<QQuickItem *>(QStringLiteral("ZupoMainList"));
-        QVERIFY(list);
-        QTRY_VERIFY(Fills(list, 0));
         const QPointF at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
         bool overTheList = false;
         for (QQuickItem *p = test::PointerTargetAt(&home.window, at); p; p = p->parentItem()) overTheList = overTheList || p == list;
@@ -216,12 +222,9 @@ private slots:
         test::HomeView home;
         HeldIncubation held;
         if (slowLayout) home.engine.setIncubationController(&held);
-        QVERIFY2(home.Show(), qPrintable(home.Error()));
-        QVERIFY(home.Load());
+        QQuickItem *list = nullptr;
+        QVERIFY2(ShowFirstPost(home, list), qPrintable(home.Error()));
         ZupoListControl *control = home.page.ZupoList();
-        auto *list = home.Item()->findChild<QQuickItem *>(QStringLiteral("ZupoMainList"));
-        QVERIFY(list);
-        QTRY_VERIFY(Fills(list, 0));
         list->forceActiveFocus();
         const int active = 3;
         for (int i = 1; i <= active; ++i) {
