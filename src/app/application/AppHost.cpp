@@ -193,10 +193,15 @@ AppHost::~AppHost()
         // entry written to the cache list, the next trim let in). A call it starts ends at once.
         // The cache list's trims, one after the other, are seen to their end:
         // one left suspended loses its video's entry and leaks its frame.
-        // Bounded, so a long job on the pool does not hold the exit.
-        const QDeadlineTimer deadline(2000);
+        // Bounded, so a long job on the pool does not hold the exit; a trim
+        // under way gets longer, as on a busy machine or a slow disk it
+        // outlasts the rounds' time.
+        const QDeadlineTimer rounds(2000), trims(10000);
         const ApplicationSettings &settings = ApplicationSettings::Current();
-        for (int round = 0; (round < 8 || settings.IsTrimmingCache()) && !deadline.hasExpired(); ++round) {
+        for (int round = 0;; ++round) {
+            const bool trimming = settings.IsTrimmingCache();
+            const QDeadlineTimer &deadline = trimming ? trims : rounds;
+            if ((round >= 8 && !trimming) || deadline.hasExpired()) break;
             App::CancelWebCalls();
             QThreadPool::globalInstance()->waitForDone(int(deadline.remainingTime()));
             platform::storage::FlushFileWrites(); // an awaited write's continuation comes back queued
